@@ -1,0 +1,158 @@
+// One combatant of a match: its records (statistics, control tables, motions, CPU scripts), the
+// motion state machine, the control queue, movement, attack resolution, regeneration and the
+// computer's decisions. Plain C++: it uses only the engine's process-wide audio and random services.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// One frame entry of a motion.
+struct MotionItem {
+    int count = 0;         // held for count x 2 further steps after the step that entered it; < 0 holds
+    int numInTexture = 0;  // sheet index x 100 + cell (0-23)
+    int ctrlable = 0;      // 1: accepts a new command while shown
+    MotionItem() = default;
+    MotionItem(int count_, int numInTexture_, int ctrlable_)
+        : count(count_), numInTexture(numInTexture_), ctrlable(ctrlable_) {}
+};
+
+// One action of a character: frames plus the numbers that govern cost, movement and the attack.
+struct Motion {
+    std::string actName;
+    int motionNum = 0;
+    int consumeStamina = 0;
+    int hitState = 0;
+    int footInX = 0;
+    int footInY = 0;
+    int attackIndex = 0;
+    int attackReach = 0;
+    int attackTarget = 0;
+    int attackPower = 0;
+    int attackStopPower = 0;
+    int attackStopBack = 0;
+    int guardcrush = 0;
+    float counterBy = 1.0f;
+    int guardpoint = 0;
+    int impact = 0;
+    int next = 0;
+    std::string sound;
+    std::string hitsound;
+    std::vector<MotionItem> items;
+
+    Motion() = default;
+    Motion(std::string actName_, int motionNum_, int consumeStamina_, int hitState_, int footInX_, int footInY_,
+           int attackIndex_, int attackReach_, int attackTarget_, int attackPower_, int attackStopPower_,
+           int attackStopBack_, int guardcrush_, float counterBy_, int guardpoint_, int impact_, int next_,
+           std::string sound_, std::string hitsound_, std::vector<MotionItem> items_);
+};
+
+// One step of a computer script line.
+struct AIToken {
+    int action = 0;
+    int isLast = 0;
+    int reserved1 = 0;
+    int reserved2 = 0;
+    AIToken() = default;
+    AIToken(int action_, int isLast_, int r1, int r2) : action(action_), isLast(isLast_), reserved1(r1), reserved2(r2) {}
+};
+
+// What the computer's turn did in one step, for the fight scene to show.
+struct CpuTurnResult {
+    bool switchedSet = false;    // the control set was toggled: refresh the picture, the switch sound played
+    bool refused = false;        // a requested motion was refused for lack of stamina: show "OverHeat!!"
+    int idlingChoice = -1;       // 0, 1, 3, 4, or -1 when no decision was made in this step
+};
+
+class Fighter {
+public:
+    // Seeds the process-wide random generator with the current time in seconds.
+    Fighter();
+
+    // --- Records (fields in record order; scenes read and write them directly).
+    int side = 1;
+    float posX = 0, posY = 0;
+    float knockBack = 0;
+    int curAct = 100;
+    int curItem = 0;
+    int itemFrames = 0;
+    int damageHold = 0;
+    int ctrlSet = 0;
+    int attackDone = 0;
+    int hp = 0;
+    int stamina = 0;
+    int hpLimit = 0;
+    int staminaLimit = 0;
+    int number = 0;
+    std::string name;
+    int weight = 0;
+    int hpMax = 0;
+    int hpRec = 0;
+    int stmnMax = 0;
+    int stmnRec = 0;
+    int tapChainMax[2] = {1, 1};
+    int flickChainMax[2] = {1, 1};
+    float moveSpeed = 0;
+    int ctrlMotion[2][14] = {};
+    int maai[2] = {0, 0};
+    int maaiFar = 0;
+    int suitableDistance[2] = {0, 0};
+    int avoidanceDistance[2] = {0, 0};
+    int thinkStyle[2] = {0, 0};
+    std::string imageFile[11];
+    std::string imageDownEffect;
+    std::map<int, Motion> motions;
+    const Motion* curMotion = nullptr;  // the motion stored under curAct
+    std::vector<int> ctrlQueue;
+    int queueWait = 0;
+    int tapCount = 0;
+    int flickCount = 0;
+    double tapChainStart = -1.0;
+    double flickChainStart = -1.0;
+    std::map<int, std::vector<std::vector<AIToken>>> aiScripts;
+    int aiLine = 0;
+
+    // --- Records.
+    void initialize(int side);
+    void setMotion(int actNum, Motion motion);
+    const Motion* getCurrentMotion() const { return curMotion; }
+    void resetMotion();
+    void setAIToken(int key, const std::vector<std::vector<int>>& lines);
+
+    // --- Motion state machine.
+    int updateMotion();
+    int updateMotion_Normal();
+    int updateMotion_Damage();
+    bool changeMotion(int actNum, bool force);
+    bool changeMotion_Ctrl(int code);
+    bool changeMotion_Cpu(int actNum);
+    int changeMotion_Damage(int attackKind, int guardValue);
+
+    // --- Control queue.
+    void resetControlSeaquence();
+    void initControlVariable();
+    void insertControlSeaquence(int value);
+    int getDataControlSeaquence();
+    bool checkControlOK() const;
+    bool timeOutControlVariable();
+
+    // --- Movement, attack, recovery.
+    Fighter* recover();
+    void movePosition(Fighter* opponent);
+    int doAttack(Fighter* defender);
+
+    // --- Computer opponent.
+    int switchAiIdlingFlag(Fighter* opponent);
+
+    // --- Match-loop work kept beside the model so the scene only calls it.
+    // The player's queue: when checkControlOK, take one code and changeMotion_Ctrl it. Returns false
+    // only when a change was refused for lack of stamina.
+    bool servePlayerQueue();
+    // The computer's turn for this step (stance switch, idling decision, queue), against the player.
+    CpuTurnResult runCpuTurn(Fighter* player);
+
+    const MotionItem& currentItem() const { return curMotion->items[static_cast<std::size_t>(curItem)]; }
+
+private:
+    void startMotion(int actNum);
+};

@@ -1,0 +1,162 @@
+// The process-wide shared game state: what one scene hands to the next (mode, stage, characters,
+// ring limits), the match clock, the stage flags and run counters, the player's identity, and the
+// shared services (character loader, clock, sound and music, board builders).
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "RankingDataUnit.h"
+#include "eng/Clock.h"
+#include "eng/Node.h"
+#include "eng/Types.h"
+
+namespace tinyxml2 {
+class XMLDocument;
+class XMLElement;
+}  // namespace tinyxml2
+
+class Fighter;
+
+// One problem found in a character file: where and why.
+struct CharaProblem {
+    std::string file;
+    int line = 0;          // 0 when the problem has no line (unreadable file)
+    std::string element;   // the element concerned ("" when none)
+    std::string reason;
+    std::string toString() const;  // "file:line: reason"
+};
+
+// Result of loading a character file. ok is false when the file was refused; the fighter is then
+// left as it was.
+struct CharaLoadStatus {
+    bool ok = false;
+    std::vector<CharaProblem> problems;
+    std::string message() const;  // all problems, one per line
+};
+
+class GameManager {
+public:
+    // The one instance: created and initialised on first use; every call reloads soundMode.
+    static GameManager* getInstance();
+    void initialize();
+
+    // --- Fields (record order).
+    std::string tutorialPages[12];
+    std::string userName;
+    std::string userId;
+    std::string secretId;
+    bool netAvailable = true;
+    bool soundMode = true;
+    int gameMode = 2;
+    int stageNum = 0;
+    int playerChara = 1;
+    int enemyChara = 1;
+    float stageLeft = 0.0f;
+    float stageRight = 0.0f;
+    int language = 0;
+    int musicTrack = 1;
+    int southpaw = 0;
+    eng::WallTime timeStart;
+    eng::WallTime timeNow;
+    double timeLeft = 0.0;
+    double timeSpent = 0.0;
+    double timeLimit = 120.0;
+    bool timeOutShown = false;
+    int secondsLeft = 0;
+    int thisStageScore = 0;
+    int winScore = 0;
+    int stageCounterKo = 0;
+    int stageImpactKo = 0;
+    int stageRetry = 0;
+    int stageScratcher = 0;
+    int stageSweet = 0;
+    int stageFirst = 0;
+    int stageFirstC = 0;
+    int stageDamaged = 0;
+    int stageHeadShot = 0;
+    int scoreCharacter = 0;
+    int scoreStage = 0;
+    int scoreSum = 0;
+    int countDecision = 0;
+    int countKo = 0;
+    int countCounterKo = 0;
+    int countImpactKo = 0;
+    int countFulltimeKo = 0;
+    int countShorttimeKo = 0;
+    int countRetry = 0;
+    int countScratcher = 0;
+    int countSweet = 0;
+    int countFirst = 0;
+    int countFirstC = 0;
+    int countUntouchble = 0;
+    int countHeadShot = 0;
+    std::vector<RankingDataUnit> rankingList;
+
+    // --- Character data (GameManager.cpp).
+    // The parsed document's root element, or nullptr. The document stays alive until the next call.
+    tinyxml2::XMLElement* readDataFromXml(const char* path);
+    // Validates the whole file first; fills the fighter only when it is valid.
+    CharaLoadStatus readDataFromXml_Fighter(const char* path, Fighter* fighter);
+    // Validation alone (the character checker uses it).
+    static CharaLoadStatus validateCharacterFile(const std::string& path);
+    static std::vector<int> explode(std::string delimiter, std::string text);
+
+    // --- Match clock (GameManager.cpp).
+    void initTimeAttack();
+    void startTimeAttack();
+    struct ClockTexts {
+        std::string minutes, seconds, millis;
+    };
+    ClockTexts countTimeAttack();
+    void stopTimeAttack();
+    void restartTimeAttack();
+    // Match time (now - timeStart) - timeSpent in seconds.
+    double matchTimeNow() const;
+
+    // --- Sound settings and music (GameManager_Sound.cpp).
+    void loadSoundMode();
+    void switchSoundMode();
+    void changeBackgroundMusic();
+    // Applies soundMode to the audio engine's volumes (off: 0 and 0; on: music 0.4, effects 0.8).
+    void applySoundVolumes();
+
+    // --- Boards and buttons (GameManager_Boards.cpp). (x, y) is the lower-left corner.
+    void createMessageBoard(eng::Node* parent, const std::string& picture, const eng::Rect& sourceRect,
+                            const eng::Rect& centreRect, const eng::Color3B& colour, const std::string& font,
+                            float fontSize, const std::string& text, int z, int tag, int opacity, int x, int y,
+                            int w, int h);
+    void updateMessageBoard(eng::Node* parent, const std::string& text, int tag);
+    void createCtrlButton(eng::Node* parent, const std::string& picture, const eng::Rect& sourceRect,
+                          const eng::Rect& centreRect, const eng::Color3B& colour, const std::string& font,
+                          float fontSize, const std::string& text, int tag, int z, int x, int y, int w, int h);
+    void createPauseMenuBoard(eng::Node* parent, const std::string& pictureA, const std::string& pictureB,
+                              const eng::Rect& sourceRect, const eng::Rect& centreRect, const eng::Color3B& colour,
+                              const std::string& font, int z, int tag, int x, int y, int w, int h,
+                              const std::string& text1, int x1, int y1, float size1, const std::string& text2,
+                              int x2, int y2, float size2, const std::string& text3, int x3, int y3, float size3);
+    void createScoreBoard(eng::Node* parent, const std::string& pictureA, const std::string& pictureB,
+                          const eng::Rect& sourceRect, const eng::Rect& centreRect, const eng::Color3B& colour,
+                          const std::string& font, int z, int tag, int x, int y, int w, int h,
+                          const std::string& text1, int x1, int y1, float size1, const std::string& text2, int x2,
+                          int y2, float size2, const std::string& text3, int x3, int y3, float size3);
+    void createInputBoard(eng::Node* parent, const std::string& pictureA, const std::string& pictureB,
+                          const eng::Rect& sourceRect, const eng::Rect& centreRect, const eng::Color3B& colour,
+                          const std::string& font, int z, int tag, int x, int y, int w, int h,
+                          const std::string& text1, int x1, int y1, float size1, const std::string& text2, int x2,
+                          int y2, float size2, const std::string& text3, int x3, int y3, float size3);
+
+    // Tests only: forget the instance so the next getInstance() builds a fresh one.
+    static void resetForTests();
+
+private:
+    GameManager();
+    static GameManager* mGameManager;
+    std::unique_ptr<tinyxml2::XMLDocument> document_;
+};
+
+// The opponent of each stage of the single-player run (index = stage - 1).
+inline constexpr int kOpponentOrder[12] = {6, 12, 3, 1, 10, 2, 4, 8, 11, 5, 7, 9};
+// Character file by character number (1-12); any other number gives the first.
+const char* characterFileFor(int chara);

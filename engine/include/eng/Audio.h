@@ -1,0 +1,49 @@
+// The audio engine: sound effects and one background-music channel. The SDL_mixer implementation
+// plays through the sound device; when no device can be opened a silent implementation takes its
+// place that still knows each track's length, so isBackgroundMusicPlaying() turns false when a track
+// would have ended (measured on eng::clock(), so it follows the test clock too).
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace eng {
+
+class Audio {
+public:
+    virtual ~Audio() = default;
+
+    // Effects. Paths are asset names ("sound/Guard.mp3"), resolved through the search paths.
+    // A missing file is silent and gives one log line (once per name).
+    virtual void preloadEffect(const std::string& path) = 0;
+    // Returns an id for the playing effect (0 when nothing plays).
+    virtual unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
+                                float gain = 1.0f) = 0;
+    virtual void stopAllEffects() = 0;
+    virtual void setEffectsVolume(float volume) = 0;  // 0..1
+    virtual float getEffectsVolume() const = 0;
+
+    // Background music: one track at a time.
+    virtual void preloadBackgroundMusic(const std::string& path) = 0;
+    virtual void playBackgroundMusic(const std::string& path, bool loop = false) = 0;
+    // Stops the track; with releaseData the preloaded data is dropped too.
+    virtual void stopBackgroundMusic(bool releaseData = false) = 0;
+    virtual void pauseBackgroundMusic() = 0;
+    virtual void resumeBackgroundMusic() = 0;
+    // True from play until the track ends or is stopped; a paused track counts as playing.
+    virtual bool isBackgroundMusicPlaying() const = 0;
+    virtual void setBackgroundMusicVolume(float volume) = 0;  // 0..1
+    virtual float getBackgroundMusicVolume() const = 0;
+};
+
+// Opens the sound device through SDL_mixer; falls back to the silent engine (one log line) when no
+// device can be opened.
+std::unique_ptr<Audio> makeDeviceAudio();
+// The silent engine with real track lengths.
+std::unique_ptr<Audio> makeSilentAudio();
+
+// The process-wide audio engine (a silent one until the host installs another). Never null.
+Audio& audio();
+std::unique_ptr<Audio> setAudio(std::unique_ptr<Audio> a);
+
+}  // namespace eng

@@ -1,0 +1,109 @@
+// Input: one-touch-at-a-time touch listeners, key listeners (the device's back and menu keys),
+// an accelerometer listener, and the dispatcher that orders them.
+//
+// Dispatch order of a touch-down: listeners with a fixed priority first, lower number first (equal
+// numbers in the order registered); then scene-graph listeners, the front-most node first (the node
+// drawn last). A scene-graph listener only hears touches while its node is running and visible in
+// the tree. A listener whose onTouchBegan returns true claims the touch: its moves, ups and cancels
+// go to that listener only, and when it swallows, no later listener sees the touch-down. Listeners
+// may be added or removed at any time, inside a handler too; a removed listener hears nothing more.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "eng/Types.h"
+
+namespace eng {
+
+class Node;
+
+struct Touch {
+    int id = 0;
+    Vec2 location;       // design units, the running scene's coordinates
+    Vec2 startLocation;  // where this touch went down
+    Vec2 previousLocation;
+};
+
+enum class KeyCode { Unknown, Back, Menu, Enter, Backspace, Left, Right, Up, Down, Space, Other };
+
+struct Acceleration {
+    double x = 0, y = 0, z = 0, timestamp = 0;
+};
+
+class EventListener {
+public:
+    virtual ~EventListener() = default;
+    bool isEnabled() const { return enabled_; }
+    void setEnabled(bool e) { enabled_ = e; }
+
+private:
+    friend class EventDispatcher;
+    bool enabled_ = true;
+    bool registered_ = false;
+    int fixedPriority_ = 0;  // 0 = scene-graph priority
+    Node* target_ = nullptr;
+    std::uint64_t order_ = 0;
+};
+
+class TouchListener : public EventListener {
+public:
+    static std::shared_ptr<TouchListener> create() { return std::make_shared<TouchListener>(); }
+    void setSwallowTouches(bool s) { swallow_ = s; }
+    bool isSwallowTouches() const { return swallow_; }
+    std::function<bool(const Touch&)> onTouchBegan;
+    std::function<void(const Touch&)> onTouchMoved;
+    std::function<void(const Touch&)> onTouchEnded;
+    std::function<void(const Touch&)> onTouchCancelled;
+
+private:
+    bool swallow_ = false;
+};
+
+class KeyListener : public EventListener {
+public:
+    static std::shared_ptr<KeyListener> create() { return std::make_shared<KeyListener>(); }
+    std::function<void(KeyCode)> onKeyPressed;
+    std::function<void(KeyCode)> onKeyReleased;
+};
+
+class AccelerationListener : public EventListener {
+public:
+    static std::shared_ptr<AccelerationListener> create() { return std::make_shared<AccelerationListener>(); }
+    std::function<void(const Acceleration&)> onAcceleration;
+};
+
+class EventDispatcher {
+public:
+    // `priority` must not be 0 (0 is the scene-graph band).
+    void addListenerWithFixedPriority(std::shared_ptr<EventListener> listener, int priority);
+    void addListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener, Node* target);
+    void removeListener(EventListener* listener);
+    void removeListenersForTarget(Node* target, bool recursive = false);
+    void removeAllListeners();
+    std::size_t listenerCount() const;
+
+    // Called by the host (and by tests) with design coordinates.
+    void touchDown(int id, const Vec2& location);
+    void touchMove(int id, const Vec2& location);
+    void touchUp(int id, const Vec2& location);
+    void touchCancel(int id, const Vec2& location);
+    void keyDown(KeyCode key);
+    void keyUp(KeyCode key);
+    void acceleration(const Acceleration& a);
+
+private:
+    struct Entry {
+        std::shared_ptr<EventListener> listener;
+    };
+    struct TouchState {
+        Touch touch;
+        std::shared_ptr<TouchListener> claimer;
+    };
+    std::vector<Entry> listeners_;
+    std::vector<TouchState> touches_;
+    std::uint64_t nextOrder_ = 1;
+};
+
+}  // namespace eng

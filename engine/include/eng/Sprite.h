@@ -1,0 +1,96 @@
+// Pictures on the screen: textures and their cache, sprites (a rectangle of a texture, or an
+// untextured rectangle of one colour) and nine-slice frames.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "eng/Node.h"
+
+namespace eng {
+
+// A picture uploaded to the renderer. Created by the renderer (Renderer.h) or the texture cache.
+class Texture {
+public:
+    virtual ~Texture() = default;
+    virtual int width() const = 0;   // pixels
+    virtual int height() const = 0;  // pixels
+    // The asset name it was loaded from ("" for generated textures).
+    const std::string& name() const { return name_; }
+    // True for the checkerboard that stands in for a missing picture.
+    bool isPlaceholder() const { return placeholder_; }
+    void setName(std::string n) { name_ = std::move(n); }
+    void setPlaceholder(bool p) { placeholder_ = p; }
+
+private:
+    std::string name_;
+    bool placeholder_ = false;
+};
+
+class TextureCache {
+public:
+    // Loads (once) and returns the picture; a missing or broken picture gives a visible placeholder
+    // texture of 64 x 64 pixels and one log line naming it. Never null.
+    std::shared_ptr<Texture> addImage(const std::string& assetName);
+    // The cached texture or nullptr.
+    std::shared_ptr<Texture> get(const std::string& assetName) const;
+    void removeAll();
+
+private:
+    std::map<std::string, std::shared_ptr<Texture>> textures_;
+};
+
+class Sprite : public Node {
+public:
+    Sprite();
+    // An untextured sprite: draws its texture rectangle's size in its colour (white by default).
+    static std::shared_ptr<Sprite> create();
+    // The whole picture (through the texture cache).
+    static std::shared_ptr<Sprite> create(const std::string& assetName);
+    static std::shared_ptr<Sprite> createWithTexture(std::shared_ptr<Texture> texture);
+    static std::shared_ptr<Sprite> createWithTexture(std::shared_ptr<Texture> texture, const Rect& rectPixels);
+
+    // Keeps the texture rectangle when one was set, else takes the whole picture.
+    void setTexture(std::shared_ptr<Texture> texture);
+    Texture* getTexture() const { return texture_.get(); }
+    const std::shared_ptr<Texture>& getTextureShared() const { return texture_; }
+    // Rectangle of the picture to show, in pixels (origin top left). Also sets the content size to
+    // the rectangle's size. For an untextured sprite only the size matters.
+    void setTextureRect(const Rect& rectPixels);
+    const Rect& getTextureRect() const { return textureRect_; }
+    // Mirrors the picture horizontally (the bounding box does not change).
+    void setFlippedX(bool flipped) { flippedX_ = flipped; }
+    bool isFlippedX() const { return flippedX_; }
+    void setBlendFunc(const BlendFunc& b) { blend_ = b; }
+    const BlendFunc& getBlendFunc() const { return blend_; }
+
+    void draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity) override;
+
+private:
+    std::shared_ptr<Texture> texture_;
+    Rect textureRect_;
+    bool flippedX_ = false;
+    BlendFunc blend_ = kBlendAlpha;
+};
+
+// A frame cut from `sourceRect` of a picture whose centre `centreRect` stretches (both in pixels of
+// the picture; centreRect is relative to the picture, not to sourceRect). The corners keep their size;
+// edges stretch along one axis; the centre along both. setContentSize() sets the drawn size.
+class NineSlice : public Node {
+public:
+    NineSlice(std::shared_ptr<Texture> texture, const Rect& sourceRect, const Rect& centreRect);
+    static std::shared_ptr<NineSlice> create(const std::string& assetName, const Rect& sourceRect,
+                                             const Rect& centreRect);
+    // The whole picture as source; the centre is the picture less `border` pixels on each side.
+    static std::shared_ptr<NineSlice> createWhole(const std::string& assetName, float border);
+
+    void draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity) override;
+
+private:
+    std::shared_ptr<Texture> texture_;
+    Rect source_;
+    Rect centre_;
+};
+
+}  // namespace eng
