@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "eng/Types.h"
@@ -74,6 +75,25 @@ public:
     std::function<void(const Acceleration&)> onAcceleration;
 };
 
+// Receives typed text while a text-entry widget has focus (the host starts SDL text input while a
+// sink is installed and forwards committed text, composition text, Backspace and Return).
+class TextInputSink {
+public:
+    virtual ~TextInputSink() = default;
+    virtual void insertText(const std::string& utf8) = 0;
+    virtual void setComposition(const std::string& utf8) = 0;
+    virtual void deleteBackward() = 0;
+    virtual void returnPressed() = 0;
+};
+
+// Mouse-wheel scrolling at a point (design units); dy > 0 scrolls the content up (wheel away from
+// the user). Dispatched like touch-downs; the first listener that returns true takes it.
+class ScrollListener : public EventListener {
+public:
+    static std::shared_ptr<ScrollListener> create() { return std::make_shared<ScrollListener>(); }
+    std::function<bool(const Vec2& location, float dy)> onScroll;
+};
+
 class EventDispatcher {
 public:
     // `priority` must not be 0 (0 is the scene-graph band).
@@ -92,6 +112,11 @@ public:
     void keyDown(KeyCode key);
     void keyUp(KeyCode key);
     void acceleration(const Acceleration& a);
+    void scroll(const Vec2& location, float dy);
+
+    // At most one sink; nullptr removes it. The host polls textInputSink() each frame.
+    void setTextInputSink(TextInputSink* sink) { textSink_ = sink; }
+    TextInputSink* textInputSink() const { return textSink_; }
 
 private:
     struct Entry {
@@ -104,6 +129,7 @@ private:
     std::vector<Entry> listeners_;
     std::vector<TouchState> touches_;
     std::uint64_t nextOrder_ = 1;
+    TextInputSink* textSink_ = nullptr;
 };
 
 }  // namespace eng
