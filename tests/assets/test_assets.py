@@ -1,0 +1,120 @@
+# The generated resources hold every asset the game loads under its exact name and with the size the
+# game's code assumes, and the generators are deterministic (two runs, same bytes).
+import filecmp
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import unittest
+
+RES = os.environ.get("ZARVOK_RESOURCES_DIR", "")
+SRC = os.environ.get("ZARVOK_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
+PYTHON = os.environ.get("ZARVOK_PYTHON", sys.executable)
+ASSETGEN = os.path.join(SRC, "tools", "assetgen")
+
+KEYS = ["karate01", "karate02", "boxer01", "boxer02", "boxer03", "kickboxing01", "kickboxing02",
+        "muaythai01", "muaythai02", "hakkyokuken", "capoeira", "taeqwondo"]
+
+# (name, (width, height), needs transparency) of the pictures the game places by their size.
+PICTURES = [
+    ("octagon.png", (1600, 600), False),
+    ("frame_black.png", (180, 60), True),
+    ("frame_yellow.png", (180, 60), True),
+    ("gage_frame.png", (340, 70), True),
+    ("gage_frame_mask.png", (340, 70), True),
+]
+
+OTHER_FILES = ["particles/damage.plist", "particles/hpmax_delete.plist", "particles/spark.png",
+               "particles/shard.png", "fonts/Coda-Heavy.ttf", "fonts/Coda-Heavy.LICENSE.txt"]
+
+
+def png_info(path):
+    """(width, height, colour type) from the PNG header."""
+    with open(path, "rb") as f:
+        head = f.read(26)
+    assert head[:8] == b"\x89PNG\r\n\x1a\n", f"{path} is not a PNG"
+    w, h = struct.unpack(">II", head[16:24])
+    return w, h, head[25]
+
+
+def pixel_alpha(path, x, y):
+    """Alpha of one pixel, read through cairo (Debian's python3 has it)."""
+    import cairo
+    surface = cairo.ImageSurface.create_from_png(path)
+    data = surface.get_data()
+    return data[y * surface.get_stride() + x * 4 + 3]
+
+
+class GeneratedResources(unittest.TestCase):
+    def setUp(self):
+        if not RES or not os.path.isdir(RES):
+            self.fail("ZARVOK_RESOURCES_DIR does not name the generated resources folder")
+
+    def test_pictures_have_the_sizes_the_game_places_them_by(self):
+        for name, size, transparent in PICTURES:
+            with self.subTest(name=name):
+                w, h, colour_type = png_info(os.path.join(RES, name))
+                self.assertEqual((w, h), size)
+                if transparent:
+                    self.assertEqual(colour_type, 6, "the picture needs an alpha channel")
+
+    def test_every_other_fixed_asset_is_present_and_not_empty(self):
+        for name in OTHER_FILES:
+            with self.subTest(name=name):
+                self.assertGreater(os.path.getsize(os.path.join(RES, name)), 0)
+
+    def test_gauge_frame_is_transparent_exactly_where_the_bars_lie(self):
+        # Bars in the mask's y-up coordinates: hp centre y = Mh - 22, stamina Mh - 47, 13 high; the
+        # player's right ends at x = 319, the opponent's (mirrored picture) start at x = Mw - 318.
+        frame = os.path.join(RES, "gage_frame.png")
+        mw, mh, _ = png_info(frame)
+        for label, left, right, centre_up in (("hp", 18, 319, mh - 22), ("stamina", 39, 319, mh - 47)):
+            row_top = mh - centre_up - 6
+            row_bottom = mh - centre_up + 6
+            # The mirrored picture shows x' = Mw - 1 - x, and the opponent's bar spans one unit further.
+            columns = [left, (left + right) // 2, right - 1, mw - 1 - (mw - 318), mw - 1 - (mw - 318 + 300)]
+            for x in columns:
+                for y in (row_top, row_bottom):
+                    with self.subTest(bar=label, x=x, y=y):
+                        self.assertEqual(pixel_alpha(frame, x, y), 0)
+            with self.subTest(bar=label, where="frame around the window"):
+                self.assertGreater(pixel_alpha(frame, (left + right) // 2, row_top - 4), 0)
+
+    def test_board_frames_keep_their_centre_plain_for_stretching(self):
+        for name in ("frame_black.png", "frame_yellow.png"):
+            import cairo
+            surface = cairo.ImageSurface.create_from_png(os.path.join(RES, name))
+            data, stride = surface.get_data(), surface.get_stride()
+            with self.subTest(frame=name):
+                row = [bytes(data[30 * stride + x * 4: 30 * stride + x * 4 + 4]) for x in range(10, 170)]
+                self.assertEqual(len(set(row)), 1, "the stretched centre row has one colour")
+                self.assertGreater(row[0][3], 100, "the plate is mostly opaque")
+
+
+class GeneratorsAreDeterministic(unittest.TestCase):
+    # Every generator, run twice into fresh folders, writes the same files with the same bytes.
+    GENERATORS = [
+        ("ring.py", "assets/ring"),
+        ("ui.py", "assets/ui"),
+        ("particles.py", "assets/particles"),
+    ]
+
+    def run_into(self, folder, script, src, extra=()):
+        subprocess.run([PYTHON, os.path.join(ASSETGEN, script), "--src", os.path.join(SRC, src),
+                        "--out", folder, *extra], check=True)
+
+    def test_two_runs_give_the_same_bytes(self):
+        for script, src in self.GENERATORS:
+            with self.subTest(generator=script), tempfile.TemporaryDirectory() as a, \
+                    tempfile.TemporaryDirectory() as b:
+                self.run_into(a, script, src)
+                self.run_into(b, script, src)
+                names = sorted(os.path.relpath(os.path.join(r, f), a) for r, _, fs in os.walk(a) for f in fs)
+                self.assertTrue(names, f"{script} wrote nothing")
+                match, mismatch, errors = filecmp.cmpfiles(a, b, names, shallow=False)
+                self.assertEqual((mismatch, errors), ([], []))
+
+
+if __name__ == "__main__":
+    unittest.main()

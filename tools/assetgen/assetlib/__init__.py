@@ -1,0 +1,1 @@
+# Shared helpers of the asset generators: output paths, cairo drawing and PNG writing, audio encoding.

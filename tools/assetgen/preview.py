@@ -1,0 +1,112 @@
+# Composes a preview of the fight screen (800 x 480) from the generated assets, to judge them together:
+# the ring at the bottom, both gauge boards with bars, the clock and name boards, a message board and
+# outlines where the fighters stand. Usage: preview.py --res RESOURCES --out preview.png [--scale 0.8]
+import argparse
+import os
+import sys
+
+import cairo
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from assetlib.draw import display_font  # noqa: E402
+
+W, H = 800, 480
+
+
+def picture(res, name):
+    return cairo.ImageSurface.create_from_png(os.path.join(res, name))
+
+
+def nine_slice(ctx, pic, x, y, w, h, m=10):
+    """Draws `pic` stretched to w x h at the top-left (x, y), corners kept at m pixels."""
+    pw, ph = pic.get_width(), pic.get_height()
+    xs = [(0, m, 0, m), (m, pw - m, m, w - m), (pw - m, pw, w - m, w)]
+    ys = [(0, m, 0, m), (m, ph - m, m, h - m), (ph - m, ph, h - m, h)]
+    for sx0, sx1, dx0, dx1 in xs:
+        for sy0, sy1, dy0, dy1 in ys:
+            ctx.save()
+            ctx.rectangle(x + dx0, y + dy0, dx1 - dx0, dy1 - dy0)
+            ctx.clip()
+            ctx.translate(x + dx0, y + dy0)
+            ctx.scale((dx1 - dx0) / (sx1 - sx0), (dy1 - dy0) / (sy1 - sy0))
+            ctx.set_source_surface(pic, -sx0, -sy0)
+            ctx.paint()
+            ctx.restore()
+
+
+def board(ctx, res, frame, x, y, w, h, text, colour, size=28):
+    """A message board with its lower-left corner at (x, y) in y-up screen units."""
+    top = H - y - h
+    nine_slice(ctx, picture(res, frame), x, top, w, h)
+    display_font(ctx, size)
+    xb, yb, tw, th, _, _ = ctx.text_extents(text)
+    ctx.move_to(x + w / 2 - tw / 2 - xb, top + h / 2 - th / 2 - yb)
+    ctx.set_source_rgb(*[c / 255.0 for c in colour])
+    ctx.show_text(text)
+
+
+def gauge(ctx, res, mirrored, hp, hp_limit, st, st_limit):
+    mask, frame = picture(res, "gage_frame_mask.png"), picture(res, "gage_frame.png")
+    mw, mh = mask.get_width(), mask.get_height()
+    ctx.save()
+    if mirrored:
+        ctx.translate(W, 0)
+        ctx.scale(-1, 1)
+    ctx.set_source_surface(mask, 0, 0)
+    ctx.paint()
+    # Bars in the player's layout; the mirror gives the opponent's.
+    for frac, full, cy, colour in ((hp_limit, 301, mh - 22, (173, 188, 0)), (hp, 301, mh - 22, (255, 120, 0)),
+                                   (st_limit, 280, mh - 47, (173, 188, 0)), (st, 280, mh - 47, (255, 60, 0))):
+        length = int(full * frac)
+        ctx.rectangle(319 - length, mh - cy - 6.5, length, 13)
+        ctx.set_source_rgb(*[c / 255.0 for c in colour])
+        ctx.fill()
+    ctx.set_source_surface(frame, 0, 0)
+    ctx.paint()
+    ctx.restore()
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__)
+    ap.add_argument("--res", required=True)
+    ap.add_argument("--out", required=True)
+    ap.add_argument("--scale", type=float, default=1.0)
+    args = ap.parse_args()
+    surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, W, H)
+    ctx = cairo.Context(surface)
+    ctx.set_source_rgb(31 / 255.0, 31 / 255.0, 31 / 255.0)
+    ctx.paint()
+    ring = picture(args.res, "octagon.png")
+    rw, rh = ring.get_width(), ring.get_height()
+    s = args.scale
+    # Ring centred on the fighters' midpoint (the ring's centre), bottom edge on the screen's bottom.
+    ctx.save()
+    ctx.translate(W / 2 - s * rw / 2, H - s * rh)
+    ctx.scale(s, s)
+    ctx.set_source_surface(ring, 0, 0)
+    ctx.paint()
+    # Fighter boxes: 256 x 256 centred at ring y = Rh/3 (from the bottom), x = Rw/2 -+ 200; feet line.
+    for fx in (rw / 2 - 200, rw / 2 + 200):
+        cy = rh - rh / 3
+        ctx.rectangle(fx - 128, cy - 128, 256, 256)
+        ctx.set_source_rgba(0.3, 0.8, 1.0, 0.8)
+        ctx.set_line_width(2)
+        ctx.stroke()
+        ctx.move_to(fx - 60, cy + 118)
+        ctx.line_to(fx + 60, cy + 118)
+        ctx.set_source_rgba(1, 0.2, 1, 1)
+        ctx.stroke()
+    ctx.restore()
+    gauge(ctx, args.res, False, 0.55, 0.8, 0.7, 0.9)
+    gauge(ctx, args.res, True, 0.9, 1.0, 0.4, 0.6)
+    board(ctx, args.res, "frame_yellow.png", 310, 360, 180, 60, "01:23.456", (15, 15, 15))
+    board(ctx, args.res, "frame_yellow.png", 0, 340, 270, 60, "Karate01", (15, 15, 15))
+    board(ctx, args.res, "frame_black.png", 200, 120, 400, 60, "K.O. You Win.", (255, 185, 0))
+    board(ctx, args.res, "frame_black.png", 10, 192, 180, 60, "Counter!!", (255, 185, 0))
+    for i, label in enumerate(("Pause", "Switch", "Guard")):
+        board(ctx, args.res, "frame_black.png", 800 - 80 * (3 - i), 0, 80, 80, label, (255, 185, 0), 20)
+    surface.write_to_png(args.out)
+
+
+if __name__ == "__main__":
+    main()
