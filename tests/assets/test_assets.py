@@ -29,6 +29,23 @@ OTHER_FILES = ["particles/damage.plist", "particles/hpmax_delete.plist", "partic
                "particles/shard.png", "fonts/Coda-Heavy.ttf", "fonts/Coda-Heavy.LICENSE.txt"]
 
 
+SOUNDS = ["sound/ahhh2.mp3", "sound/shu.mp3", "sound/furi_punch.mp3", "sound/furi_kick.mp3",
+          "sound/switch.mp3", "sound/hit_dosh.mp3", "sound/hit_gatsun.mp3", "sound/hit_bachin.mp3",
+          "sound/hit_dokan.mp3", "sound/Guard.mp3"]
+
+
+def sound_levels(path):
+    """(length in seconds, peak, RMS) of a sound file as sox decodes it."""
+    out = subprocess.run(["sox", path, "-n", "stat"], capture_output=True, text=True, check=True).stderr
+    values = {}
+    for line in out.splitlines():
+        if ":" in line:
+            key, value = line.split(":", 1)
+            values[key.strip()] = value.strip()
+    return (float(values["Length (seconds)"]), float(values["Maximum amplitude"]),
+            float(values["RMS     amplitude"]))
+
+
 def png_info(path):
     """(width, height, colour type) from the PNG header."""
     with open(path, "rb") as f:
@@ -91,6 +108,19 @@ class GeneratedResources(unittest.TestCase):
                 self.assertEqual(len(set(row)), 1, "the stretched centre row has one colour")
                 self.assertGreater(row[0][3], 100, "the plate is mostly opaque")
 
+    def test_sound_effects_are_short_untagged_mp3s_that_do_not_clip(self):
+        for name in SOUNDS:
+            path = os.path.join(RES, name)
+            with self.subTest(sound=name):
+                with open(path, "rb") as f:
+                    head = f.read(3)
+                self.assertNotEqual(head, b"ID3", "no tags: they would carry no game data")
+                self.assertEqual(head[0], 0xFF, "starts with an MPEG frame")
+                length, peak, rms = sound_levels(path)
+                self.assertLess(length, 1.0)
+                self.assertLess(peak, 0.98)
+                self.assertGreater(rms, 0.05, "audible next to the others")
+
 
 class GeneratorsAreDeterministic(unittest.TestCase):
     # Every generator, run twice into fresh folders, writes the same files with the same bytes.
@@ -98,6 +128,7 @@ class GeneratorsAreDeterministic(unittest.TestCase):
         ("ring.py", "assets/ring"),
         ("ui.py", "assets/ui"),
         ("particles.py", "assets/particles"),
+        ("sounds.py", "assets/sound"),
     ]
 
     def run_into(self, folder, script, src, extra=()):
