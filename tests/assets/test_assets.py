@@ -121,6 +121,19 @@ class GeneratedResources(unittest.TestCase):
                 self.assertLess(peak, 0.98)
                 self.assertGreater(rms, 0.05, "audible next to the others")
 
+    def test_music_tracks_last_a_fight_and_match_in_loudness(self):
+        levels = {}
+        for name in ("music/zarvok_music01.mp3", "music/zarvok_music02.mp3"):
+            with self.subTest(track=name):
+                length, peak, rms = sound_levels(os.path.join(RES, name))
+                self.assertGreaterEqual(length, 60)
+                self.assertLessEqual(length, 120)
+                self.assertLess(peak, 0.98)
+                levels[name] = rms
+        if len(levels) == 2:
+            quiet, loud = sorted(levels.values())
+            self.assertLess(loud / quiet, 1.4, f"one track is much louder: {levels}")
+
 
 class GeneratorsAreDeterministic(unittest.TestCase):
     # Every generator, run twice into fresh folders, writes the same files with the same bytes.
@@ -129,6 +142,7 @@ class GeneratorsAreDeterministic(unittest.TestCase):
         ("ui.py", "assets/ui"),
         ("particles.py", "assets/particles"),
         ("sounds.py", "assets/sound"),
+        ("music.py", "assets/music", "--excerpt", "2"),  # the same code path on a short excerpt
     ]
 
     def run_into(self, folder, script, src, extra=()):
@@ -136,11 +150,11 @@ class GeneratorsAreDeterministic(unittest.TestCase):
                         "--out", folder, *extra], check=True)
 
     def test_two_runs_give_the_same_bytes(self):
-        for script, src in self.GENERATORS:
+        for script, src, *extra in self.GENERATORS:
             with self.subTest(generator=script), tempfile.TemporaryDirectory() as a, \
                     tempfile.TemporaryDirectory() as b:
-                self.run_into(a, script, src)
-                self.run_into(b, script, src)
+                self.run_into(a, script, src, extra)
+                self.run_into(b, script, src, extra)
                 names = sorted(os.path.relpath(os.path.join(r, f), a) for r, _, fs in os.walk(a) for f in fs)
                 self.assertTrue(names, f"{script} wrote nothing")
                 match, mismatch, errors = filecmp.cmpfiles(a, b, names, shallow=False)
