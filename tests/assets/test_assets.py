@@ -23,7 +23,7 @@ PICTURES = [
     ("frame_yellow.png", (180, 60), True),
     ("gage_frame.png", (340, 70), True),
     ("gage_frame_mask.png", (340, 70), True),
-]
+] + [(f"effects/down_{key}.png", (800, 600), True) for key in KEYS]
 
 OTHER_FILES = ["particles/damage.plist", "particles/hpmax_delete.plist", "particles/spark.png",
                "particles/shard.png", "fonts/Coda-Heavy.ttf", "fonts/Coda-Heavy.LICENSE.txt"]
@@ -140,6 +140,7 @@ class GeneratorsAreDeterministic(unittest.TestCase):
     GENERATORS = [
         ("ring.py", "assets/ring"),
         ("ui.py", "assets/ui"),
+        ("banners.py", "assets/effects"),
         ("particles.py", "assets/particles"),
         ("sounds.py", "assets/sound"),
         ("music.py", "assets/music", "--excerpt", "2"),  # the same code path on a short excerpt
