@@ -1,12 +1,188 @@
-// The scene in which one stage is fought.
+// The scene in which one stage is fought: the ring, both fighters, gauges, clock, messages, buttons
+// and menus; the per-step match loop; retry in place and the three ways out of the fight.
+// Touch handling lives in FightControls, scoring and the run record in FightScoring.
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "Fighter.h"
+#include "eng/Clock.h"
+#include "eng/Input.h"
 #include "eng/Node.h"
+#include "eng/Types.h"
+
+namespace eng {
+class Sprite;
+class Texture;
+class ParticleSystem;
+}  // namespace eng
+
+class FightControls;
 
 class SceneFighting : public eng::Node {
 public:
     // A new engine scene holding a freshly set-up SceneFighting (tag 0, z 0).
     static std::shared_ptr<eng::Scene> createScene();
+    // The set-up alone; nothing when it fails.
+    static std::shared_ptr<SceneFighting> create();
+
+    SceneFighting();
+    ~SceneFighting() override;
+
+    // Tags of the scene tree (a node's z-order equals its tag).
+    enum Tag {
+        kTagBaseLayer = 1,
+        kTagRing = 2,
+        kTagOpponentSprite = 3,
+        kTagPlayerSprite = 4,
+        kTagGaugePlayer = 3000,
+        kTagGaugeOpponent = 3001,
+        kTagClock = 4000,
+        kTagMessage = 5000,
+        kTagCounterPlayer = 5001,
+        kTagHeadShotPlayer = 5002,
+        kTagOverHeatPlayer = 5003,
+        kTagCounterOpponent = 5004,
+        kTagHeadShotOpponent = 5005,
+        kTagOverHeatOpponent = 5006,
+        kTagNamePlayer = 5007,
+        kTagNameOpponent = 5008,
+        kTagSparksOnOpponent = 5009,
+        kTagSparksOnPlayer = 5010,
+        kTagLimitSparksPlayer = 5011,
+        kTagLimitSparksOpponent = 5012,
+        kTagGuardButton = 5013,
+        kTagSwitchButton = 5014,
+        kTagPauseButton = 5015,
+        kTagCurtain = 10000,
+        kTagOpeningPlayerName = 10001,
+        kTagOpeningVs = 10002,
+        kTagOpeningOpponentName = 10003,
+        kTagBanner = 10004,
+        kTagPauseMenu = 10005,
+        kTagRetryDialog = 10006,
+        kTagResultBoard = 10007,
+        kTagClearSummary = 10008,
+        kTagQuitDialog = 10009,
+        kTagLoadErrorBoard = 10010,
+        kTagAccessBoard = 30004,
+        kTagFlash = 50000,
+        kTagTutorial = 60000,
+    };
+
+    // --- Set-up.
+    bool init();
+
+    // --- Match loop: one step per logic tick.
+    void update(float dt) override;
+
+    // --- Touch controls (the handlers themselves are in FightControls).
+    void resetControlVal();
+
+    // --- Gauges, pictures, ring camera.
+    void createGageBoard(int side);
+    void updateGageBoard(int side);
+    void changeMotionPicture_Plyer01();
+    void changeMotionPicture_Plyer02();
+    void updateStageCondition();
+    void runOctagonScaleAnimation(float duration, float scale);
+    void resetOctagonScaleAnimation();
+
+    // --- Stage result, run summary and the single-player run record.
+    void makeScoreboard();
+    void makeClearSummaryBoard();
+    void resetScoresOnOneGame();
+    void saveScoresOnSingle();
+    void resetScoresOnSingle();
+
+    // --- Retry and scene changes.
+    void retryGame();
+    void back2FightingScene();
+    void back2SelectScene();
+    void backTitleScene();
+    // back2SelectScene in free fight and practice, backTitleScene otherwise.
+    void leaveFight();
+
+    // --- Tutorial page beside the pause menu.
+    void makeTutorial();
+    void deleteTutorial();
+
+    // --- Menus opened from the controls.
+    void openPauseMenu();
+
+    // --- Fields. Engine nodes are owned by the tree; these are plain references into it, valid
+    // for the scene's life.
+    std::shared_ptr<eng::TouchListener> touchListener;
+    std::shared_ptr<eng::KeyListener> keyListener;
+    std::shared_ptr<eng::AccelerationListener> accelerationListener;
+    eng::Node* baseLayer = nullptr;
+    eng::Size visibleSize;
+    eng::Vec2 visibleOrigin;
+    eng::Sprite* ringSprite = nullptr;
+    int fightPhase = 0;
+    bool pauseMenuShown = false;
+    bool quitDialogShown = false;
+    bool ringZooming = false;
+    eng::Sprite* flashSprite = nullptr;
+    eng::Sprite* curtainSprite = nullptr;
+    eng::Sprite* bannerSprite = nullptr;
+    int phaseFrames = 0;
+    int stageOutcome = 0;
+    bool charged = false;
+    eng::WallTime touchDownTime;
+    bool flickTracking = false;
+    bool guardHeld = false;
+    eng::Vec2 touchStart;
+    float flickDistance = 40.0f;
+    std::unique_ptr<Fighter> player;
+    std::unique_ptr<Fighter> opponent;
+    float ringCenterX = 0;
+    float groundY = 0;
+    // [0] the player's board, [1] the opponent's; index k - 1 holds the bar with tag k.
+    eng::Sprite* gageBars[2][4] = {};
+    std::shared_ptr<eng::Texture> sheetTextures[2][11];
+    std::shared_ptr<eng::Texture> downEffectTextures[2];
+    eng::ParticleSystem* hitSparks[2] = {};    // [0] on the opponent (5009), [1] on the player (5010)
+    eng::ParticleSystem* limitSparks[2] = {};  // [0] the player's board (5011), [1] the opponent's (5012)
+    eng::Node* clearSummaryBoard = nullptr;
+    eng::Node* accessBoard = nullptr;
+
+    // A character file was refused: the scene shows only the error board and its OK.
+    bool loadFailed = false;
+    std::string loadError;
+    // The last step's attack results (player on opponent, opponent on player); -1 when none.
+    int lastPlayerAttack = -1;
+    int lastOpponentAttack = -1;
+
+    FightControls& controls() { return *controls_; }
+
+private:
+    void buildMessageBoards();
+    void buildButtons();
+    void buildMenus();
+    bool loadFighters();
+    void loadTextures();
+    void buildFighterSprites();
+    void buildOpeningLabels();
+    void registerListeners();
+    void unregisterListeners();
+    void showLoadError();
+    void resetStageState();
+
+    void serveCommands();
+    void runPhaseWork(bool paused, const std::string& clockText, double matchTime);
+    void runFightStep(bool clockAtZero, double matchTime);
+    void knockOutByPlayer(int result);
+    void knockOutByOpponent(int result);
+    void runImpactBanner(int winnerIndex, int impact);
+    void showMessage(const std::string& text, float fade, float hold);
+    void slideLabel(int tag, bool fromLeft);
+    void flash();
+    void spark(eng::ParticleSystem* emitter, const Fighter& target, int damageType);
+    void gaugeSpark(int boardTag, eng::ParticleSystem* emitter, bool rightEnd);
+    void showPicture(int index);
+
+    std::unique_ptr<FightControls> controls_;
+    std::weak_ptr<SceneFighting> self_;
 };

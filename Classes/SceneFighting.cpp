@@ -1,0 +1,1024 @@
+// The fight scene: set-up of the scene tree and the fighters, the per-step match loop, gauges,
+// fighter pictures, the ring camera, retry in place and the scene changes.
+#include "SceneFighting.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "FightControls.h"
+#include "FightScoring.h"
+#include "FightTrace.h"
+#include "GameManager.h"
+#include "NativeBridge.h"
+#include "SceneSelect.h"
+#include "SceneTitle.h"
+#include "eng/Actions.h"
+#include "eng/Device.h"
+#include "eng/Director.h"
+#include "eng/Label.h"
+#include "eng/Log.h"
+#include "eng/Particles.h"
+#include "eng/Random.h"
+#include "eng/Sprite.h"
+#include "eng/WebView.h"
+
+namespace {
+
+constexpr eng::Color3B kAmber{255, 185, 0};
+constexpr eng::Color3B kDark{15, 15, 15};
+const char* const kFont = "fonts/Coda-Heavy.ttf";
+const char* const kFrameBlack = "frame_black.png";
+const char* const kFrameYellow = "frame_yellow.png";
+constexpr eng::Rect kFrameSource{0, 0, 180, 60};
+constexpr eng::Rect kFrameCentre{10, 10, 170, 50};
+
+// Lead-in and end-of-stage step counts of the match loop.
+constexpr int kOpeningWaitSteps = 180;
+constexpr int kGetSetSteps = 120;
+constexpr int kReadySteps = 60;
+constexpr int kGoSteps = 30;
+constexpr int kEndOfStageSteps = 180;
+
+// Gauge bars: tag k - 1 indexes these.
+struct GaugeBar {
+    eng::Color3B colour;
+    int fullLength;
+    int yBelowTop;  // centre y = mask height - this
+};
+constexpr GaugeBar kGaugeBars[4] = {
+    {{173, 188, 0}, 301, 22},  // 1: hp ceiling
+    {{255, 120, 0}, 301, 22},  // 2: hp
+    {{173, 188, 0}, 280, 47},  // 3: stamina ceiling
+    {{255, 60, 0}, 280, 47},   // 4: stamina
+};
+constexpr int kGaugeBarHeight = 13;
+constexpr int kGaugeOrder[4] = {2, 1, 4, 3};
+
+// The sprite-sheet frame grid: 24 cells of 256 x 256, four per row from the top.
+eng::Rect cellRect(int cell) {
+    return {256.0f * static_cast<float>(cell % 4), 256.0f * static_cast<float>(cell / 4), 256.0f, 256.0f};
+}
+
+GameManager& gm() { return *GameManager::getInstance(); }
+
+bool isIdleOrGuardReaction(int act) {
+    return act == 10 || (act >= 100 && act <= 103) || (act >= 200 && act <= 203);
+}
+
+// Damage types that hit the head: sparks high, head-shot labels and counts.
+bool isHeadType(int type) { return type == 1 || type == 2 || type == 3 || type == 7; }
+
+float sparkHeight(int type) {
+    if (isHeadType(type)) return 60.0f;
+    if (type == 5) return -100.0f;
+    return 0.0f;
+}
+
+struct AttackResult {
+    int kind = -1;  // 0 hit, 1 counter hit, 2 guarded; -1 nothing resolved
+    int impact = 0;
+    int type = 0;
+    explicit AttackResult(int r) {
+        if (r >= 0) {
+            kind = r / 100;
+            impact = (r % 100) / 10;
+            type = r % 10;
+        }
+    }
+    bool resolved() const { return kind >= 0; }
+    bool landed() const { return kind >= 0 && kind != 2; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Factories and set-up
+
+std::shared_ptr<eng::Scene> SceneFighting::createScene() {
+    auto scene = eng::Scene::create();
+    if (auto layer = create()) scene->addChild(layer, 0, 0);
+    return scene;
+}
+
+std::shared_ptr<SceneFighting> SceneFighting::create() {
+    auto scene = eng::make<SceneFighting>();
+    scene->self_ = scene;
+    if (!scene->init()) return nullptr;
+    return scene;
+}
+
+SceneFighting::SceneFighting() : controls_(std::make_unique<FightControls>(*this)) {}
+
+SceneFighting::~SceneFighting() { unregisterListeners(); }
+
+bool SceneFighting::init() {
+    auto& director = eng::Director::getInstance();
+    GameManager& g = gm();
+    g.initTimeAttack();
+    visibleSize = director.getVisibleSize();
+    visibleOrigin = director.getVisibleOrigin();
+    setContentSize(visibleSize);
+    const float W = visibleSize.width;
+    const float H = visibleSize.height;
+
+    auto base = eng::LayerColor::create({31, 31, 31, 255}, W, H);
+    base->setPosition(0, 0);
+    baseLayer = base.get();
+
+    auto ring = eng::Sprite::create("octagon.png");
+    ringSprite = ring.get();
+    ring->setPosition(W / 2, H / 2);
+    const eng::Size ringSize = ring->getContentSize();
+    g.stageLeft = 0.0f;
+    g.stageRight = ringSize.width;
+
+    auto flashNode = eng::Sprite::create();
+    flashNode->setTextureRect({0, 0, W, H});
+    flashNode->setColor(eng::colors::White);
+    flashNode->setPosition(W / 2, H / 2);
+    flashSprite = flashNode.get();
+    auto curtain = eng::Sprite::create();
+    curtain->setTextureRect({0, 0, W, H});
+    curtain->setColor(eng::colors::Black);
+    curtain->setPosition(W / 2, H / 2);
+    curtainSprite = curtain.get();
+
+    addChild(base, kTagBaseLayer, kTagBaseLayer);
+    baseLayer->addChild(ring, kTagRing, kTagRing);
+    ring->setPosition(visibleOrigin.x + W / 2, visibleOrigin.y + ringSize.height / 2);
+    ring->setScale(1.0f);
+    flashNode->setOpacity(0);
+    baseLayer->addChild(flashNode, kTagFlash, kTagFlash);
+    curtain->setOpacity(255);
+    baseLayer->addChild(curtain, kTagCurtain, kTagCurtain);
+
+    createGageBoard(1);
+    createGageBoard(2);
+
+    auto sparksOnOpponent = eng::ParticleSystem::create("particles/damage.plist");
+    sparksOnOpponent->setAngle(175.0f);
+    auto sparksOnPlayer = eng::ParticleSystem::create("particles/damage.plist");
+    hitSparks[0] = sparksOnOpponent.get();
+    hitSparks[1] = sparksOnPlayer.get();
+    ringSprite->addChild(sparksOnOpponent, kTagSparksOnOpponent, kTagSparksOnOpponent);
+    ringSprite->addChild(sparksOnPlayer, kTagSparksOnPlayer, kTagSparksOnPlayer);
+    auto limitPlayer = eng::ParticleSystem::create("particles/hpmax_delete.plist");
+    limitPlayer->setAngle(231.0f);
+    auto limitOpponent = eng::ParticleSystem::create("particles/hpmax_delete.plist");
+    limitSparks[0] = limitPlayer.get();
+    limitSparks[1] = limitOpponent.get();
+    baseLayer->getChildByTag(kTagGaugePlayer)->addChild(limitPlayer, kTagLimitSparksPlayer, kTagLimitSparksPlayer);
+    baseLayer->getChildByTag(kTagGaugeOpponent)
+        ->addChild(limitOpponent, kTagLimitSparksOpponent, kTagLimitSparksOpponent);
+
+    buildMessageBoards();
+    buildButtons();
+    buildMenus();
+
+    ringCenterX = ringSize.width / 2;
+    groundY = ringSize.height / 3;
+
+    if (!loadFighters()) {
+        showLoadError();
+        registerListeners();
+        scheduleUpdate();
+        return true;
+    }
+    loadTextures();
+
+    auto banner = eng::Sprite::create();
+    banner->setTextureRect({0, 0, W, W * 300 / 800});
+    bannerSprite = banner.get();
+    baseLayer->addChild(banner, kTagBanner, kTagBanner);
+    banner->setPosition(W / 2, H / 2);
+    banner->setOpacity(0);
+
+    player->posX = ringCenterX - 200;
+    opponent->posX = ringCenterX + 200;
+    player->posY = groundY;
+    opponent->posY = groundY;
+    buildFighterSprites();
+
+    g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28, player->name,
+                         kTagNamePlayer, kTagNamePlayer, 255, 0, static_cast<int>(3 * H / 4), 270, 60);
+    g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28, opponent->name,
+                         kTagNameOpponent, kTagNameOpponent, 255, static_cast<int>(W - 270),
+                         static_cast<int>(3 * H / 4), 270, 60);
+
+    fightPhase = 0;
+    pauseMenuShown = quitDialogShown = false;
+    stageOutcome = 0;
+    ringZooming = false;
+    resetControlVal();
+    charged = false;
+    touchDownTime = eng::clock().now();
+    flickTracking = guardHeld = false;
+    touchStart = {0, 0};
+    flickDistance = 40.0f;
+
+    eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
+    resetScoresOnOneGame();
+    buildOpeningLabels();
+    registerListeners();
+    if (g.playerChara == 5) baseLayer->getChildByTag(kTagGuardButton)->setVisible(false);
+    updateStageCondition();
+    scheduleUpdate();
+    if (FightTrace* trace = FightTrace::active()) trace->sceneBuilt(g);
+    return true;
+}
+
+void SceneFighting::buildMessageBoards() {
+    GameManager& g = gm();
+    const int W = static_cast<int>(visibleSize.width);
+    const int H = static_cast<int>(visibleSize.height);
+    g.createMessageBoard(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28, "GameOver",
+                         kTagMessage, kTagMessage, 255, W / 4, H / 2 - 120, W / 2, 60);
+    baseLayer->getChildByTag(kTagMessage)->setOpacity(0);
+    struct SideLabel {
+        int tag;
+        const char* text;
+        int x;
+        int y;
+    };
+    const SideLabel labels[] = {
+        {kTagCounterPlayer, "Counter!!", -180, 2 * H / 5},
+        {kTagHeadShotPlayer, "HeadShot!!", -180, 2 * H / 5 - 60},
+        {kTagOverHeatPlayer, "OverHeat!!", -180, 2 * H / 5 - 120},
+        {kTagCounterOpponent, "Counter!!", W, 2 * H / 5},
+        {kTagHeadShotOpponent, "HeadShot!!", W, 2 * H / 5 - 60},
+        {kTagOverHeatOpponent, "OverHeat!!", W, 2 * H / 5 - 120},
+    };
+    for (const SideLabel& l : labels) {
+        g.createMessageBoard(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28, l.text, l.tag,
+                             l.tag, 255, l.x, l.y, 180, 60);
+    }
+    g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28,
+                         g.gameMode == 3 ? "--:--:--" : "02:00.000", kTagClock, kTagClock, 255, W / 2 - 90,
+                         3 * H / 4, 180, 60);
+}
+
+void SceneFighting::buildButtons() {
+    GameManager& g = gm();
+    const int W = static_cast<int>(visibleSize.width);
+    const bool southpaw = g.southpaw != 0;
+    struct Button {
+        int tag;
+        const char* text;
+        int x;
+        int xSouthpaw;
+    };
+    const Button buttons[] = {
+        {kTagGuardButton, "Guard", 0, W - 80},
+        {kTagSwitchButton, "Switch", 80, W - 160},
+        {kTagPauseButton, "Pause", W - 80, 0},
+    };
+    for (const Button& b : buttons) {
+        g.createCtrlButton(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, b.text, b.tag, b.tag,
+                           southpaw ? b.xSouthpaw : b.x, 0, 80, 80);
+    }
+}
+
+void SceneFighting::buildMenus() {
+    GameManager& g = gm();
+    const int W = static_cast<int>(visibleSize.width);
+    const int H = static_cast<int>(visibleSize.height);
+    const auto menu = [&](int tag, const char* title, int tx, int ty, float ts, const char* b2, int x2, int y2,
+                          float s2, const char* b3, int x3, int y3, float s3) {
+        g.createPauseMenuBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, tag,
+                               tag, 0, 0, W, H, title, tx, ty, ts, b2, x2, y2, s2, b3, x3, y3, s3);
+    };
+    menu(kTagPauseMenu, "Pause", W / 4, H / 2 + 60, 32, "Continue", W / 4 - 180, H / 2 - 120, 20,
+         g.gameMode < 2 ? "Save&Back" : "Back", W / 4, H / 2 - 120, 20);
+    menu(kTagQuitDialog, "Quit game?", W / 2, H / 2, 32, "Yes", W / 2 - 270, H / 2 - 120, 28, "No", W / 2 + 90,
+         H / 2 - 120, 28);
+    menu(kTagRetryDialog, "Retry?", W / 2, H / 2 + 60, 32, "Yes", W / 2 - 180, H / 2 - 120, 20, "No", W / 2,
+         H / 2 - 120, 20);
+}
+
+bool SceneFighting::loadFighters() {
+    GameManager& g = gm();
+    player = std::make_unique<Fighter>();
+    opponent = std::make_unique<Fighter>();
+    const char* playerFile = characterFileFor(g.playerChara);
+    const char* opponentFile = characterFileFor(g.enemyChara);
+    const CharaLoadStatus playerStatus = g.readDataFromXml_Fighter(playerFile, player.get());
+    if (!playerStatus.ok) {
+        loadError = std::string("The character file ") + playerFile + " cannot be used:\n" + playerStatus.message();
+        return false;
+    }
+    const CharaLoadStatus opponentStatus = g.readDataFromXml_Fighter(opponentFile, opponent.get());
+    if (!opponentStatus.ok) {
+        loadError =
+            std::string("The character file ") + opponentFile + " cannot be used:\n" + opponentStatus.message();
+        return false;
+    }
+    player->initialize(1);
+    opponent->initialize(2);
+    return true;
+}
+
+void SceneFighting::loadTextures() {
+    auto& cache = eng::Director::getInstance().getTextureCache();
+    Fighter* fighters[2] = {player.get(), opponent.get()};
+    const char* logNames[2] = {"imagePlayer01", "imagePlayer02"};
+    for (int f = 0; f < 2; ++f) {
+        eng::logInfo("%s load...", logNames[f]);
+        for (int i = 0; i < 11; ++i) {
+            if (fighters[f]->imageFile[i] != "none") sheetTextures[f][i] = cache.addImage(fighters[f]->imageFile[i]);
+        }
+        eng::logInfo("%s loaded", logNames[f]);
+    }
+    for (int f = 0; f < 2; ++f) downEffectTextures[f] = cache.addImage(fighters[f]->imageDownEffect);
+}
+
+void SceneFighting::buildFighterSprites() {
+    const auto breathe = [] {
+        return eng::repeatForever(eng::sequence({eng::easeOut(eng::scaleTo(2.0f, 1.02f), 4.0f),
+                                                 eng::easeIn(eng::scaleTo(2.0f, 1.0f), 4.0f)}));
+    };
+    const auto makeSprite = [&](int index, Fighter& f, int tag) {
+        std::shared_ptr<eng::Sprite> sprite;
+        if (sheetTextures[index][1]) {
+            sprite = eng::Sprite::createWithTexture(sheetTextures[index][1], {0, 0, 256, 256});
+        } else {
+            // The first picture comes from sheet 1; a character without it still gets a sprite
+            // of the right size, and the first picture update shows its real cell.
+            sprite = eng::Sprite::create();
+            sprite->setTextureRect({0, 0, 256, 256});
+        }
+        ringSprite->addChild(sprite, tag, tag);
+        sprite->setPosition(f.posX, f.posY);
+        sprite->setFlippedX(index == 1);
+        sprite->runAction(breathe());
+    };
+    makeSprite(0, *player, kTagPlayerSprite);
+    makeSprite(1, *opponent, kTagOpponentSprite);
+}
+
+void SceneFighting::buildOpeningLabels() {
+    const float W = visibleSize.width;
+    const float H = visibleSize.height;
+    const auto make = [&](const std::string& text) {
+        auto label = eng::Label::createWithTTF(text, kFont, 32);
+        label->setTextColor({kAmber.r, kAmber.g, kAmber.b, 255});
+        label->setAlignment(eng::TextAlign::Center);
+        return label;
+    };
+    auto vs = make("VS");
+    vs->setPosition(W / 2, H / 2);
+    baseLayer->addChild(vs, kTagOpeningVs, kTagOpeningVs);
+    auto playerName = make(player->name);
+    {
+        const int w = static_cast<int>(playerName->getContentSize().width);
+        const int h = static_cast<int>(playerName->getContentSize().height);
+        playerName->setPosition(W / 2 - static_cast<float>(w / 2), H / 2 + static_cast<float>(h));
+    }
+    baseLayer->addChild(playerName, kTagOpeningPlayerName, kTagOpeningPlayerName);
+    auto opponentName = make(opponent->name);
+    {
+        const int w = static_cast<int>(opponentName->getContentSize().width);
+        const int h = static_cast<int>(opponentName->getContentSize().height);
+        opponentName->setPosition(W / 2 + static_cast<float>(w / 2), H / 2 - static_cast<float>(h));
+    }
+    baseLayer->addChild(opponentName, kTagOpeningOpponentName, kTagOpeningOpponentName);
+}
+
+void SceneFighting::registerListeners() {
+    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
+    std::weak_ptr<SceneFighting> weak = self_;
+    touchListener = eng::TouchListener::create();
+    touchListener->setSwallowTouches(true);
+    touchListener->onTouchBegan = [weak](const eng::Touch& t) {
+        auto s = weak.lock();
+        return s ? s->controls().onTouchBegan(t) : false;
+    };
+    touchListener->onTouchMoved = [weak](const eng::Touch& t) {
+        if (auto s = weak.lock()) s->controls().onTouchMoved(t);
+    };
+    touchListener->onTouchEnded = [weak](const eng::Touch& t) {
+        if (auto s = weak.lock()) s->controls().onTouchEnded(t);
+    };
+    touchListener->onTouchCancelled = [](const eng::Touch&) {};
+    dispatcher.addListenerWithFixedPriority(touchListener, 100);
+
+    keyListener = eng::KeyListener::create();
+    keyListener->onKeyPressed = [](eng::KeyCode) {};
+    keyListener->onKeyReleased = [weak](eng::KeyCode key) {
+        if (auto s = weak.lock()) s->controls().onKeyReleased(key);
+    };
+    dispatcher.addListenerWithSceneGraphPriority(keyListener, this);
+
+    eng::setAccelerometerEnabled(true);
+    accelerationListener = eng::AccelerationListener::create();
+    accelerationListener->onAcceleration = [](const eng::Acceleration&) {};
+    dispatcher.addListenerWithSceneGraphPriority(accelerationListener, this);
+}
+
+void SceneFighting::unregisterListeners() {
+    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
+    if (touchListener) dispatcher.removeListener(touchListener.get());
+    if (keyListener) dispatcher.removeListener(keyListener.get());
+    if (accelerationListener) dispatcher.removeListener(accelerationListener.get());
+    touchListener.reset();
+    keyListener.reset();
+    accelerationListener.reset();
+}
+
+// A refused character file leaves the fighters unusable: instead of the fight, one full-screen
+// board names the file and the reasons, and its OK leaves the fight.
+void SceneFighting::showLoadError() {
+    loadFailed = true;
+    eng::log(eng::LogLevel::Error, "%s", loadError.c_str());
+    const int W = static_cast<int>(visibleSize.width);
+    const int H = static_cast<int>(visibleSize.height);
+    gm().createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
+                          kTagLoadErrorBoard, kTagLoadErrorBoard, 0, 0, W, H, "Character file error", 5, H - 5, 28,
+                          loadError, 5, H - 45, 18, "OK", W - 180, 0, 28);
+    baseLayer->getChildByTag(kTagLoadErrorBoard)->setVisible(true);
+    curtainSprite->setOpacity(0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Match loop
+
+void SceneFighting::update(float /*dt*/) {
+    GameManager& g = gm();
+    if (loadFailed) {
+        g.changeBackgroundMusic();
+        return;
+    }
+    const bool paused = pauseMenuShown || quitDialogShown;
+    lastPlayerAttack = lastOpponentAttack = -1;
+
+    std::string clockText;
+    double matchTime = 0.0;
+    bool clockAtZero = false;
+    if (!paused && fightPhase == 4) {
+        const GameManager::ClockTexts texts = g.countTimeAttack();
+        matchTime = g.matchTimeNow();
+        clockText = texts.minutes + ":" + texts.seconds + "." + texts.millis;
+        clockAtZero = texts.minutes == "00" && texts.seconds == "00" && texts.millis == "000";
+        if (g.gameMode != 3) g.updateMessageBoard(baseLayer, clockText, kTagClock);
+    }
+    if (fightPhase == 4) serveCommands();
+
+    if (fightPhase == 4) {
+        if (!paused) runFightStep(clockAtZero, matchTime);
+    } else {
+        runPhaseWork(paused, clockText, matchTime);
+    }
+
+    if (!paused) {
+        player->updateMotion();
+        opponent->updateMotion();
+        changeMotionPicture_Plyer01();
+        changeMotionPicture_Plyer02();
+    }
+    updateStageCondition();
+    updateGageBoard(1);
+    updateGageBoard(2);
+
+    if (fightPhase <= 5) {
+        if (flickTracking) {
+            const eng::WallTime now = eng::clock().now();
+            const std::int64_t held = (static_cast<std::int64_t>(now.sec) - touchDownTime.sec) * 1000000 +
+                                      (static_cast<std::int64_t>(now.usec) - touchDownTime.usec);
+            if (held > 90000) charged = true;
+        }
+        if (player->timeOutControlVariable()) resetControlVal();
+    }
+    g.changeBackgroundMusic();
+    if (FightTrace* trace = FightTrace::active()) trace->step(*this);
+}
+
+void SceneFighting::serveCommands() {
+    GameManager& g = gm();
+    if (!player->servePlayerQueue()) slideLabel(kTagOverHeatPlayer, true);
+    if (guardHeld && isIdleOrGuardReaction(player->curAct)) {
+        player->changeMotion(player->ctrlSet * 100 + 103, false);
+    }
+    if (g.gameMode == 0 || g.gameMode == 1 || g.gameMode == 2) {
+        const CpuTurnResult turn = opponent->runCpuTurn(player.get());
+        if (turn.switchedSet) changeMotionPicture_Plyer02();
+        if (turn.refused) slideLabel(kTagOverHeatOpponent, false);
+    }
+}
+
+void SceneFighting::runPhaseWork(bool /*paused*/, const std::string& /*clockText*/, double /*matchTime*/) {
+    GameManager& g = gm();
+    switch (fightPhase) {
+        case 0:
+            if (++phaseFrames >= kOpeningWaitSteps) {
+                phaseFrames = 0;
+                fightPhase = 1;
+                for (int tag : {kTagOpeningPlayerName, kTagOpeningVs, kTagOpeningOpponentName}) {
+                    if (eng::Node* n = baseLayer->getChildByTag(tag)) n->setOpacity(0);
+                }
+                curtainSprite->setOpacity(0);
+                showMessage(g.gameMode == 3 ? "Let's training!!" : "Get set", 0.2f, 1.6f);
+            }
+            break;
+        case 1:
+            if (++phaseFrames >= kGetSetSteps) {
+                phaseFrames = 0;
+                fightPhase = 2;
+                showMessage("Ready", 0.1f, 0.8f);
+            }
+            break;
+        case 2:
+            if (++phaseFrames >= kReadySteps) {
+                phaseFrames = 0;
+                fightPhase = 3;
+                showMessage("Go!!", 0.05f, 0.4f);
+            }
+            break;
+        case 3:
+            if (++phaseFrames >= kGoSteps) {
+                phaseFrames = 0;
+                fightPhase = 4;
+                g.startTimeAttack();
+            }
+            break;
+        case 5:
+            if (++phaseFrames >= kEndOfStageSteps) {
+                phaseFrames = 0;
+                fightPhase = 7;
+                if (stageOutcome == 1) {
+                    makeScoreboard();
+                } else {
+                    baseLayer->getChildByTag(kTagRetryDialog)->setVisible(true);
+                }
+            }
+            break;
+        case 6:
+            if (++phaseFrames >= kEndOfStageSteps) {
+                phaseFrames = 0;
+                fightPhase = 7;
+                if (stageOutcome == 1) {
+                    g.winScore = 10;
+                    makeScoreboard();
+                } else {
+                    g.winScore = 0;
+                    baseLayer->getChildByTag(kTagRetryDialog)->setVisible(true);
+                }
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+void SceneFighting::runFightStep(bool clockAtZero, double matchTime) {
+    GameManager& g = gm();
+    if (player->tapCount > 0 && player->tapChainStart != -1.0 && matchTime - player->tapChainStart > 1.0) {
+        player->tapChainStart = -1.0;
+        player->tapCount = 0;
+    }
+    if (player->flickCount > 0 && player->flickChainStart != -1.0 && matchTime - player->flickChainStart > 1.0) {
+        player->flickChainStart = -1.0;
+        player->flickCount = 0;
+    }
+
+    if (clockAtZero && !g.timeOutShown && g.gameMode != 3) {
+        g.timeOutShown = true;
+        if (player->hp < opponent->hp) {
+            g.winScore = 0;
+            showMessage("TimeOut, you lose.", 1.0f, 2.0f);
+            stageOutcome = 2;
+        } else {
+            g.winScore = 10;
+            showMessage("TimeOut, you win.", 1.0f, 2.0f);
+            g.countDecision += 1;
+            stageOutcome = 1;
+        }
+        phaseFrames = 0;
+        fightPhase = 6;
+    }
+
+    player->recover();
+    opponent->recover();
+    player->movePosition(opponent.get());
+    ringSprite->getChildByTag(kTagPlayerSprite)->setPosition(player->posX, player->posY);
+    opponent->movePosition(player.get());
+    ringSprite->getChildByTag(kTagOpponentSprite)->setPosition(opponent->posX, opponent->posY);
+
+    const int p = player->doAttack(opponent.get());
+    const int q = opponent->doAttack(player.get());
+    lastPlayerAttack = p;
+    lastOpponentAttack = q;
+    const AttackResult pr(p);
+    const AttackResult qr(q);
+
+    if (pr.resolved() && g.stageFirst == 0 && g.stageFirstC == 0 && pr.kind != 2) {
+        if (pr.kind == 1) g.stageFirstC = 1;
+        if (pr.kind == 0) g.stageFirst = 1;
+    }
+    if (qr.resolved()) {
+        if (g.stageFirst == 0 && g.stageFirstC == 0 && qr.kind != 2) {
+            if (qr.kind == 1) g.stageFirstC = 2;
+            if (qr.kind == 0) g.stageFirst = 2;
+        }
+        g.stageDamaged += 1;
+    }
+
+    if (pr.resolved() && pr.type >= 1 && pr.type <= 7) spark(hitSparks[0], *opponent, pr.type);
+    if (qr.resolved() && qr.type >= 1 && qr.type <= 7) spark(hitSparks[1], *player, qr.type);
+    if (pr.resolved()) gaugeSpark(kTagGaugeOpponent, limitSparks[1], true);
+    if (qr.resolved()) gaugeSpark(kTagGaugePlayer, limitSparks[0], false);
+
+    if ((pr.impact > 0 && pr.landed()) || (qr.impact > 0 && qr.landed())) flash();
+
+    if (pr.landed()) {
+        if (pr.kind == 1) slideLabel(kTagCounterPlayer, true);
+        if (isHeadType(pr.type)) {
+            slideLabel(kTagHeadShotPlayer, true);
+            g.stageHeadShot += 1;
+        }
+    }
+    if (qr.landed()) {
+        if (qr.kind == 1) slideLabel(kTagCounterOpponent, false);
+        if (isHeadType(qr.type)) slideLabel(kTagHeadShotOpponent, false);
+    }
+
+    if (g.gameMode != 3) {
+        if (pr.resolved() && opponent->hp < 0) knockOutByPlayer(p);
+        if (qr.resolved() && player->hp < 0) knockOutByOpponent(q);
+    } else if (pr.resolved() && opponent->hp < 0) {
+        // Practice never ends: the opponent is refilled whenever it would go down.
+        opponent->hp = opponent->hpMax;
+        opponent->hpLimit = opponent->hpMax;
+    }
+}
+
+void SceneFighting::knockOutByPlayer(int result) {
+    GameManager& g = gm();
+    const AttackResult r(result);
+    g.winScore = 10;
+    showMessage("K.O. You Win.", 1.0f, 2.0f);
+    const int impact = player->getCurrentMotion()->impact;
+    if (impact > 0) {
+        runImpactBanner(0, impact);
+        g.stageImpactKo = 1;
+        g.countImpactKo += 1;
+    }
+    if (r.kind == 1) {
+        g.stageCounterKo = 1;
+        g.countCounterKo += 1;
+    }
+    const float ceiling = static_cast<float>(opponent->hpLimit) / static_cast<float>(opponent->hpMax);
+    if (ceiling < 0.1f) {
+        g.stageScratcher = 1;
+        g.countScratcher += 1;
+    } else if (ceiling > 0.7f) {
+        g.stageSweet = 1;
+        g.countSweet += 1;
+    }
+    if (g.secondsLeft > 89) {
+        g.winScore = 80;
+        g.countShorttimeKo += 1;
+    } else if (g.secondsLeft <= 10) {
+        g.winScore = 50;
+        g.countFulltimeKo += 1;
+    } else {
+        g.winScore = 30;
+    }
+    if (g.stageDamaged <= 10) g.countUntouchble += 1;
+    g.countHeadShot += g.stageHeadShot;
+    g.countKo += 1;
+    if (g.stageFirst == 1) g.countFirst += 1;
+    if (g.stageFirstC == 1) g.countFirstC += 1;
+    g.countRetry += g.stageRetry;
+    phaseFrames = 0;
+    fightPhase = 5;
+    stageOutcome = 1;
+}
+
+void SceneFighting::knockOutByOpponent(int /*result*/) {
+    GameManager& g = gm();
+    showMessage("K.O. You Lose.", 1.0f, 2.0f);
+    const int impact = opponent->getCurrentMotion()->impact;
+    if (impact > 0) runImpactBanner(1, impact);
+    g.winScore = -5;
+    phaseFrames = 0;
+    fightPhase = 5;
+    stageOutcome = 2;
+}
+
+// The curtain and the banner with the winner's knock-out picture, cut to the band of the impact.
+void SceneFighting::runImpactBanner(int winnerIndex, int impact) {
+    const auto bannerSequence = [] {
+        return eng::sequence({eng::delayTime(0.25f), eng::fadeIn(0.05f), eng::delayTime(2.0f), eng::fadeOut(1.0f)});
+    };
+    curtainSprite->stopAllActions();
+    curtainSprite->runAction(bannerSequence());
+    const std::shared_ptr<eng::Texture>& picture = downEffectTextures[winnerIndex];
+    if (picture) {
+        // The picture has bands for impact 1 and 2 only; a larger impact shows the lower band
+        // rather than a rectangle outside the picture.
+        const int band = std::clamp(impact, 1, 2);
+        const int w = picture->width();
+        const int h = picture->height();
+        bannerSprite->setTexture(picture);
+        bannerSprite->setTextureRect({0, static_cast<float>(h * (band - 1) / 2), static_cast<float>(w),
+                                      static_cast<float>(h / 2)});
+    }
+    bannerSprite->stopAllActions();
+    bannerSprite->runAction(bannerSequence());
+}
+
+void SceneFighting::showMessage(const std::string& text, float fade, float hold) {
+    eng::Node* board = baseLayer->getChildByTag(kTagMessage);
+    gm().updateMessageBoard(baseLayer, text, kTagMessage);
+    board->stopAllActions();
+    board->runAction(eng::sequence({eng::easeOut(eng::fadeIn(fade), 4.0f), eng::delayTime(hold),
+                                    eng::easeIn(eng::fadeOut(fade), 4.0f)}));
+}
+
+// The side announcements slide in from beyond their screen edge, wait, and slide back out.
+void SceneFighting::slideLabel(int tag, bool fromLeft) {
+    eng::Node* label = baseLayer->getChildByTag(tag);
+    const float dx = fromLeft ? 180.0f : -180.0f;
+    label->stopAllActions();
+    label->setPositionX(fromLeft ? -90.0f : visibleSize.width + 90.0f);
+    label->runAction(eng::sequence({eng::easeOut(eng::moveBy(0.4f, {dx, 0}), 4.0f), eng::delayTime(0.4f),
+                                    eng::easeIn(eng::moveBy(0.4f, {-dx, 0}), 4.0f)}));
+}
+
+void SceneFighting::flash() {
+    flashSprite->stopAllActions();
+    flashSprite->setOpacity(255);
+    flashSprite->runAction(eng::fadeOut(0.2f));
+}
+
+void SceneFighting::spark(eng::ParticleSystem* emitter, const Fighter& target, int damageType) {
+    emitter->setPosition(target.posX, target.posY + sparkHeight(damageType));
+    emitter->resetSystem();
+}
+
+void SceneFighting::gaugeSpark(int boardTag, eng::ParticleSystem* emitter, bool rightEnd) {
+    const eng::Node* bar = baseLayer->getChildByTag(boardTag)->getChildByTag(1);
+    const float halfWidth = bar->getContentSize().width / 2;
+    emitter->setPosition(bar->getPositionX() + (rightEnd ? halfWidth : -halfWidth), bar->getPositionY());
+    emitter->resetSystem();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Gauges, pictures, ring camera
+
+void SceneFighting::createGageBoard(int side) {
+    const bool isPlayer = side == 1;
+    const float W = visibleSize.width;
+    const float H = visibleSize.height;
+    auto mask = eng::Sprite::create("gage_frame_mask.png");
+    const eng::Size m = mask->getContentSize();
+    const int tag = isPlayer ? kTagGaugePlayer : kTagGaugeOpponent;
+    baseLayer->addChild(mask, tag, tag);
+    mask->setPosition(isPlayer ? m.width / 2 : W - m.width / 2, H - m.height / 2);
+    if (!isPlayer) mask->setFlippedX(true);
+
+    const int index = isPlayer ? 0 : 1;
+    for (int tagK : kGaugeOrder) {
+        const GaugeBar& spec = kGaugeBars[tagK - 1];
+        auto bar = eng::Sprite::create();
+        bar->setTextureRect({0, 0, static_cast<float>(spec.fullLength), kGaugeBarHeight});
+        bar->setColor(spec.colour);
+        mask->addChild(bar, tagK, tagK);
+        const bool hpBar = tagK <= 2;
+        float x;
+        if (isPlayer) {
+            x = hpBar ? 168.0f : 179.0f;
+        } else {
+            x = m.width - (hpBar ? 168.0f : 178.0f);
+        }
+        bar->setPosition(x, m.height - static_cast<float>(spec.yBelowTop));
+        gageBars[index][tagK - 1] = bar.get();
+    }
+    auto frame = eng::Sprite::create("gage_frame.png");
+    const eng::Size f = frame->getContentSize();
+    mask->addChild(frame, 5, 5);
+    frame->setPosition(f.width / 2, f.height / 2);
+    if (!isPlayer) frame->setFlippedX(true);
+}
+
+void SceneFighting::updateGageBoard(int side) {
+    const bool isPlayer = side == 1;
+    const Fighter& f = isPlayer ? *player : *opponent;
+    const auto length = [](int full, int value, int max) {
+        if (max == 0) return 0;  // a maximum of 0 would divide by zero: show an empty bar
+        const int l = full * value / max;
+        return l > 0 ? l : 0;
+    };
+    const int lengths[4] = {length(301, f.hpLimit, f.hpMax), length(301, f.hp, f.hpMax),
+                            length(280, f.staminaLimit, f.stmnMax), length(280, f.stamina, f.stmnMax)};
+    const float maskWidth = baseLayer->getChildByTag(kTagGaugePlayer)->getContentSize().width;
+    const int index = isPlayer ? 0 : 1;
+    for (int tagK : kGaugeOrder) {
+        eng::Sprite* bar = gageBars[index][tagK - 1];
+        const int l = lengths[tagK - 1];
+        bar->setTextureRect({0, 0, static_cast<float>(l), kGaugeBarHeight});
+        bar->setColor(kGaugeBars[tagK - 1].colour);
+        const float x = isPlayer ? static_cast<float>(319 - l / 2) : maskWidth - 318.0f + static_cast<float>(l / 2);
+        bar->setPositionX(x);
+    }
+}
+
+void SceneFighting::showPicture(int index) {
+    const Fighter& f = index == 0 ? *player : *opponent;
+    const MotionItem& item = f.currentItem();
+    const int sheet = item.numInTexture / 100;
+    const int cell = item.numInTexture % 100;
+    auto* sprite = getChildByTag(kTagBaseLayer)
+                       ->getChildByTag(kTagRing)
+                       ->getChildByTag<eng::Sprite>(index == 0 ? kTagPlayerSprite : kTagOpponentSprite);
+    // A frame entry that names a sheet the character has not loaded, or a cell outside the grid,
+    // keeps the picture shown before instead of drawing from a missing texture.
+    if (sheet < 0 || sheet > 10 || cell < 0 || cell > 23 || !sheetTextures[index][sheet]) {
+        eng::log(eng::LogLevel::Warning, "%s: frame %d names no loaded sheet cell", f.name.c_str(), item.numInTexture);
+        return;
+    }
+    sprite->setTexture(sheetTextures[index][sheet]);
+    sprite->setTextureRect(cellRect(cell));
+    if (index == 1) sprite->setFlippedX(true);
+}
+
+void SceneFighting::changeMotionPicture_Plyer01() { showPicture(0); }
+
+void SceneFighting::changeMotionPicture_Plyer02() { showPicture(1); }
+
+void SceneFighting::updateStageCondition() {
+    const eng::Size ring = ringSprite->getContentSize();
+    const float s = ringSprite->getScale();
+    const float W = visibleSize.width;
+    const float y = s * ring.height / 2;
+    const float m = (opponent->posX + player->posX) / 2;
+    const float x = s * (ring.width - m) - (s * ring.width - W) / 2;
+    ringSprite->setPosition(x, y);
+    const float d = opponent->posX - player->posX;
+    runOctagonScaleAnimation(0.8f, d < 300 ? 1.0f : 0.8f);
+}
+
+void SceneFighting::runOctagonScaleAnimation(float duration, float scale) {
+    if (ringZooming) return;
+    std::weak_ptr<SceneFighting> weak = self_;
+    ringSprite->runAction(eng::sequence({eng::easeInOut(eng::scaleTo(duration, scale), 2.0f), eng::callFunc([weak] {
+                                             if (auto s = weak.lock()) s->resetOctagonScaleAnimation();
+                                         })}));
+    ringZooming = true;
+}
+
+void SceneFighting::resetOctagonScaleAnimation() { ringZooming = false; }
+
+// ---------------------------------------------------------------------------------------------
+// Control state, scoring and records
+
+void SceneFighting::resetControlVal() {
+    for (Fighter* f : {player.get(), opponent.get()}) {
+        if (!f) continue;
+        f->resetControlSeaquence();
+        f->initControlVariable();
+    }
+    flickTracking = false;
+    guardHeld = false;
+    charged = false;
+}
+
+void SceneFighting::makeScoreboard() {
+    GameManager& g = gm();
+    const StageScore score = scoreStage(g);
+    g.thisStageScore = score.score;
+    g.scoreSum += score.score;
+    const int W = static_cast<int>(visibleSize.width);
+    const int H = static_cast<int>(visibleSize.height);
+    g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
+                       kTagResultBoard, kTagResultBoard, 0, 0, W, H, "", 5, H - 5, 32, score.text, 5, H - 5, 28,
+                       "OK", W - 180, 0, 28);
+    baseLayer->getChildByTag(kTagResultBoard)->setVisible(true);
+}
+
+void SceneFighting::makeClearSummaryBoard() {
+    GameManager& g = gm();
+    const int W = static_cast<int>(visibleSize.width);
+    const int H = static_cast<int>(visibleSize.height);
+    baseLayer->removeChildByTag(kTagClearSummary);
+    g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
+                       kTagClearSummary, kTagClearSummary, 0, 0, W, H, g.userName, 5, H - 5, 28, runSummaryText(g), 5,
+                       H - 25, 20, "OK", W - 180, 0, 28);
+    clearSummaryBoard = baseLayer->getChildByTag(kTagClearSummary);
+    clearSummaryBoard->setVisible(true);
+}
+
+void SceneFighting::resetScoresOnOneGame() { resetStageFields(gm()); }
+
+void SceneFighting::saveScoresOnSingle() { saveRunRecord(gm()); }
+
+void SceneFighting::resetScoresOnSingle() { clearRunRecord(); }
+
+// ---------------------------------------------------------------------------------------------
+// Retry and scene changes
+
+void SceneFighting::retryGame() {
+    GameManager& g = gm();
+    if (g.gameMode != 3) g.updateMessageBoard(baseLayer, "02:00.000", kTagClock);
+    g.initTimeAttack();
+    resetControlVal();
+    const eng::Size ring = ringSprite->getContentSize();
+    ringCenterX = ring.width / 2;
+    groundY = ring.height / 3;
+    player->initialize(1);
+    opponent->initialize(2);
+    for (Fighter* f : {player.get(), opponent.get()}) {
+        f->posY = groundY;
+        f->hp = f->hpLimit = f->hpMax;
+        f->stamina = f->staminaLimit = f->stmnMax;
+    }
+    player->posX = ringCenterX - 200;
+    opponent->posX = ringCenterX + 200;
+    ringSprite->getChildByTag(kTagPlayerSprite)->setPosition(player->posX, player->posY);
+    ringSprite->getChildByTag(kTagOpponentSprite)->setPosition(opponent->posX, opponent->posY);
+    // A zoom still running from the lost attempt would fight the reset scale; it is stopped with
+    // the rest of the attempt.
+    ringSprite->stopAllActions();
+    ringSprite->setPosition(visibleOrigin.x + ring.width / 2, visibleOrigin.y + ring.height / 2);
+    ringSprite->setScale(1.0f);
+    resetStageState();
+    phaseFrames = kOpeningWaitSteps;
+    eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
+    updateStageCondition();
+    updateStageCondition();
+}
+
+void SceneFighting::resetStageState() {
+    fightPhase = 0;
+    pauseMenuShown = quitDialogShown = false;
+    stageOutcome = 0;
+    ringZooming = false;
+    charged = false;
+    touchDownTime = eng::clock().now();
+    flickTracking = guardHeld = false;
+    touchStart = {0, 0};
+    flickDistance = 40.0f;
+}
+
+void SceneFighting::back2FightingScene() {
+    auto next = SceneFighting::createScene();
+    unregisterListeners();
+    eng::Director::getInstance().replaceScene(next);
+}
+
+void SceneFighting::back2SelectScene() {
+    auto next = SceneSelect::createScene();
+    unregisterListeners();
+    eng::Director::getInstance().replaceScene(next);
+}
+
+void SceneFighting::backTitleScene() {
+    platform::NativeBridge::executeNative_showIntersAd();
+    auto next = SceneTitle::createScene();
+    unregisterListeners();
+    eng::Director::getInstance().replaceScene(next);
+}
+
+void SceneFighting::leaveFight() {
+    const int mode = gm().gameMode;
+    if (mode == 2 || mode == 3) {
+        back2SelectScene();
+    } else {
+        backTitleScene();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pause menu and tutorial
+
+void SceneFighting::openPauseMenu() {
+    baseLayer->getChildByTag(kTagPauseMenu)->setVisible(true);
+    pauseMenuShown = true;
+    gm().stopTimeAttack();
+    makeTutorial();
+}
+
+void SceneFighting::makeTutorial() {
+    GameManager& g = gm();
+    const int chara = (g.playerChara >= 1 && g.playerChara <= 12) ? g.playerChara : 1;
+    const std::string path = std::string("tutorial/") + (g.language == 9 ? "" : "e_") + g.tutorialPages[chara - 1];
+    removeChildByTag(kTagTutorial);
+    auto view = eng::WebView::create();
+    view->setContentSize({visibleSize.width / 2, visibleSize.height});
+    view->setAnchorPoint({0.5f, 0.5f});
+    view->setPosition(visibleSize.width * 3 / 4, visibleSize.height / 2);
+    view->setScalesPageToFit(true);
+    addChild(view, kTagTutorial, kTagTutorial);
+    view->setVisible(true);
+    view->setFocused(false);
+    view->setFocusEnabled(false);
+    view->onShouldStartLoading = [](eng::WebView&, const std::string&) { return true; };
+    view->onDidFinishLoading = [](eng::WebView&, const std::string&) {};
+    view->onDidFailLoading = [](eng::WebView&, const std::string&) {};
+    view->onTouched = [](eng::WebView& v) {
+        v.setFocused(false);
+        v.setFocusEnabled(false);
+    };
+    view->loadFile(path);
+}
+
+void SceneFighting::deleteTutorial() { removeChildByTag(kTagTutorial); }
