@@ -29,7 +29,14 @@ TickClock::TickClock(WallTime start)
 
 WallTime TickClock::now() const {
     const std::int64_t micros = startMicros_ + ticks_ * 1000000 / 60 + extraMicros_;
-    return {static_cast<std::int32_t>(micros / 1000000), static_cast<std::int32_t>(micros % 1000000)};
+    // Floor division keeps usec in 0..999999 even if a test moved the clock before the epoch.
+    std::int64_t sec = micros / 1000000;
+    std::int64_t usec = micros % 1000000;
+    if (usec < 0) {
+        usec += 1000000;
+        sec -= 1;
+    }
+    return {static_cast<std::int32_t>(sec), static_cast<std::int32_t>(usec)};
 }
 
 void TickClock::onTick() { ++ticks_; }

@@ -1,6 +1,7 @@
 // Asset files: search paths, resolution and whole-file reads.
 #include "eng/Files.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -40,6 +41,37 @@ std::optional<std::string> Files::readAll(const std::string& name) const {
     out << in.rdbuf();
     if (in.bad()) return std::nullopt;
     return out.str();
+}
+
+std::string Files::resolveRelative(const std::string& baseName, const std::string& relative) {
+    if (relative.empty()) return "";
+    if (relative[0] == '/') return relative;
+    std::vector<std::string> parts;
+    auto push = [&parts](const std::string& text) {
+        std::size_t start = 0;
+        while (start <= text.size()) {
+            const std::size_t slash = std::min(text.find('/', start), text.size());
+            const std::string part = text.substr(start, slash - start);
+            start = slash + 1;
+            if (part.empty() || part == ".") continue;
+            if (part == "..") {
+                if (parts.empty()) return false;
+                parts.pop_back();
+            } else {
+                parts.push_back(part);
+            }
+        }
+        return true;
+    };
+    const std::size_t lastSlash = baseName.rfind('/');
+    if (lastSlash != std::string::npos && !push(baseName.substr(0, lastSlash))) return "";
+    if (!push(relative)) return "";
+    std::string out;
+    for (const auto& part : parts) {
+        if (!out.empty()) out += '/';
+        out += part;
+    }
+    return out;
 }
 
 Files& files() {

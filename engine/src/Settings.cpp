@@ -1,12 +1,15 @@
-// Key-value settings store kept in one text file: one "key<TAB>value" line per key, with tabs,
-// newlines and backslashes escaped. Writes go through a temporary file that is synced and renamed.
+// Key-value settings store kept in one text file (format in Settings.h). Every write goes through a
+// temporary file that is written, synced and renamed over the old one, then the folder is synced.
 #include "eng/Settings.h"
 
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,9 +20,15 @@ namespace eng {
 namespace fs = std::filesystem;
 namespace {
 
+constexpr const char* kHeaderV1 = "# zarvok settings 1";
+constexpr const char* kHeaderV2 = "# zarvok settings 2";
+// Values read from a format-1 file carry no type and answer every getter.
+constexpr char kUntyped = '?';
+
 std::string escape(const std::string& s) {
     std::string out;
-    for (char ch : s) {
+    out.reserve(s.size());
+    for (const char ch : s) {
         switch (ch) {
             case '\\': out += "\\\\"; break;
             case '\t': out += "\\t"; break;
@@ -34,6 +43,7 @@ std::string escape(const std::string& s) {
 bool unescape(const std::string& s, std::string& out) {
     out.clear();
     for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\t' || s[i] == '\r') return false;
         if (s[i] != '\\') {
             out += s[i];
             continue;
@@ -50,16 +60,48 @@ bool unescape(const std::string& s, std::string& out) {
     return true;
 }
 
-constexpr const char* kHeader = "# zarvok settings 1";
+bool parseInt(const std::string& text, int& out) {
+    if (text.empty()) return false;
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+bool validValue(char type, const std::string& text) {
+    int ignored = 0;
+    switch (type) {
+        case 'b': return text == "true" || text == "false";
+        case 'i': return parseInt(text, ignored);
+        case 's': return true;
+        default: return false;
+    }
+}
 
 bool writeAll(int fd, const std::string& data) {
     std::size_t done = 0;
     while (done < data.size()) {
         const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) return false;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
         done += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// A free name beside the file for a damaged copy: "<file>.damaged", then "<file>.damaged.2", ...
+std::string asideName(const std::string& filePath) {
+    std::string candidate = filePath + ".damaged";
+    for (int n = 2; n < 1000; ++n) {
+        std::error_code ec;
+        if (!fs::exists(candidate, ec)) break;
+        candidate = filePath + ".damaged." + std::to_string(n);
+    }
+    return candidate;
 }
 
 }  // namespace
@@ -69,63 +111,92 @@ Settings::Settings(std::string filePath) : filePath_(std::move(filePath)) { load
 Settings::~Settings() = default;
 
 void Settings::load() {
+    std::error_code ec;
+    if (!fs::exists(filePath_, ec)) return;
     std::ifstream in(filePath_, std::ios::binary);
-    if (!in) return;
+    if (!in) {
+        log(LogLevel::Error, "settings: cannot read %s (%s); using defaults", filePath_.c_str(), std::strerror(errno));
+        return;
+    }
     std::string line;
-    std::map<std::string, std::string> parsed;
-    bool ok = static_cast<bool>(std::getline(in, line)) && line == kHeader;
+    std::map<std::string, Value> parsed;
+    std::getline(in, line);
+    const bool typed = line == kHeaderV2;
+    bool ok = typed || line == kHeaderV1;
+    int lineNumber = 1;
     while (ok && std::getline(in, line)) {
-        const auto tab = line.find('\t');
-        std::string key, value;
-        if (tab == std::string::npos || !unescape(line.substr(0, tab), key) ||
-            !unescape(line.substr(tab + 1), value)) {
+        ++lineNumber;
+        Value value;
+        std::string keyField = line;
+        if (typed) {
+            if (line.size() < 2 || line[1] != '\t') {
+                ok = false;
+                break;
+            }
+            value.type = line[0];
+            keyField = line.substr(2);
+        } else {
+            value.type = kUntyped;
+        }
+        const auto tab = keyField.find('\t');
+        std::string key;
+        if (tab == std::string::npos || !unescape(keyField.substr(0, tab), key) ||
+            !unescape(keyField.substr(tab + 1), value.text) ||
+            (typed && !validValue(value.type, value.text))) {
             ok = false;
             break;
         }
-        parsed[key] = value;
+        parsed[key] = std::move(value);
     }
+    if (ok && in.bad()) ok = false;
     if (!ok) {
-        const std::string aside = filePath_ + ".damaged";
-        std::error_code ec;
+        const std::string aside = asideName(filePath_);
         fs::rename(filePath_, aside, ec);
-        log(LogLevel::Warning, "settings: %s is damaged; moved to %s, using defaults", filePath_.c_str(),
-            aside.c_str());
+        log(LogLevel::Warning, "settings: %s is damaged (line %d); moved to %s, using defaults", filePath_.c_str(),
+            lineNumber, ec ? "nowhere (rename failed)" : aside.c_str());
         return;
     }
     values_ = std::move(parsed);
 }
 
-bool Settings::getBool(const std::string& key, bool defaultValue) const {
+const Settings::Value* Settings::find(const std::string& key, char type) const {
     const auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    return it->second == "true" || it->second == "1";
+    if (it == values_.end()) return nullptr;
+    if (it->second.type != type && it->second.type != kUntyped) return nullptr;
+    return &it->second;
+}
+
+bool Settings::getBool(const std::string& key, bool defaultValue) const {
+    const Value* v = find(key, 'b');
+    if (v == nullptr) return defaultValue;
+    if (v->text == "true" || v->text == "1") return true;
+    if (v->text == "false" || v->text == "0") return false;
+    return defaultValue;
 }
 
 int Settings::getInt(const std::string& key, int defaultValue) const {
-    const auto it = values_.find(key);
-    if (it == values_.end()) return defaultValue;
-    return static_cast<int>(std::strtol(it->second.c_str(), nullptr, 10));
+    const Value* v = find(key, 'i');
+    int out = 0;
+    return v != nullptr && parseInt(v->text, out) ? out : defaultValue;
 }
 
 std::string Settings::getString(const std::string& key, const std::string& defaultValue) const {
-    const auto it = values_.find(key);
-    return it == values_.end() ? defaultValue : it->second;
+    const Value* v = find(key, 's');
+    return v == nullptr ? defaultValue : v->text;
 }
 
-void Settings::setBool(const std::string& key, bool value) {
-    values_[key] = value ? "true" : "false";
+void Settings::set(const std::string& key, char type, std::string text) {
+    Value& v = values_[key];
+    v.type = type;
+    v.text = std::move(text);
     flush();
 }
 
-void Settings::setInt(const std::string& key, int value) {
-    values_[key] = std::to_string(value);
-    flush();
-}
+void Settings::setBool(const std::string& key, bool value) { set(key, 'b', value ? "true" : "false"); }
 
-void Settings::setString(const std::string& key, const std::string& value) {
-    values_[key] = value;
-    flush();
-}
+void Settings::setInt(const std::string& key, int value) { set(key, 'i', std::to_string(value)); }
+
+void Settings::setString(const std::string& key, const std::string& value) { set(key, 's', value); }
 
 void Settings::remove(const std::string& key) {
     if (values_.erase(key) != 0) flush();
@@ -135,32 +206,51 @@ bool Settings::has(const std::string& key) const { return values_.count(key) != 
 
 bool Settings::flush() {
     std::ostringstream out;
-    out << kHeader << '\n';
-    for (const auto& [key, value] : values_) out << escape(key) << '\t' << escape(value) << '\n';
+    out << kHeaderV2 << '\n';
+    for (const auto& [key, value] : values_) {
+        // Untyped values from an old file are written back as strings, which every getter of
+        // format 1 treated them as.
+        const char type = value.type == kUntyped ? 's' : value.type;
+        out << type << '\t' << escape(key) << '\t' << escape(value.text) << '\n';
+    }
     const std::string data = out.str();
+    const WriteStep failure = injectedFailure_;
+    injectedFailure_ = WriteStep::None;
 
     const fs::path target(filePath_);
-    std::error_code ec;
-    if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    const std::string temp = filePath_ + ".tmp";
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        log(LogLevel::Error, "settings: cannot write %s", temp.c_str());
-        return false;
-    }
-    const bool written = writeAll(fd, data) && ::fsync(fd) == 0;
-    ::close(fd);
-    if (!written || std::rename(temp.c_str(), filePath_.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        log(LogLevel::Error, "settings: cannot replace %s", filePath_.c_str());
-        return false;
-    }
     const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    // A temporary file left behind by an earlier crash is simply overwritten here; the store
+    // itself is only ever replaced by a complete, synced file.
+    const std::string temp = filePath_ + ".tmp";
+    const int fd = failure == WriteStep::OpenTemporary
+                       ? -1
+                       : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        log(LogLevel::Error, "settings: cannot create %s (%s); the stored settings are unchanged", temp.c_str(),
+            failure == WriteStep::OpenTemporary ? "injected failure" : std::strerror(errno));
+        lastWriteOk_ = false;
+        return false;
+    }
+    const bool written = failure != WriteStep::WriteTemporary && writeAll(fd, data) && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    const bool renamed =
+        written && closed && failure != WriteStep::Rename && std::rename(temp.c_str(), filePath_.c_str()) == 0;
+    if (!renamed) {
+        const int err = errno;
+        ::unlink(temp.c_str());
+        log(LogLevel::Error, "settings: cannot replace %s (%s); the stored settings are unchanged", filePath_.c_str(),
+            failure != WriteStep::None ? "injected failure" : std::strerror(err));
+        lastWriteOk_ = false;
+        return false;
+    }
     const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dfd >= 0) {
         ::fsync(dfd);
         ::close(dfd);
     }
+    lastWriteOk_ = true;
     return true;
 }
 
@@ -171,7 +261,7 @@ std::string defaultSettingsPath(const std::string& appName) {
         base = xdg;
     } else {
         const char* home = std::getenv("HOME");
-        base = fs::path(home != nullptr ? home : ".") / ".config";
+        base = fs::path(home != nullptr && home[0] != '\0' ? home : ".") / ".config";
     }
     return (base / appName / "settings.txt").string();
 }

@@ -30,17 +30,27 @@ public:
     virtual void stopBackgroundMusic(bool releaseData = false) = 0;
     virtual void pauseBackgroundMusic() = 0;
     virtual void resumeBackgroundMusic() = 0;
-    // True from play until the track ends or is stopped; a paused track counts as playing.
+    // True from play until the track ends or is stopped; a paused track counts as playing. A
+    // looping track plays until stopped.
     virtual bool isBackgroundMusicPlaying() const = 0;
     virtual void setBackgroundMusicVolume(float volume) = 0;  // 0..1
     virtual float getBackgroundMusicVolume() const = 0;
 };
 
 // Opens the sound device through SDL_mixer; falls back to the silent engine (one log line) when no
-// device can be opened.
+// device can be opened or SDL's only device is the "dummy" driver (headless runs and tests), so that
+// track ends follow eng::clock() there.
 std::unique_ptr<Audio> makeDeviceAudio();
+// SDL_mixer on whatever driver SDL picks, the dummy one included; nullptr when it cannot be opened.
+// For tests of the mixer engine itself.
+std::unique_ptr<Audio> makeMixerAudio();
 // The silent engine with real track lengths.
 std::unique_ptr<Audio> makeSilentAudio();
+
+// The playing time of a sound file in seconds, read from the file itself (MP3 frames or their
+// Xing/Info frame count, WAV data size, Ogg Vorbis last granule position); a negative value when
+// the file cannot be read or its format is not one of these.
+double trackLengthSeconds(const std::string& fullPath);
 
 // The process-wide audio engine (a silent one until the host installs another). Never null.
 Audio& audio();

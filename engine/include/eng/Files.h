@@ -22,6 +22,12 @@ public:
     // The whole file, or nothing when it cannot be found or read.
     std::optional<std::string> readAll(const std::string& name) const;
 
+    // The asset name of `relative` as seen from the folder of the asset `baseName`
+    // ("tutorial/e_index.html" + "img/a.png" -> "tutorial/img/a.png"; "../x.png" from
+    // "tutorial/e/p.html" -> "tutorial/x.png"). "." and ".." are folded; "" when the result would
+    // climb above the top of the search path. An absolute `relative` is returned as it stands.
+    static std::string resolveRelative(const std::string& baseName, const std::string& relative);
+
 private:
     std::vector<std::string> searchPaths_;
 };

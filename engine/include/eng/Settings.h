@@ -2,6 +2,10 @@
 // configuration folder. Every flush reaches the disk atomically (temporary file, fsync, rename,
 // fsync of the folder), so a crash leaves the old or the new contents; a damaged file is moved aside
 // with one log line and the defaults are used.
+//
+// File format (text, UTF-8): a first line "# zarvok settings 2", then one "T<TAB>key<TAB>value" line
+// per key, T being b (bool: true/false), i (int, decimal) or s (string); backslash, tab, CR and LF
+// are escaped as \\, \t, \r, \n. Files of format 1 (untyped "key<TAB>value" lines) are still read.
 #pragma once
 
 #include <map>
@@ -16,6 +20,7 @@ public:
     explicit Settings(std::string filePath);
     ~Settings();
 
+    // A key stored with another type reads as the default (a string "12" is not an int).
     bool getBool(const std::string& key, bool defaultValue = false) const;
     int getInt(const std::string& key, int defaultValue = 0) const;
     std::string getString(const std::string& key, const std::string& defaultValue = "") const;
@@ -33,15 +38,31 @@ public:
     bool flush();
 
     const std::string& filePath() const { return filePath_; }
+    // False after a write that did not reach the disk, until the next one that does.
+    bool lastWriteSucceeded() const { return lastWriteOk_; }
+
+    // Test seam: makes the next write fail at the given step, as a full disk or a crash would
+    // (Rename: the temporary file is written and synced, then the rename fails).
+    enum class WriteStep { None, OpenTemporary, WriteTemporary, Rename };
+    void failNextWriteAt(WriteStep step) { injectedFailure_ = step; }
 
 private:
+    struct Value {
+        char type = 's';  // 'b', 'i' or 's'
+        std::string text;
+    };
     void load();
+    void set(const std::string& key, char type, std::string text);
+    const Value* find(const std::string& key, char type) const;
     std::string filePath_;
-    std::map<std::string, std::string> values_;  // typed text form, see Settings.cpp
+    std::map<std::string, Value> values_;
+    bool lastWriteOk_ = true;
+    WriteStep injectedFailure_ = WriteStep::None;
 };
 
-// The file path for an application name under the XDG rules: $XDG_CONFIG_HOME/<app>/settings.xml,
-// or ~/.config/<app>/settings.xml.
+// The file path for an application name under the XDG base-directory rules:
+// $XDG_CONFIG_HOME/<app>/settings.txt when XDG_CONFIG_HOME is an absolute path, else
+// $HOME/.config/<app>/settings.txt.
 std::string defaultSettingsPath(const std::string& appName);
 
 // The process-wide store. The host opens it at start-up; before that (and in unit tests that never
