@@ -1,12 +1,15 @@
 # Checks the generated resources folder: every fixed asset of the given generator groups exists (pictures
-# with the size the game assumes), and everything the character files name exists: sprite sheets
-# (when the fighters' pictures are generated), knock-out banners, sounds and hit sounds.
+# with the size the game assumes); everything the character files name exists: sprite sheets (when the
+# fighters' pictures are generated), knock-out banners, sounds and hit sounds; the texture of every
+# particle description and every local file a tutorial page links to exist.
 # Exits 1 with one line per problem.
 import argparse
 import glob
+import html.parser
 import os
 import struct
 import sys
+import urllib.parse
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -51,6 +54,47 @@ def character_references(xml_path, with_sheets):
     return refs
 
 
+def particle_textures(res, problems):
+    for plist in sorted(glob.glob(os.path.join(res, "particles", "*.plist"))):
+        rel = os.path.relpath(plist, res)
+        try:
+            items = list(ET.parse(plist).getroot().find("dict"))
+        except (ET.ParseError, TypeError) as e:
+            problems.append(f"{rel}: not a readable property list: {e}")
+            continue
+        names = [v.text for k, v in zip(items[::2], items[1::2]) if k.text == "textureFileName"]
+        if not names:
+            problems.append(f"{rel}: names no textureFileName")
+        for name in names:
+            check_file(res, os.path.join("particles", name or ""), None, f"texture of {rel}", problems)
+
+
+class LinkCollector(html.parser.HTMLParser):
+    def __init__(self):
+        super().__init__()
+        self.links = []
+
+    def handle_starttag(self, tag, attrs):
+        for key, value in attrs:
+            if key in ("src", "href") and value:
+                self.links.append(value)
+
+
+def tutorial_links(res, problems):
+    """Every local picture, page, style sheet or script a tutorial page refers to must be there."""
+    for page in sorted(glob.glob(os.path.join(res, "tutorial", "**", "*.htm*"), recursive=True)):
+        collector = LinkCollector()
+        with open(page, encoding="utf-8", errors="replace") as f:
+            collector.feed(f.read())
+        for link in collector.links:
+            parts = urllib.parse.urlsplit(link)
+            if parts.scheme or parts.netloc or not parts.path:
+                continue  # web address, mail, script or an anchor on the same page
+            target = os.path.normpath(os.path.join(os.path.dirname(page), urllib.parse.unquote(parts.path)))
+            if not os.path.isfile(target):
+                problems.append(f"{os.path.relpath(page, res)} links to '{link}', which is missing")
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--res", required=True, help="the generated resources folder")
@@ -77,6 +121,8 @@ def main():
             if (rel, xml_path) not in seen:
                 seen.add((rel, xml_path))
                 check_file(args.res, rel, size, f"named by <{tag}> in {os.path.basename(xml_path)}", problems)
+    particle_textures(args.res, problems)
+    tutorial_links(args.res, problems)
     if problems:
         for p in problems:
             print(f"check_assets: {p}", file=sys.stderr)
