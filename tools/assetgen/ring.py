@@ -7,6 +7,8 @@ import os
 import random
 import sys
 
+import cairo
+
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from assetlib.draw import (display_font, linear, new_surface, polygon, rgb, save_png,  # noqa: E402
                            text_path_centered)
@@ -42,10 +44,18 @@ def draw_arena(ctx, recipe, col):
         y = 300 + row * 26
         for _ in range(90):
             x = rnd.uniform(0, w)
-            r = rnd.uniform(8, 13)
-            shade = 0.55 + 0.12 * row + rnd.uniform(-0.1, 0.1)
-            ctx.arc(x, y + rnd.uniform(-6, 6), r, 0, 2 * math.pi)
-            ctx.set_source_rgba(crowd[0] * shade, crowd[1] * shade, crowd[2] * shade, 0.9)
+            r = rnd.uniform(7, 10)
+            shade = 0.5 + 0.1 * row + rnd.uniform(-0.08, 0.08)
+            hy = y + rnd.uniform(-6, 6)
+            ctx.set_source_rgba(crowd[0] * shade, crowd[1] * shade, crowd[2] * shade, 0.85)
+            ctx.arc(x, hy, r, 0, 2 * math.pi)
+            ctx.fill()
+            # Shoulders under the head.
+            ctx.save()
+            ctx.translate(x, hy + r * 2.2)
+            ctx.scale(2.3 * r, 1.3 * r)
+            ctx.arc(0, 0, 1, math.pi, 2 * math.pi)
+            ctx.restore()
             ctx.fill()
     for _ in range(40):
         x, y = rnd.uniform(0, w), rnd.uniform(290, 420)
@@ -78,6 +88,20 @@ def draw_floor(ctx, recipe, col, corners, proj):
     ctx.fill_preserve()
     ctx.save()
     ctx.clip()
+    # Spot light on the centre of the canvas, shadow of the fence along the back edge.
+    ctx.save()
+    ctx.translate(w / 2, yc)
+    ctx.scale(1.0, recipe["depth_scale"] * 1.3)
+    spot = cairo.RadialGradient(0, 0, 0, 0, 0, 800)
+    spot.add_color_stop_rgba(0, 1, 1, 0.95, 0.25)
+    spot.add_color_stop_rgba(0.6, 1, 1, 0.95, 0.05)
+    spot.add_color_stop_rgba(1, 0, 0, 0, 0.35)
+    ctx.set_source(spot)
+    ctx.paint()
+    ctx.restore()
+    back_edge = min(p[1] for p in pts)
+    ctx.set_source(linear(0, back_edge, 0, back_edge + 30, [(0, (0, 0, 0, 0.45)), (1, (0, 0, 0, 0))]))
+    ctx.paint()
     ctx.translate(w / 2, yc)
     ctx.scale(1.0, recipe["depth_scale"] * 1.6)
     display_font(ctx, 200)
@@ -161,15 +185,18 @@ def draw_cage(ctx, recipe, col, corners, proj):
     ctx.set_line_width(2)
     ctx.set_source_rgba(*col["post_edge"])
     ctx.stroke()
-    for p in back[1:-1]:
+    # The back corners at the sides hide behind the front corner posts, drawn after the floor.
+    for p in back[2:-2]:
         draw_post(ctx, p[0], p[1], height, col)
 
 
 def draw_front_posts(ctx, recipe, col, corners, proj):
-    """The two corner posts at the sides stand on the floor, in front of the side panels."""
-    for i in (3, 0):
-        x, y = proj(*corners[i])
-        draw_post(ctx, x, y, recipe["post_height"] + 20, col, width=20)
+    """The two corner posts at the sides stand on the floor, in front of the side panels, and reach up
+    to the top rail of the back corner behind them."""
+    for front, back in ((3, 4), (0, 7)):
+        x, y = proj(*corners[front])
+        rail_top = proj(*corners[back])[1] - recipe["post_height"]
+        draw_post(ctx, x, y, y - rail_top + 4, col, width=20)
 
 
 def main():
