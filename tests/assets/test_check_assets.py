@@ -118,6 +118,14 @@ class CheckAssets(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn("missing fighters/karate01_1.png", message)
 
+    def test_tutorial_links_to_fighter_pictures_count_only_with_the_fighters_pictures(self):
+        os.remove(os.path.join(self.res, "start", "select_capoeira.png"))
+        write_text(os.path.join(self.res, "tutorial", "capoeira.html"), '<img src="../start/select_capoeira.png">')
+        self.assertEqual(self.check()[0], 0)
+        code, message = self.check("--require-fighters")
+        self.assertEqual(code, 1)
+        self.assertIn("tutorial/capoeira.html links to '../start/select_capoeira.png'", message)
+
     def test_a_present_tutorial_link_passes(self):
         write_png_header(os.path.join(self.res, "tutorial", "pics", "step 1.png"), (10, 10))
         write_text(os.path.join(self.res, "tutorial", "e_index.html"), '<img src="pics/step%201.png">')

@@ -80,7 +80,11 @@ class LinkCollector(html.parser.HTMLParser):
                 self.links.append(value)
 
 
-def tutorial_links(res, problems):
+# Folders written by the fighters' picture generator; links into them count only when it runs.
+FIGHTER_FOLDERS = ("start", "fighters")
+
+
+def tutorial_links(res, with_fighters, problems):
     """Every local picture, page, style sheet or script a tutorial page refers to must be there."""
     for page in sorted(glob.glob(os.path.join(res, "tutorial", "**", "*.htm*"), recursive=True)):
         collector = LinkCollector()
@@ -91,6 +95,8 @@ def tutorial_links(res, problems):
             if parts.scheme or parts.netloc or not parts.path:
                 continue  # web address, mail, script or an anchor on the same page
             target = os.path.normpath(os.path.join(os.path.dirname(page), urllib.parse.unquote(parts.path)))
+            if not with_fighters and os.path.relpath(target, res).split(os.sep)[0] in FIGHTER_FOLDERS:
+                continue
             if not os.path.isfile(target):
                 problems.append(f"{os.path.relpath(page, res)} links to '{link}', which is missing")
 
@@ -122,7 +128,7 @@ def main():
                 seen.add((rel, xml_path))
                 check_file(args.res, rel, size, f"named by <{tag}> in {os.path.basename(xml_path)}", problems)
     particle_textures(args.res, problems)
-    tutorial_links(args.res, problems)
+    tutorial_links(args.res, args.require_fighters, problems)
     if problems:
         for p in problems:
             print(f"check_assets: {p}", file=sys.stderr)
