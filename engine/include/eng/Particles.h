@@ -29,10 +29,13 @@ struct ParticleConfig {
     float startColor[4] = {1, 1, 1, 1}, startColorVariance[4] = {0, 0, 0, 0};
     float endColor[4] = {1, 1, 1, 0}, endColorVariance[4] = {0, 0, 0, 0};
     BlendFunc blend = kBlendAlpha;
-    std::string textureFileName;  // relative to the plist's folder
+    // Asset name of the particle picture: the file's "textureFileName" resolved against the plist's
+    // folder. Empty: untextured squares of the particle colour.
+    std::string textureFileName;
 };
 
-// Reads a plist; nothing when the file is missing or malformed (one log line).
+// Reads a plist into `out`; false (and `out` untouched) when the file is missing or malformed, with
+// one log line. Keys missing from the file keep the defaults above.
 bool loadParticleConfig(const std::string& assetName, ParticleConfig& out);
 
 class ParticleSystem : public Node {
@@ -46,6 +49,7 @@ public:
     float getAngle() const { return config_.angle; }
     // Restarts the burst: clears live particles and emits again for `duration`.
     void resetSystem();
+    // Stops emitting; live particles finish their lives.
     void stopSystem();
     bool isActive() const { return active_; }
     std::size_t particleCount() const { return particles_.size(); }
@@ -69,6 +73,11 @@ private:
     bool active_ = false;
     float elapsed_ = 0;
     float emitCounter_ = 0;
+    // Private generator for the variances (never the game's eng::random()), fixed seed so that the
+    // same ticks give the same particles.
+    std::uint32_t rngState_ = 0x9E3779B9u;
+    float randomMinus1To1();
+    void addParticle();
 };
 
 }  // namespace eng
