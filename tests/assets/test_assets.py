@@ -81,22 +81,27 @@ class GeneratedResources(unittest.TestCase):
             with self.subTest(name=name):
                 self.assertGreater(os.path.getsize(os.path.join(RES, name)), 0)
 
-    def test_gauge_frame_is_transparent_exactly_where_the_bars_lie(self):
-        # Bars in the mask's y-up coordinates: hp centre y = Mh - 22, stamina Mh - 47, 13 high; the
-        # player's right ends at x = 319, the opponent's (mirrored picture) start at x = Mw - 318.
-        frame = os.path.join(RES, "gage_frame.png")
-        mw, mh, _ = png_info(frame)
-        for label, left, right, centre_up in (("hp", 18, 319, mh - 22), ("stamina", 39, 319, mh - 47)):
-            row_top = mh - centre_up - 6
-            row_bottom = mh - centre_up + 6
-            # The mirrored picture shows x' = Mw - 1 - x, and the opponent's bar spans one unit further.
-            columns = [left, (left + right) // 2, right - 1, mw - 1 - (mw - 318), mw - 1 - (mw - 318 + 300)]
-            for x in columns:
-                for y in (row_top, row_bottom):
-                    with self.subTest(bar=label, x=x, y=y):
-                        self.assertEqual(pixel_alpha(frame, x, y), 0)
-            with self.subTest(bar=label, where="frame around the window"):
-                self.assertGreater(pixel_alpha(frame, (left + right) // 2, row_top - 4), 0)
+    def test_gauge_frame_is_transparent_wherever_a_bar_can_lie(self):
+        # Bars in the mask's y-up coordinates: hp centre y = Mh - 22, stamina Mh - 47, 13 high. The
+        # player's bars end at x = 319 and shorten from the left; the opponent's board is the picture
+        # mirrored, with bars starting at x = Mw - 318 (one unit off the mirror image of the player's).
+        import cairo
+        surface = cairo.ImageSurface.create_from_png(os.path.join(RES, "gage_frame.png"))
+        data, stride, mw, mh = surface.get_data(), surface.get_stride(), surface.get_width(), surface.get_height()
+
+        def alpha(x, y):
+            return data[y * stride + x * 4 + 3]
+
+        for label, full, centre_up in (("hp", 301, mh - 22), ("stamina", 280, mh - 47)):
+            rows = range(mh - centre_up - 6, mh - centre_up + 7)
+            player = range(319 - full, 319)
+            opponent = [mw - 1 - x for x in range(mw - 318, mw - 318 + full)]
+            for side, columns in (("player", player), ("opponent", opponent)):
+                with self.subTest(bar=label, side=side):
+                    covered = [(x, y) for x in columns for y in rows if alpha(x, y) != 0]
+                    self.assertEqual(covered[:5], [], "the frame covers part of the bar")
+            with self.subTest(bar=label, where="bezel above the window"):
+                self.assertGreater(alpha(player[len(player) // 2], rows[0] - 2), 0)
 
     def test_board_frames_keep_their_centre_plain_for_stretching(self):
         for name in ("frame_black.png", "frame_yellow.png"):
