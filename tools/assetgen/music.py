@@ -161,10 +161,10 @@ def tone(kind, p, freq, seconds_held):
         sig = oscillator(wave, freq, n, -6, p.get("vibrato", 0.0)) + oscillator(wave, freq, n, 6, p.get("vibrato", 0.0))
     sig = band(sig, p.get("low", 30), p.get("cutoff", 2000))
     held = int(RATE * seconds_held)
-    env = envelope(n, p.get("attack", 0.004), p.get("decay", 10.0 if kind in ("lead", "power") else 0.25))
+    env = envelope(n, p.get("attack", 0.004), p.get("decay", 10.0 if kind in ("lead", "power") else 0.25),
+                   sustain=p.get("sustain", 0.0))
+    # Release: a linear fade after the held steps, so no note ends with a click.
     env[held:] *= np.linspace(1.0, 0.0, n - held)
-    if kind == "lead":
-        env = np.maximum(env, p.get("sustain", 0.0) * (env > 0))
     return sig * env
 
 

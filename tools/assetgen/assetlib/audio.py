@@ -48,12 +48,13 @@ def swept_band(signal, centres, width_ratio, block=1024):
     return out[:len(signal)] / 1.5
 
 
-def envelope(length, attack, decay, hold=0.0, curve=1.0):
-    """Linear attack, optional hold, then an exponential decay with time constant `decay` (seconds)."""
+def envelope(length, attack, decay, hold=0.0, sustain=0.0):
+    """Linear attack, optional hold, then an exponential decay with time constant `decay` (seconds)
+    toward the `sustain` level (0..1)."""
     t = np.arange(length) / RATE
     env = np.where(t < attack, t / max(attack, 1e-6), 1.0)
     after = np.maximum(t - attack - hold, 0.0)
-    return env * np.exp(-after / max(decay, 1e-6)) ** curve
+    return env * (sustain + (1.0 - sustain) * np.exp(-after / max(decay, 1e-6)))
 
 
 def sweep_tone(length, f0, f1, glide, shape="sine"):
