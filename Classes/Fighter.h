@@ -68,6 +68,9 @@ class Fighter {
 public:
     // Seeds the process-wide random generator with the current time in seconds.
     Fighter();
+    // curMotion points into this fighter's own motions, so a copy would point into the original.
+    Fighter(const Fighter&) = delete;
+    Fighter& operator=(const Fighter&) = delete;
 
     // --- Records (fields in record order; scenes read and write them directly).
     int side = 1;
@@ -151,8 +154,16 @@ public:
     // The computer's turn for this step (stance switch, idling decision, queue), against the player.
     CpuTurnResult runCpuTurn(Fighter* player);
 
-    const MotionItem& currentItem() const { return curMotion->items[static_cast<std::size_t>(curItem)]; }
+    // The frame entry on show. Without a current motion (an unfilled fighter), or with curItem out
+    // of range, an entry that holds still and accepts no command.
+    const MotionItem& currentItem() const;
+
+    // The motion stored under an action number, or nullptr.
+    const Motion* findMotion(int actNum) const;
 
 private:
     void startMotion(int actNum);
 };
+
+// Nearest integer, halves away from zero, of a single-precision value (saturated to the int range).
+int roundHalfAway(float value);

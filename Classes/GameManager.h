@@ -101,6 +101,10 @@ public:
     CharaLoadStatus readDataFromXml_Fighter(const char* path, Fighter* fighter);
     // Validation alone (the character checker uses it).
     static CharaLoadStatus validateCharacterFile(const std::string& path);
+    // The same on a file's contents already read; `file` names it in the problems.
+    static CharaLoadStatus validateCharacterText(const std::string& file, const std::string& xmlText);
+    // Validates the contents and fills the fighter only when they are valid.
+    static CharaLoadStatus loadCharacterText(const std::string& file, const std::string& xmlText, Fighter* fighter);
     static std::vector<int> explode(std::string delimiter, std::string text);
 
     // --- Match clock (GameManager.cpp).
@@ -112,7 +116,8 @@ public:
     ClockTexts countTimeAttack();
     void stopTimeAttack();
     void restartTimeAttack();
-    // Match time (now - timeStart) - timeSpent in seconds.
+    // Match time in seconds for gesture time stamps: (now - timeStart) + timeSpent, the time the
+    // fight has run with pauses left out. It only grows while the clock runs.
     double matchTimeNow() const;
 
     // --- Sound settings and music (GameManager_Sound.cpp).
@@ -154,6 +159,8 @@ private:
     GameManager();
     static GameManager* mGameManager;
     std::unique_ptr<tinyxml2::XMLDocument> document_;
+    // Why the last readDataFromXml gave no root element.
+    std::vector<CharaProblem> readProblems_;
 };
 
 // The opponent of each stage of the single-player run (index = stage - 1).

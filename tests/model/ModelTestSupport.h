@@ -1,0 +1,154 @@
+// Doubles and builders shared by the model tests: a recording audio engine, a scripted random
+// source, a test clock, and a fighter with a small complete set of motions.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Fighter.h"
+#include "GameManager.h"
+#include "eng/Audio.h"
+#include "eng/Clock.h"
+#include "eng/Random.h"
+
+namespace modeltest {
+
+// Remembers every effect played.
+class RecordingAudio : public eng::Audio {
+public:
+    std::vector<std::string> effects;
+    void preloadEffect(const std::string&) override {}
+    unsigned playEffect(const std::string& path, bool, float, float, float) override {
+        effects.push_back(path);
+        return static_cast<unsigned>(effects.size());
+    }
+    void stopAllEffects() override {}
+    void setEffectsVolume(float) override {}
+    float getEffectsVolume() const override { return 1.0f; }
+    void preloadBackgroundMusic(const std::string&) override {}
+    void playBackgroundMusic(const std::string&, bool) override {}
+    void stopBackgroundMusic(bool) override {}
+    void pauseBackgroundMusic() override {}
+    void resumeBackgroundMusic() override {}
+    bool isBackgroundMusicPlaying() const override { return false; }
+    void setBackgroundMusicVolume(float) override {}
+    float getBackgroundMusicVolume() const override { return 1.0f; }
+};
+
+// Hands out the scripted draws in order; once they run out it fails the test, unless a fallback
+// value was given, which it then repeats.
+class ScriptedRandom : public eng::Random {
+public:
+    std::deque<long> draws;
+    std::vector<long> seeds;
+    long fallback = -1;
+    int drawn = 0;
+    void seed(long value) override { seeds.push_back(value); }
+    long next() override {
+        ++drawn;
+        if (draws.empty()) {
+            if (fallback < 0) ADD_FAILURE() << "an unscripted random draw";
+            return fallback < 0 ? 0 : fallback;
+        }
+        const long value = draws.front();
+        draws.pop_front();
+        return value;
+    }
+};
+
+inline constexpr eng::WallTime kClockStart{1700000000, 0};
+
+// Installs the doubles and a fresh shared state with a ring of 0 to 800; restores on tear-down.
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto audio = std::make_unique<RecordingAudio>();
+        audio_ = audio.get();
+        previousAudio_ = eng::setAudio(std::move(audio));
+        auto random = std::make_unique<ScriptedRandom>();
+        random_ = random.get();
+        random_->fallback = 0;
+        previousRandom_ = eng::setRandom(std::move(random));
+        auto clock = std::make_unique<eng::TickClock>(kClockStart);
+        clock_ = clock.get();
+        previousClock_ = eng::setClock(std::move(clock));
+        GameManager::resetForTests();
+        game_ = GameManager::getInstance();
+        game_->stageLeft = 0.0f;
+        game_->stageRight = 800.0f;
+    }
+    void TearDown() override {
+        GameManager::resetForTests();
+        eng::setClock(std::move(previousClock_));
+        eng::setRandom(std::move(previousRandom_));
+        eng::setAudio(std::move(previousAudio_));
+    }
+
+    // From here on every draw must be scripted.
+    void scriptDraws(std::initializer_list<long> values) {
+        random_->fallback = -1;
+        random_->draws.assign(values.begin(), values.end());
+        random_->drawn = 0;
+    }
+
+    RecordingAudio* audio_ = nullptr;
+    ScriptedRandom* random_ = nullptr;
+    eng::TickClock* clock_ = nullptr;
+    GameManager* game_ = nullptr;
+
+private:
+    std::unique_ptr<eng::Audio> previousAudio_;
+    std::unique_ptr<eng::Random> previousRandom_;
+    std::unique_ptr<eng::Clock> previousClock_;
+};
+
+// A motion with the given frame entries and "next"; everything else 0 (no attack, no cost).
+inline Motion makeMotion(std::vector<MotionItem> items, int next) {
+    Motion m;
+    m.items = std::move(items);
+    m.next = next;
+    m.attackIndex = -1;
+    return m;
+}
+
+// A motion that accepts commands all the time and holds.
+inline Motion idleMotion(int self) { return makeMotion({{-1, 0, 1}}, self); }
+
+// A fighter with every fixed action: idle families that hold and accept commands, hit and guard
+// reactions of two entries that do not, and down motions that hold. hp 1000, stamina 500.
+inline std::unique_ptr<Fighter> makeFighter(int side) {
+    auto f = std::make_unique<Fighter>();
+    for (int act : {0, 1, 2}) f->setMotion(act, makeMotion({{-1, 0, 0}}, act));
+    for (int act = 4; act <= 10; ++act) f->setMotion(act, makeMotion({{1, 0, 0}, {1, 0, 0}}, 100));
+    for (int base : {100, 200}) {
+        for (int k = 0; k < 4; ++k) f->setMotion(base + k, idleMotion(base + k));
+    }
+    Motion guard = idleMotion(103);
+    guard.guardpoint = 2;
+    f->setMotion(103, guard);
+    guard.next = 203;
+    f->setMotion(203, guard);
+    f->hp = f->hpLimit = f->hpMax = 1000;
+    f->stamina = f->staminaLimit = f->stmnMax = 500;
+    f->weight = 20;
+    f->initialize(side);
+    return f;
+}
+
+// An attack: `windUp` entries before the attack entry (all not accepting commands), then the
+// attack entry and a recovery entry that accepts commands.
+inline Motion makeAttack(int kind, int power, int reach, int next = 100) {
+    Motion m = makeMotion({{1, 0, 0}, {1, 0, 0}, {1, 0, 1}}, next);
+    m.attackIndex = 1;
+    m.attackTarget = kind;
+    m.attackPower = power;
+    m.attackReach = reach;
+    m.counterBy = 1.5f;
+    return m;
+}
+
+}  // namespace modeltest

@@ -1,0 +1,84 @@
+// zarvok-chara: checks character data files the way the game's loader does and prints every
+// problem as "file:line: reason". Exit status 0 only when every file is valid.
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Fighter.h"
+#include "GameManager.h"
+
+namespace {
+
+void printUsage(std::ostream& out) {
+    out << "usage: zarvok-chara [--summary] FILE...\n"
+           "  Checks each character data file; prints every problem as file:line: reason.\n"
+           "  --summary  also prints, per valid file: name, number, hp_max, stmn_max, motion count.\n";
+}
+
+bool readFile(const std::string& path, std::string& text) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return false;
+    text = buffer.str();
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    bool summary = false;
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--summary") {
+            summary = true;
+        } else if (arg == "-h" || arg == "--help") {
+            printUsage(std::cout);
+            return 0;
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            std::cerr << "zarvok-chara: unknown option " << arg << "\n";
+            printUsage(std::cerr);
+            return 2;
+        } else {
+            files.push_back(arg);
+        }
+    }
+    if (files.empty()) {
+        printUsage(std::cerr);
+        return 2;
+    }
+
+    int invalid = 0;
+    for (const std::string& path : files) {
+        std::string text;
+        CharaLoadStatus status;
+        Fighter fighter;
+        if (!readFile(path, text)) {
+            status.problems.push_back(CharaProblem{path, 0, "", "cannot read the file"});
+        } else {
+            status = GameManager::loadCharacterText(path, text, &fighter);
+        }
+        if (!status.ok || !status.problems.empty()) {
+            ++invalid;
+            for (const CharaProblem& p : status.problems) std::cerr << p.toString() << "\n";
+            continue;
+        }
+        if (summary) {
+            std::cout << path << ": name \"" << fighter.name << "\", number " << fighter.number << ", hp_max "
+                      << fighter.hpMax << ", stmn_max " << fighter.stmnMax << ", motions " << fighter.motions.size()
+                      << "\n";
+        }
+    }
+    if (invalid > 0) {
+        std::cerr << "zarvok-chara: " << invalid << " of " << files.size() << " character file"
+                  << (files.size() == 1 ? "" : "s") << " invalid\n";
+        return 1;
+    }
+    std::cout << "zarvok-chara: " << files.size() << " character file" << (files.size() == 1 ? "" : "s")
+              << " valid\n";
+    return 0;
+}
