@@ -1,9 +1,368 @@
-// Placeholder until the select scene lands: an empty scene.
+// The character select scene: layout, choosing by touch or by dragging over the grid, the
+// free-fight two-step with the sliding grid, the confirmation flash, the VS screen and the way back
+// to the title.
 #include "SceneSelect.h"
 
-#include "eng/Log.h"
+#include "FrontendStyle.h"
+#include "GameManager.h"
+#include "NativeBridge.h"
+#include "SceneFighting.h"
+#include "SceneTitle.h"
+#include "eng/Actions.h"
+#include "eng/Audio.h"
+#include "eng/Clock.h"
+#include "eng/Director.h"
+#include "eng/Label.h"
+#include "eng/Random.h"
+#include "eng/Sprite.h"
+
+using namespace frontend;
+
+const std::string SceneSelect::kNames[kSlots] = {
+    "Karate01", "Karate02",   "Boxing01", "Boxing02",  "Boxing03", "KickBoxing01", "KickBoxing02", "Muaythai01",
+    "Muaythai02", "Bajiquan", "Capoeira", "Taekwondo", "",         "",             "",             ""};
+const std::string SceneSelect::kPortraits[kSlots] = {
+    "start/select_karate01.png",     "start/select_karate02.png",     "start/select_boxer01.png",
+    "start/select_boxer02.png",      "start/select_boxer03.png",      "start/select_kickboxing01.png",
+    "start/select_kickboxing02.png", "start/select_muaythai01.png",   "start/select_muaythai02.png",
+    "start/select_hakkyokuken.png",  "start/select_capoeira.png",     "start/select_taeqwondo.png",
+    "",                              "",                              "",
+    ""};
+
+namespace {
+
+const char* const kConfirmSound = "sound/ahhh2.mp3";
+const char* const kChangeSound = "sound/furi_kick.mp3";
+constexpr eng::Rect kPortraitRect{0, 0, 400, 480};
+constexpr int kTouchPriority = 100;
+constexpr int kFreeFight = 2;
+constexpr int kPractice = 3;
+constexpr float kSlideSeconds = 0.4f;
+constexpr float kSlideRate = 4.0f;
+constexpr float kFlashSeconds = 0.2f;
+constexpr std::uint8_t kBlankOpacity = 127;
+constexpr std::uint8_t kBackOpacity = 200;
+
+bool isCharacter(int chara) { return chara >= 1 && chara <= SceneSelect::kCharacters; }
+
+// Lower-left corner of grid slot i before the slide: two columns of eight.
+eng::Vec2 slotCorner(int i, float h) {
+    return i <= 7 ? eng::Vec2(20, h - 60 - 60 * i) : eng::Vec2(200, 900 - 60 * i);
+}
+// Centre of grid slot i after the slide to the right half.
+eng::Vec2 slidCentre(int i, float w, float h) {
+    return i <= 7 ? eng::Vec2(w - 290, h - 30 - 60 * i) : eng::Vec2(w - 110, 930 - 60 * i);
+}
+
+eng::IntervalPtr slideTo(const eng::Vec2& centre) {
+    return eng::easeOut(eng::moveTo(kSlideSeconds, centre), kSlideRate);
+}
+
+}  // namespace
 
 std::shared_ptr<eng::Scene> SceneSelect::createScene() {
-    eng::logInfo("select scene not built yet");
-    return eng::Scene::create();
+    auto scene = eng::Scene::create();
+    auto select = eng::make<SceneSelect>();
+    scene->addChild(select, 0, 0);
+    select->setUp();
+    return scene;
+}
+
+SceneSelect* SceneSelect::from(eng::Scene* scene) {
+    return scene == nullptr ? nullptr : scene->getChildByTag<SceneSelect>(0);
+}
+
+SceneSelect::SceneSelect() = default;
+
+SceneSelect::~SceneSelect() { removeListeners(); }
+
+eng::Node* SceneSelect::node(int tag) const { return mainLayer_ ? mainLayer_->getChildByTag(tag) : nullptr; }
+
+void SceneSelect::setUp() {
+    auto& director = eng::Director::getInstance();
+    GameManager* gm = GameManager::getInstance();
+    selectStep = 1;
+    choiceMade = backShown = false;
+    leaveFrames = 0;
+    visibleSize = director.getVisibleSize();
+    visibleOrigin = director.getVisibleOrigin();
+    setContentSize(visibleSize);
+
+    // A new run record in memory.
+    gm->stageNum = 1;
+    gm->scoreSum = 0;
+    for (int GameManager::*f :
+         {&GameManager::countDecision, &GameManager::countKo, &GameManager::countCounterKo,
+          &GameManager::countImpactKo, &GameManager::countFulltimeKo, &GameManager::countShorttimeKo,
+          &GameManager::countRetry, &GameManager::countScratcher, &GameManager::countSweet, &GameManager::countFirst,
+          &GameManager::countFirstC, &GameManager::countUntouchble, &GameManager::countHeadShot,
+          &GameManager::thisStageScore, &GameManager::winScore, &GameManager::stageCounterKo,
+          &GameManager::stageImpactKo, &GameManager::stageRetry, &GameManager::stageScratcher,
+          &GameManager::stageSweet, &GameManager::stageFirst, &GameManager::stageFirstC, &GameManager::stageDamaged,
+          &GameManager::stageHeadShot}) {
+        gm->*f = 0;
+    }
+
+    buildLayout();
+    registerHandlers();
+    scheduleUpdate();
+}
+
+void SceneSelect::buildLayout() {
+    GameManager* gm = GameManager::getInstance();
+    const float w = visibleSize.width, h = visibleSize.height;
+    const float ox = visibleOrigin.x, oy = visibleOrigin.y;
+    auto& cache = eng::Director::getInstance().getTextureCache();
+    for (int i = 0; i < kCharacters; ++i) cache.addImage(kPortraits[i]);
+
+    auto layer = eng::LayerColor::create(kBackground, w, h);
+    mainLayer_ = layer.get();
+    addChild(layer, kMainLayerTag, kMainLayerTag);
+
+    auto ring = eng::Sprite::create(kRing);
+    ring->setPosition(ox + w / 2, oy + ring->getContentSize().height / 2);
+    mainLayer_->addChild(ring, kRingTag, kRingTag);
+
+    auto flash = eng::Sprite::create();
+    flash->setTextureRect({0, 0, w, h});
+    flash->setColor(eng::colors::White);
+    flash->setOpacity(0);
+    flash->setPosition(w / 2, h / 2);
+    mainLayer_->addChild(flash, kFlashTag, kFlashTag);
+
+    auto cover = eng::Sprite::create();
+    cover->setTextureRect({0, 0, w, h});
+    cover->setColor(eng::colors::Black);
+    cover->setOpacity(0);
+    cover->setPosition(w / 2, h / 2);
+    mainLayer_->addChild(cover, kCoverTag, kCoverTag);
+
+    const int shown = isCharacter(gm->playerChara) ? gm->playerChara : 1;
+    auto name = eng::Label::createWithTTF(kNames[shown - 1], kFont, 48);
+    styleAsTitle(*name);
+    placeByUpperLeft(*name, ox + 400, oy + h);
+    mainLayer_->addChild(name, kNameTag, kNameTag);
+
+    for (int i = 0; i < kSlots; ++i) {
+        const eng::Vec2 corner = slotCorner(i, h);
+        const int x = static_cast<int>(corner.x), y = static_cast<int>(corner.y);
+        gm->createMessageBoard(mainLayer_, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, kNames[i],
+                               kEntryTag + i, kEntryTag + i, i < kCharacters ? 255 : kBlankOpacity, x, y, kBoardWidth,
+                               kBoardHeight);
+        if (i < kCharacters) {
+            gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20, kNames[i],
+                                   kHighlightTag + i, kHighlightTag + i, 0, x, y, kBoardWidth, kBoardHeight);
+        }
+    }
+    const int okX = static_cast<int>(w) - 180;
+    gm->createMessageBoard(mainLayer_, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 32, "OK!!", kOkTag,
+                           kOkTag, 255, okX, 0, kBoardWidth, kBoardHeight);
+    gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 32, "OK!!",
+                           kOkHighlightTag, kOkHighlightTag, 0, okX, 0, kBoardWidth, kBoardHeight);
+
+    auto portrait = eng::Sprite::createWithTexture(cache.addImage(kPortraits[shown - 1]), kPortraitRect);
+    portrait->setPosition(w - 200, h - 240);
+    mainLayer_->addChild(portrait, kPortraitTag, kPortraitTag);
+
+    gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 32, "Back", kBackTag,
+                           kBackTag, kBackOpacity, okX, static_cast<int>(h) - 60, kBoardWidth, kBoardHeight);
+    node(kBackTag)->setVisible(false);
+
+    if (isCharacter(gm->playerChara)) node(kHighlightTag + gm->playerChara - 1)->setOpacity(255);
+}
+
+void SceneSelect::registerHandlers() {
+    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
+    touchListener_ = eng::TouchListener::create();
+    touchListener_->setSwallowTouches(true);
+    // The scene removes its listeners before it leaves and in its destructor, so `this` never dangles.
+    touchListener_->onTouchBegan = [this](const eng::Touch& t) { return onTouchBegan(t); };
+    touchListener_->onTouchMoved = [this](const eng::Touch& t) { onTouchMoved(t); };
+    touchListener_->onTouchEnded = [](const eng::Touch&) {};
+    touchListener_->onTouchCancelled = [](const eng::Touch&) {};
+    dispatcher.addListenerWithFixedPriority(touchListener_, kTouchPriority);
+
+    keyListener_ = eng::KeyListener::create();
+    keyListener_->onKeyReleased = [this](eng::KeyCode k) { onKeyReleased(k); };
+    dispatcher.addListenerWithSceneGraphPriority(keyListener_, this);
+}
+
+void SceneSelect::removeListeners() {
+    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
+    if (touchListener_) dispatcher.removeListener(touchListener_.get());
+    if (keyListener_) dispatcher.removeListener(keyListener_.get());
+    touchListener_.reset();
+    keyListener_.reset();
+}
+
+void SceneSelect::showCharacter(int chara, bool asOpponent) {
+    auto& cache = eng::Director::getInstance().getTextureCache();
+    auto* portrait = static_cast<eng::Sprite*>(node(kPortraitTag));
+    portrait->setTexture(cache.addImage(kPortraits[chara - 1]));
+    portrait->setTextureRect(kPortraitRect);
+    auto* name = static_cast<eng::Label*>(node(kNameTag));
+    name->setString(kNames[chara - 1]);
+    const float x = visibleOrigin.x + 400, y = visibleOrigin.y + visibleSize.height;
+    if (asOpponent) {
+        placeByUpperRight(*name, x, y);
+    } else {
+        placeByUpperLeft(*name, x, y);
+    }
+}
+
+bool SceneSelect::selectChara(const eng::Touch& touch) {
+    GameManager* gm = GameManager::getInstance();
+    for (int i = 0; i < kCharacters; ++i) {
+        if (!hits(node(kEntryTag + i), touch.location)) continue;
+        const int chara = i + 1;
+        node(kHighlightTag + i)->setOpacity(255);
+        const bool opponent = gm->gameMode == kFreeFight && selectStep == 3;
+        int& target = opponent ? gm->enemyChara : gm->playerChara;
+        if (chara != target) eng::audio().playEffect(kChangeSound, false, 1.0f, 0.0f, 1.0f);
+        target = chara;
+        showCharacter(chara, opponent);
+        for (int j = 0; j < kCharacters; ++j) {
+            if (j + 1 != chara) node(kHighlightTag + j)->setOpacity(0);
+        }
+        return true;
+    }
+    return false;
+}
+
+void SceneSelect::moveButtons() {
+    GameManager* gm = GameManager::getInstance();
+    const float w = visibleSize.width, h = visibleSize.height;
+    const int enemy = isCharacter(gm->enemyChara) ? gm->enemyChara : 1;
+
+    auto* name = static_cast<eng::Label*>(node(kNameTag));
+    name->setString(kNames[enemy - 1]);
+    const eng::Size ns = name->getContentSize();
+    name->runAction(slideTo({visibleOrigin.x + 400 - ns.width / 2, visibleOrigin.y + h - ns.height / 2}));
+
+    for (int i = 0; i < kSlots; ++i) node(kEntryTag + i)->runAction(slideTo(slidCentre(i, w, h)));
+    for (int i = 0; i < kCharacters; ++i) {
+        eng::Node* highlight = node(kHighlightTag + i);
+        highlight->setOpacity(i + 1 == gm->enemyChara ? 255 : 0);
+        highlight->runAction(slideTo(slidCentre(i, w, h)));
+    }
+
+    const eng::Vec2 okCentre(90, 30);
+    eng::Node* ok = node(kOkTag);
+    ok->setOpacity(255);
+    ok->runAction(eng::sequence({slideTo(okCentre), eng::callFunc([this] { selectStep = 3; })}));
+    eng::Node* okHighlight = node(kOkHighlightTag);
+    okHighlight->setOpacity(0);
+    okHighlight->runAction(slideTo(okCentre));
+
+    auto* portrait = static_cast<eng::Sprite*>(node(kPortraitTag));
+    portrait->setTexture(eng::Director::getInstance().getTextureCache().addImage(kPortraits[enemy - 1]));
+    portrait->setTextureRect(kPortraitRect);
+    portrait->runAction(slideTo({200, 240}));
+}
+
+void SceneSelect::confirm(bool leaving) {
+    node(kOkHighlightTag)->setOpacity(255);
+    eng::audio().playEffect(kConfirmSound, false, 1.0f, 0.0f, 1.0f);
+    node(kBackTag)->setVisible(false);
+    backShown = false;
+    eng::Node* flash = node(kFlashTag);
+    flash->stopAllActions();
+    flash->setOpacity(255);
+    flash->runAction(eng::fadeOut(kFlashSeconds));
+    if (leaving) {
+        choiceMade = true;
+        leaveFrames = 0;
+    }
+}
+
+void SceneSelect::toggleBack() {
+    backShown = !backShown;
+    node(kBackTag)->setVisible(backShown);
+}
+
+bool SceneSelect::onTouchBegan(const eng::Touch& touch) {
+    GameManager* gm = GameManager::getInstance();
+    if (backShown && hits(node(kBackTag), touch.location)) {
+        backTitleScene();
+        return true;
+    }
+    if (choiceMade) return true;
+    const bool onOk = hits(node(kOkTag), touch.location);
+    if (gm->gameMode == kFreeFight) {
+        if (onOk) {
+            if (selectStep == 1 && isCharacter(gm->playerChara)) {
+                confirm(false);
+                selectStep = 2;
+                moveButtons();
+            } else if (selectStep == 3 && isCharacter(gm->enemyChara)) {
+                confirm(true);
+            }
+            return true;
+        }
+    } else if (onOk && isCharacter(gm->playerChara)) {
+        confirm(false);
+        gm->scoreCharacter = gm->playerChara;
+        eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
+        const bool validStage = gm->stageNum >= 1 && gm->stageNum <= 12;
+        gm->enemyChara = gm->gameMode == kPractice ? kOpponentOrder[eng::random().next() % 12]
+                                                   : kOpponentOrder[validStage ? gm->stageNum - 1 : 0];
+        choiceMade = true;
+        leaveFrames = 0;
+        return true;
+    }
+    if (!selectChara(touch)) toggleBack();
+    return true;
+}
+
+void SceneSelect::onTouchMoved(const eng::Touch& touch) {
+    if (!choiceMade) selectChara(touch);
+}
+
+void SceneSelect::onKeyReleased(eng::KeyCode key) {
+    if (key == eng::KeyCode::Back) {
+        backTitleScene();
+    } else if (key == eng::KeyCode::Menu) {
+        GameManager::getInstance()->switchSoundMode();
+    }
+}
+
+void SceneSelect::showVersus() {
+    GameManager* gm = GameManager::getInstance();
+    const float w = visibleSize.width, h = visibleSize.height;
+    node(kCoverTag)->setOpacity(255);
+    auto makeLabel = [&](const std::string& text, int tag) {
+        auto label = eng::Label::createWithTTF(text, kFont, 32);
+        label->setTextColor({kAmber.r, kAmber.g, kAmber.b, 255});
+        label->setAlignment(eng::TextAlign::Center);
+        eng::Label* raw = label.get();
+        mainLayer_->addChild(label, tag, tag);
+        return raw;
+    };
+    makeLabel("VS", kVsTag)->setPosition(w / 2, h / 2);
+    const int player = isCharacter(gm->playerChara) ? gm->playerChara : 1;
+    const int enemy = isCharacter(gm->enemyChara) ? gm->enemyChara : 1;
+    eng::Label* p = makeLabel(kNames[player - 1], kVsPlayerTag);
+    const eng::Size ps = p->getContentSize();
+    p->setPosition(w / 2 - static_cast<float>(static_cast<int>(ps.width) / 2), h / 2 + ps.height);
+    eng::Label* e = makeLabel(kNames[enemy - 1], kVsEnemyTag);
+    const eng::Size es = e->getContentSize();
+    e->setPosition(w / 2 + static_cast<float>(static_cast<int>(es.width) / 2), h / 2 - es.height);
+}
+
+void SceneSelect::update(float /*dt*/) {
+    if (choiceMade) {
+        if (leaveFrames == kVsFrame) showVersus();
+        if (leaveFrames == kLeaveFrames) {
+            removeListeners();
+            eng::Director::getInstance().replaceScene(SceneFighting::createScene());
+        }
+        leaveFrames += 1;
+    }
+    GameManager::getInstance()->changeBackgroundMusic();
+}
+
+void SceneSelect::backTitleScene() {
+    platform::NativeBridge::executeNative_showIntersAd();
+    removeListeners();
+    eng::Director::getInstance().replaceScene(SceneTitle::createScene());
 }

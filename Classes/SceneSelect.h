@@ -3,10 +3,85 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
+#include "eng/Input.h"
 #include "eng/Node.h"
+#include "eng/Types.h"
+
+namespace eng {
+class Label;
+class LayerColor;
+class Sprite;
+}  // namespace eng
 
 class SceneSelect : public eng::Node {
 public:
+    // A new engine scene holding a freshly set-up SceneSelect (tag 0, z 0).
     static std::shared_ptr<eng::Scene> createScene();
+    // The scene's SceneSelect, or nullptr when the scene is not a select scene.
+    static SceneSelect* from(eng::Scene* scene);
+
+    SceneSelect();
+    ~SceneSelect() override;
+
+    // Tags of the nodes found again (equal to their z-order), all on the main layer.
+    static constexpr int kMainLayerTag = 1;
+    static constexpr int kRingTag = 2;
+    static constexpr int kPortraitTag = 40001;
+    static constexpr int kEntryTag = 41000;       // + slot 0..15
+    static constexpr int kHighlightTag = 41016;   // + slot 0..11
+    static constexpr int kOkTag = 42001;
+    static constexpr int kOkHighlightTag = 42002;
+    static constexpr int kNameTag = 42003;
+    static constexpr int kCoverTag = 45000;
+    static constexpr int kVsPlayerTag = 45001;
+    static constexpr int kVsTag = 45002;
+    static constexpr int kVsEnemyTag = 45003;
+    static constexpr int kFlashTag = 50000;
+    static constexpr int kBackTag = 50002;
+    static constexpr int kVsFrame = 60;
+    static constexpr int kLeaveFrames = 120;
+    static constexpr int kSlots = 16;
+    static constexpr int kCharacters = 12;
+
+    // Names and portraits by slot (character number - 1); slots 12-15 are the blank entries.
+    static const std::string kNames[kSlots];
+    static const std::string kPortraits[kSlots];
+
+    // --- Fields.
+    int selectStep = 1;
+    bool choiceMade = false;
+    int leaveFrames = 0;
+    bool backShown = false;
+    eng::Size visibleSize;
+    eng::Vec2 visibleOrigin;
+
+    // --- Handlers (the listeners call them; tests may too).
+    bool onTouchBegan(const eng::Touch& touch);
+    void onTouchMoved(const eng::Touch& touch);
+    void onKeyReleased(eng::KeyCode key);
+    void update(float dt) override;
+
+    // Selects the character whose entry holds the touch; false when no entry does.
+    bool selectChara(const eng::Touch& touch);
+    // Free fight, after the player's character is confirmed: the grid slides to the right half.
+    void moveButtons();
+    // Asks for an interstitial advertisement, removes both listeners and opens the title scene.
+    void backTitleScene();
+
+private:
+    void setUp();
+    void buildLayout();
+    void registerHandlers();
+    void removeListeners();
+    void confirm(bool leaving);
+    void toggleBack();
+    void showCharacter(int chara, bool asOpponent);
+    void showVersus();
+    eng::Node* node(int tag) const;
+
+    eng::LayerColor* mainLayer_ = nullptr;
+    std::shared_ptr<eng::TouchListener> touchListener_;
+    std::shared_ptr<eng::KeyListener> keyListener_;
 };

@@ -1,9 +1,432 @@
-// Placeholder until the title scene lands: an empty scene.
+// The title scene: layout, main menu with highlights and the white flash, the two-second leave to
+// the chosen mode, "Continue" of a saved run, the southpaw switch, the tutorial panel and the
+// nickname entry board.
 #include "SceneTitle.h"
 
-#include "eng/Log.h"
+#include "FrontendStyle.h"
+#include "GameManager.h"
+#include "SceneFighting.h"
+#include "SceneSelect.h"
+#include "WebRankingScene.h"
+#include "eng/Actions.h"
+#include "eng/Audio.h"
+#include "eng/Clock.h"
+#include "eng/Director.h"
+#include "eng/EditBox.h"
+#include "eng/Label.h"
+#include "eng/Random.h"
+#include "eng/Settings.h"
+#include "eng/Sprite.h"
+#include "eng/WebView.h"
+
+using namespace frontend;
+
+namespace {
+
+// The saved single-player run: settings keys in the order every operation writes or reads them,
+// with the field each key is read into.
+struct RunKey {
+    const char* key;
+    int GameManager::*field;
+};
+constexpr RunKey kRunKeys[] = {
+    {"score_character_saved", &GameManager::scoreCharacter},
+    {"stage_num_saved", &GameManager::scoreStage},
+    {"score_sum_saved", &GameManager::scoreSum},
+    {"count_decision_saved", &GameManager::countDecision},
+    {"count_ko_saved", &GameManager::countKo},
+    {"count_counter_ko_saved", &GameManager::countCounterKo},
+    {"count_impact_ko_saved", &GameManager::countImpactKo},
+    {"count_fulltime_ko_saved", &GameManager::countFulltimeKo},
+    {"count_shorttime_ko_saved", &GameManager::countShorttimeKo},
+    {"count_retry_saved", &GameManager::countRetry},
+    {"count_scratcher_saved", &GameManager::countScratcher},
+    {"count_sweet_saved", &GameManager::countSweet},
+    {"count_first_saved", &GameManager::countFirst},
+    {"count_first_c_saved", &GameManager::countFirstC},
+    {"count_untouchble_saved", &GameManager::countUntouchble},
+    {"count_head_shot_saved", &GameManager::countHeadShot},
+};
+
+const char* const kSouthpawKey = "southpawFlag";
+const char* const kChoiceSound = "sound/ahhh2.mp3";
+const char* const kShortNameText = "Nickname must be longer than 2.";
+constexpr int kTouchPriority = 100;
+constexpr std::uint8_t kUnusableOpacity = 127;
+constexpr std::uint8_t kSouthpawOpacity = 192;
+constexpr float kFlashSeconds = 0.2f;
+
+bool inStageRange(int v) { return v >= 1 && v <= 12; }
+
+}  // namespace
 
 std::shared_ptr<eng::Scene> SceneTitle::createScene() {
-    eng::logInfo("title scene not built yet");
-    return eng::Scene::create();
+    auto scene = eng::Scene::create();
+    auto title = eng::make<SceneTitle>();
+    scene->addChild(title, 0, 0);
+    title->setUp();
+    return scene;
+}
+
+SceneTitle* SceneTitle::from(eng::Scene* scene) {
+    return scene == nullptr ? nullptr : scene->getChildByTag<SceneTitle>(0);
+}
+
+SceneTitle::SceneTitle() = default;
+
+SceneTitle::~SceneTitle() { removeListeners(); }
+
+std::string SceneTitle::tutorialPagePath(int language, const std::string& page) {
+    constexpr int kJapanese = 9;
+    return std::string("tutorial/") + (language == kJapanese ? "" : "e_") + page;
+}
+
+eng::Node* SceneTitle::node(int tag) const { return mainLayer ? mainLayer->getChildByTag(tag) : nullptr; }
+
+bool SceneTitle::isUsable(int entry) const {
+    if (entry == Continue) return continueAvailable;
+    return menuEnabled[entry] > 0;
+}
+
+void SceneTitle::setUp() {
+    auto& director = eng::Director::getInstance();
+    GameManager* gm = GameManager::getInstance();
+    eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
+    choiceMade = false;
+    leaveFrames = 0;
+    inputBoardShown = entryResultShown = entryFailShown = false;
+    tutorialLoaded = tutorialFailed = false;
+    visibleSize = director.getVisibleSize();
+    visibleOrigin = director.getVisibleOrigin();
+    setContentSize(visibleSize);
+
+    // The identity. The secret id lives in protected storage, which this build does not have yet:
+    // it stays empty, so the identity is incomplete and the nickname entry is offered.
+    gm->userName = eng::settings().getString("userName", "");
+    gm->userId = eng::settings().getString("userId", "");
+    gm->secretId.clear();
+    gm->southpaw = eng::settings().getInt(kSouthpawKey, 0) == 1 ? 1 : 0;
+    loadFromScoresOnSingle();
+    // Only a run that can actually be fought again is offered: a stage or character outside 1-12
+    // (a damaged store) would start a fight that does not exist.
+    continueAvailable = gm->scoreCharacter >= 1 && gm->scoreStage >= 1 && gm->scoreSum >= 1 &&
+                        inStageRange(gm->scoreCharacter) && inStageRange(gm->scoreStage);
+
+    buildLayout();
+    registerHandlers();
+    const bool identityComplete = !gm->userName.empty() && !gm->userId.empty() && !gm->secretId.empty();
+    if (!identityComplete) {
+        node(kInputBoardTag)->setVisible(true);
+        inputBoardShown = true;
+    }
+    scheduleUpdate();
+}
+
+void SceneTitle::buildLayout() {
+    const float w = visibleSize.width, h = visibleSize.height;
+    const float ox = visibleOrigin.x, oy = visibleOrigin.y;
+
+    auto layer = eng::LayerColor::create(kBackground, w, h);
+    layer->setPosition(0, 0);
+    mainLayer = layer.get();
+    addChild(layer, kMainLayerTag, kMainLayerTag);
+
+    auto ring = eng::Sprite::create(kRing);
+    ring->setPosition(ox + w / 2, oy + ring->getContentSize().height / 2);
+    ringPicture = ring.get();
+    mainLayer->addChild(ring, kRingTag, kRingTag);
+
+    auto start = eng::Sprite::create(startPictures[eng::random().next() % 6]);
+    start->setPosition(w / 2, h / 2);
+    mainLayer->addChild(start, kStartPictureTag, kStartPictureTag);
+
+    auto title = eng::Label::createWithTTF("ZARVOK02F", kFont, 60);
+    styleAsTitle(*title);
+    placeByUpperLeft(*title, ox + 20, oy + h);
+    mainLayer->addChild(title, kTitleTag, kTitleTag);
+
+    buildMenu();
+
+    auto flash = eng::Sprite::create();
+    flash->setTextureRect({0, 0, w, h});
+    flash->setColor(eng::colors::White);
+    flash->setOpacity(0);
+    flash->setPosition(w / 2, h / 2);
+    mainLayer->addChild(flash, kFlashTag, kFlashTag);
+
+    buildPanels();
+}
+
+void SceneTitle::buildMenu() {
+    GameManager* gm = GameManager::getInstance();
+    const int w = static_cast<int>(visibleSize.width);
+    for (int i = 0; i < kMenuCount; ++i) {
+        const int x = w - 188, y = 360 - 60 * i;
+        const int opacity = isUsable(i) ? 255 : kUnusableOpacity;
+        gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, menuLabels[i],
+                               kMenuTag + i, kMenuTag + i, opacity, x, y, kBoardWidth, kBoardHeight);
+        gm->createMessageBoard(mainLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20, menuLabels[i],
+                               kHighlightTag + i, kHighlightTag + i, 0, x, y, kBoardWidth, kBoardHeight);
+    }
+    gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, "Sauthpaw Off",
+                           kSouthpawOffTag, kSouthpawOffTag, gm->southpaw == 0 ? kSouthpawOpacity : 0, 0, 0,
+                           kBoardWidth, kBoardHeight);
+    gm->createMessageBoard(mainLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20, "Sauthpaw On",
+                           kSouthpawOnTag, kSouthpawOnTag, gm->southpaw == 1 ? kSouthpawOpacity : 0, 0, 0,
+                           kBoardWidth, kBoardHeight);
+}
+
+void SceneTitle::buildPanels() {
+    GameManager* gm = GameManager::getInstance();
+    const int w = static_cast<int>(visibleSize.width), h = static_cast<int>(visibleSize.height);
+
+    // The tutorial panel: a dark full-screen backdrop for the page with a "Back" button at the lower
+    // right. Its title and first button have no use here and stay empty and hidden.
+    gm->createPauseMenuBoard(mainLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
+                             kTutorialPanelTag, kTutorialPanelTag, 0, 0, w, h, "", w / 2, h / 2, 20, "", 0, 0, 20,
+                             "Back", w - 180, 0, 20);
+    if (eng::Node* panel = node(kTutorialPanelTag)) {
+        if (eng::Node* unused = panel->getChildByTag(2)) unused->setVisible(false);
+    }
+
+    gm->createInputBoard(mainLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
+                         kInputBoardTag, kInputBoardTag, 0, 0, w / 2, h, "Input your name", w / 4, 4 * h / 5, 20,
+                         "no name", w / 4, h / 2, 20, "OK", w / 4 - 85, h / 5, 28);
+}
+
+void SceneTitle::registerHandlers() {
+    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
+    touchListener_ = eng::TouchListener::create();
+    touchListener_->setSwallowTouches(true);
+    // The listeners live in the dispatcher, which outlives nothing it does not own: the scene removes
+    // them before it leaves and in its destructor, so the raw `this` never dangles.
+    touchListener_->onTouchBegan = [this](const eng::Touch& t) { return onTouchBegan(t); };
+    touchListener_->onTouchMoved = [](const eng::Touch&) {};
+    touchListener_->onTouchEnded = [](const eng::Touch&) {};
+    touchListener_->onTouchCancelled = [](const eng::Touch&) {};
+    dispatcher.addListenerWithFixedPriority(touchListener_, kTouchPriority);
+
+    keyListener_ = eng::KeyListener::create();
+    keyListener_->onKeyReleased = [this](eng::KeyCode k) { onKeyReleased(k); };
+    dispatcher.addListenerWithSceneGraphPriority(keyListener_, this);
+}
+
+void SceneTitle::removeListeners() {
+    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
+    if (touchListener_) dispatcher.removeListener(touchListener_.get());
+    if (keyListener_) dispatcher.removeListener(keyListener_.get());
+    touchListener_.reset();
+    keyListener_.reset();
+}
+
+// Returns whether the title claims the touch. Touches the title has no use for while a board or
+// the tutorial page is open are passed on, so the text box can take its focus clicks and the page
+// its scrolling drags.
+bool SceneTitle::onTouchBegan(const eng::Touch& touch) {
+    const eng::Vec2 p = touch.location;
+    if (entryResultShown) {
+        eng::Node* board = getChildByTag(kResultBoardTag);
+        if (board && hits(board->getChildByTag(2), p)) {
+            board->setVisible(false);
+            entryResultShown = false;
+        }
+        return true;
+    }
+    if (entryFailShown) {
+        eng::Node* board = getChildByTag(kFailBoardTag);
+        if (board && hits(board->getChildByTag(2), p)) {
+            board->setVisible(false);
+            entryFailShown = false;
+        }
+        return true;
+    }
+    if (inputBoardShown) return touchInputBoard(p);
+    if (choiceMade) return true;
+    if (tutorialLoaded || tutorialFailed) return touchTutorialPanel(p);
+    touchMenu(p);
+    touchSouthpaw(p);
+    return true;
+}
+
+bool SceneTitle::touchInputBoard(const eng::Vec2& location) {
+    eng::Node* board = node(kInputBoardTag);
+    if (board && hits(board->getChildByTag(2), location)) {
+        enterName();
+        return true;
+    }
+    return false;
+}
+
+void SceneTitle::enterName() {
+    eng::Node* board = node(kInputBoardTag);
+    auto* box = board->getChildByTag<eng::EditBox>(3);
+    const std::string name = box ? box->getText() : std::string();
+    if (name.size() <= 2) {
+        if (auto* prompt = board->getChildByTag<eng::Label>(1)) prompt->setString(kShortNameText);
+        return;
+    }
+    // Registration with the online service is not part of this build: an accepted nickname only
+    // closes the board, and the player goes on offline.
+    if (box) box->unfocus();
+    board->setVisible(false);
+    inputBoardShown = false;
+}
+
+bool SceneTitle::touchTutorialPanel(const eng::Vec2& location) {
+    eng::Node* panel = node(kTutorialPanelTag);
+    if (panel && hits(panel->getChildByTag(3), location)) {
+        panel->setVisible(false);
+        deleteTutorial();
+        return true;
+    }
+    return false;
+}
+
+void SceneTitle::touchMenu(const eng::Vec2& location) {
+    int chosen = -1;
+    for (int i = 0; i < kMenuCount; ++i) {
+        if (isUsable(i) && hits(node(kMenuTag + i), location)) {
+            chosen = i;
+            break;
+        }
+        node(kHighlightTag + i)->setOpacity(0);
+    }
+    if (chosen < 0) return;
+    if (chosen == Quit) {
+        funcInFinish();
+        return;
+    }
+    if (chosen == Tutorial) {
+        node(kTutorialPanelTag)->setVisible(true);
+        makeTutorial();
+        return;
+    }
+    node(kHighlightTag + chosen)->setOpacity(255);
+    GameManager::getInstance()->gameMode = chosen;
+    eng::audio().playEffect(kChoiceSound, false, 1.0f, 0.0f, 1.0f);
+    choiceMade = true;
+    leaveFrames = 0;
+    eng::Node* flash = node(kFlashTag);
+    flash->stopAllActions();
+    flash->setOpacity(255);
+    flash->runAction(eng::fadeOut(kFlashSeconds));
+}
+
+void SceneTitle::touchSouthpaw(const eng::Vec2& location) {
+    GameManager* gm = GameManager::getInstance();
+    eng::Node* on = node(kSouthpawOnTag);
+    eng::Node* off = node(kSouthpawOffTag);
+    if (gm->southpaw == 1 && hits(on, location)) {
+        on->setOpacity(0);
+        off->setOpacity(kSouthpawOpacity);
+        gm->southpaw = 0;
+        eng::settings().setInt(kSouthpawKey, 0);
+    } else if (gm->southpaw == 0 && hits(off, location)) {
+        on->setOpacity(kSouthpawOpacity);
+        off->setOpacity(0);
+        gm->southpaw = 1;
+        eng::settings().setInt(kSouthpawKey, 1);
+    }
+}
+
+bool SceneTitle::editBoxFocused() const {
+    eng::Node* board = node(kInputBoardTag);
+    auto* box = board ? board->getChildByTag<eng::EditBox>(3) : nullptr;
+    return inputBoardShown && box && box->isFocused();
+}
+
+void SceneTitle::onKeyReleased(eng::KeyCode key) {
+    // While the nickname is being typed the keys belong to the text: back only closes the keyboard,
+    // and the menu key (M on a computer) must not toggle the sound.
+    if (editBoxFocused()) {
+        if (key == eng::KeyCode::Back) node(kInputBoardTag)->getChildByTag<eng::EditBox>(3)->unfocus();
+        return;
+    }
+    if (key == eng::KeyCode::Back) {
+        funcInFinish();
+    } else if (key == eng::KeyCode::Menu) {
+        GameManager::getInstance()->switchSoundMode();
+    }
+}
+
+void SceneTitle::update(float /*dt*/) {
+    if (choiceMade) {
+        if (leaveFrames == kLeaveFrames) leaveForChoice();
+        leaveFrames += 1;
+    }
+    GameManager::getInstance()->changeBackgroundMusic();
+}
+
+void SceneTitle::leaveForChoice() {
+    GameManager* gm = GameManager::getInstance();
+    removeListeners();
+    auto& director = eng::Director::getInstance();
+    switch (gm->gameMode) {
+        case SingleMode:
+            resetScoresOnSingle();
+            loadFromScoresOnSingle();
+            director.replaceScene(SceneSelect::createScene());
+            break;
+        case Continue:
+            loadFromScoresOnSingle();
+            gm->stageNum = gm->scoreStage;
+            gm->playerChara = gm->scoreCharacter;
+            gm->enemyChara = kOpponentOrder[gm->stageNum - 1];
+            director.replaceScene(SceneFighting::createScene());
+            break;
+        case FreeFight:
+        case Practice:
+            director.replaceScene(SceneSelect::createScene());
+            break;
+        case WebRanking:
+            director.replaceScene(WebRankingScene::createScene());
+            break;
+        default:
+            break;
+    }
+}
+
+void SceneTitle::funcInFinish() {
+    removeListeners();
+    eng::Director::getInstance().end();
+}
+
+void SceneTitle::loadFromScoresOnSingle() {
+    GameManager* gm = GameManager::getInstance();
+    for (const RunKey& k : kRunKeys) gm->*k.field = eng::settings().getInt(k.key, 0);
+}
+
+void SceneTitle::resetScoresOnSingle() {
+    for (const RunKey& k : kRunKeys) eng::settings().setInt(k.key, 0);
+}
+
+void SceneTitle::makeTutorial() {
+    GameManager* gm = GameManager::getInstance();
+    deleteTutorial();
+    auto view = eng::WebView::create();
+    view->setAnchorPoint({0.5f, 0.5f});
+    view->setContentSize({visibleSize.width * 2 / 3, visibleSize.height});
+    view->setPosition(visibleSize.width / 3, visibleSize.height / 2);
+    view->setScalesPageToFit(true);
+    view->setVisible(true);
+    view->setFocused(false);
+    view->setFocusEnabled(false);
+    // The callbacks run from the view's own update, which stops when the view leaves the scene, so
+    // the scene (its parent) is alive whenever they run.
+    view->onShouldStartLoading = [](eng::WebView&, const std::string&) { return true; };
+    view->onDidFinishLoading = [this](eng::WebView&, const std::string&) { tutorialLoaded = true; };
+    view->onDidFailLoading = [this](eng::WebView&, const std::string&) { tutorialFailed = true; };
+    view->onTouched = [](eng::WebView& v) {
+        v.setFocused(false);
+        v.setFocusEnabled(false);
+    };
+    eng::WebView* raw = view.get();
+    addChild(view, kTutorialViewTag, kTutorialViewTag);
+    raw->loadFile(tutorialPagePath(gm->language, "index.html"));
+}
+
+void SceneTitle::deleteTutorial() {
+    removeChildByTag(kTutorialViewTag, true);
+    tutorialLoaded = false;
+    tutorialFailed = false;
 }

@@ -1,0 +1,107 @@
+// The ranking scene of this build: header, emblem and a notice board; the online ranking itself
+// is not part of this build.
+#include "WebRankingScene.h"
+
+#include "FrontendStyle.h"
+#include "GameManager.h"
+#include "SceneTitle.h"
+#include "eng/Director.h"
+#include "eng/Label.h"
+#include "eng/Sprite.h"
+
+using namespace frontend;
+
+const char* const WebRankingScene::kNoticeText = "The online ranking is\nnot available in this build.";
+
+namespace {
+constexpr int kTouchPriority = 100;
+}
+
+std::shared_ptr<eng::Scene> WebRankingScene::createScene() {
+    auto scene = eng::Scene::create();
+    auto ranking = eng::make<WebRankingScene>();
+    scene->addChild(ranking, 0, 0);
+    ranking->setUp();
+    return scene;
+}
+
+WebRankingScene* WebRankingScene::from(eng::Scene* scene) {
+    return scene == nullptr ? nullptr : scene->getChildByTag<WebRankingScene>(0);
+}
+
+WebRankingScene::WebRankingScene() = default;
+WebRankingScene::~WebRankingScene() { removeListeners(); }
+
+void WebRankingScene::setUp() {
+    auto& director = eng::Director::getInstance();
+    GameManager* gm = GameManager::getInstance();
+    const eng::Size vs = director.getVisibleSize();
+    const eng::Vec2 vo = director.getVisibleOrigin();
+    const eng::Size ds = director.getDesignSize();
+    const float vw = vs.width, vh = vs.height, w = ds.width, h = ds.height;
+    setContentSize(vs);
+
+    addChild(eng::LayerColor::create(kBackground, vw, vh), kBackgroundTag, kBackgroundTag);
+
+    auto emblem = eng::Sprite::create(kRing);
+    emblem->setPosition(vw / 2 + vo.x, vh * 3 / 8 + vo.y);
+    addChild(emblem, kEmblemTag, kEmblemTag);
+
+    auto header = eng::Sprite::create();
+    header->setAnchorPoint({0, 0});
+    header->setTextureRect({0, 0, w, h * 2 / 20});
+    header->setColor({31, 31, 31});
+    header->setOpacity(240);
+    header->setPosition(0, vh - h * 2 / 20);
+    addChild(header, kHeaderTag, kHeaderTag);
+
+    auto title = eng::Label::createWithTTF("Web Ranking", kFont, 32);
+    title->setTextColor({kAmber.r, kAmber.g, kAmber.b, 255});
+    title->setOpacity(240);
+    title->setPosition(vw / 2, vh - h / 20);
+    addChild(title, kTitleTag, kTitleTag);
+
+    gm->createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, "Back", kBackTag,
+                           kBackTag, 200, static_cast<int>(vw - w * 2 / 20 - 4), static_cast<int>(vh - h * 2 / 20 + 2),
+                           static_cast<int>(w * 2 / 20), static_cast<int>(h * 2 / 20 - 4));
+
+    // The notice fills most of the area below the header.
+    const int noticeW = static_cast<int>(vw) - 80, noticeH = static_cast<int>(vh * 18 / 20) - 120;
+    gm->createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28, kNoticeText, kNoticeTag,
+                           kNoticeTag, 230, 40, 60, noticeW, noticeH);
+
+    auto& dispatcher = director.getEventDispatcher();
+    touchListener_ = eng::TouchListener::create();
+    touchListener_->setSwallowTouches(true);
+    // Removed before the scene leaves and in its destructor, so `this` never dangles.
+    touchListener_->onTouchBegan = [this](const eng::Touch& t) { return onTouchBegan(t); };
+    touchListener_->onTouchMoved = [](const eng::Touch&) {};
+    touchListener_->onTouchEnded = [](const eng::Touch&) {};
+    touchListener_->onTouchCancelled = [](const eng::Touch&) {};
+    dispatcher.addListenerWithFixedPriority(touchListener_, kTouchPriority);
+    keyListener_ = eng::KeyListener::create();
+    keyListener_->onKeyReleased = [this](eng::KeyCode k) { onKeyReleased(k); };
+    dispatcher.addListenerWithSceneGraphPriority(keyListener_, this);
+}
+
+void WebRankingScene::removeListeners() {
+    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
+    if (touchListener_) dispatcher.removeListener(touchListener_.get());
+    if (keyListener_) dispatcher.removeListener(keyListener_.get());
+    touchListener_.reset();
+    keyListener_.reset();
+}
+
+bool WebRankingScene::onTouchBegan(const eng::Touch& touch) {
+    if (hits(getChildByTag(kBackTag), touch.location)) backTitleScene();
+    return true;
+}
+
+void WebRankingScene::onKeyReleased(eng::KeyCode key) {
+    if (key == eng::KeyCode::Back) backTitleScene();
+}
+
+void WebRankingScene::backTitleScene() {
+    removeListeners();
+    eng::Director::getInstance().replaceSceneWithFade(kFadeSeconds, SceneTitle::createScene());
+}
