@@ -71,6 +71,7 @@ def main():
     ap.add_argument("--res", required=True)
     ap.add_argument("--out", required=True)
     ap.add_argument("--scale", type=float, default=1.0)
+    ap.add_argument("--mid", type=float, help="the fighters' midpoint in ring units (default: the ring's centre)")
     args = ap.parse_args()
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, W, H)
     ctx = cairo.Context(surface)
@@ -79,14 +80,15 @@ def main():
     ring = picture(args.res, "octagon.png")
     rw, rh = ring.get_width(), ring.get_height()
     s = args.scale
-    # Ring centred on the fighters' midpoint (the ring's centre), bottom edge on the screen's bottom.
+    mid = rw / 2 if args.mid is None else args.mid
+    # Ring point `mid` on the screen's centre line, bottom edge on the screen's bottom.
     ctx.save()
-    ctx.translate(W / 2 - s * rw / 2, H - s * rh)
+    ctx.translate(W / 2 - s * mid, H - s * rh)
     ctx.scale(s, s)
     ctx.set_source_surface(ring, 0, 0)
     ctx.paint()
     # Fighter boxes: 256 x 256 centred at ring y = Rh/3 (from the bottom), x = Rw/2 -+ 200; feet line.
-    for fx in (rw / 2 - 200, rw / 2 + 200):
+    for fx in (mid - 200, mid + 200):
         cy = rh - rh / 3
         ctx.rectangle(fx - 128, cy - 128, 256, 256)
         ctx.set_source_rgba(0.3, 0.8, 1.0, 0.8)

@@ -199,6 +199,18 @@ def draw_front_posts(ctx, recipe, col, corners, proj):
         draw_post(ctx, x, y, y - rail_top + 4, col, width=20)
 
 
+def blend_sides(ctx, recipe):
+    """The outer columns fade into the screen's background colour, so the picture's edges do not
+    show as a hard line when the fighters stand near a side of the ring."""
+    w, h = recipe["size"]
+    bg = rgb(recipe["screen_background"])
+    width = recipe["side_fade"]
+    for x0, x1 in ((0, width), (w, w - width)):
+        ctx.rectangle(min(x0, x1), 0, width, h)
+        ctx.set_source(linear(x0, 0, x1, 0, [(0, bg), (1, (*bg[:3], 0))]))
+        ctx.fill()
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--src", required=True)
@@ -213,6 +225,7 @@ def main():
     draw_cage(ctx, recipe, col, corners, proj)
     draw_floor(ctx, recipe, col, corners, proj)
     draw_front_posts(ctx, recipe, col, corners, proj)
+    blend_sides(ctx, recipe)
     save_png(surface, args.out, "octagon.png")
 
 
