@@ -40,11 +40,11 @@ public:
     bool isDone() const override;
     virtual void update(float t) = 0;
     float duration() const { return duration_; }
-    float elapsed() const { return elapsed_; }
+    float elapsed() const { return static_cast<float>(elapsed_); }
 
 protected:
     float duration_;
-    float elapsed_ = 0.0f;
+    double elapsed_ = 0.0;  // double: long actions must not drift
 };
 
 using ActionPtr = std::shared_ptr<Action>;

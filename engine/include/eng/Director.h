@@ -47,6 +47,11 @@ public:
     void replaceSceneWithFade(float seconds, std::shared_ptr<Scene> scene);
     Scene* getRunningScene() const;
     bool isSceneChangePending() const;
+    // True while input must not reach any scene: a scene change is pending or a fade has not yet
+    // reached the new scene. The dispatcher drops events meanwhile.
+    bool isInputBlocked() const;
+    // True while a fade between scenes is in progress.
+    bool isInTransition() const;
 
     // One logic tick of 1/60 s (see the file comment).
     void tick();

@@ -118,15 +118,24 @@ public:
     void setTextInputSink(TextInputSink* sink) { textSink_ = sink; }
     TextInputSink* textInputSink() const { return textSink_; }
 
+    // Forgets every touch in progress; claimers that are still registered hear a cancel. The director
+    // calls it when the scene changes.
+    void cancelAllTouches();
+
 private:
-    struct Entry {
-        std::shared_ptr<EventListener> listener;
-    };
     struct TouchState {
         Touch touch;
-        std::shared_ptr<TouchListener> claimer;
+        // Every listener that claimed the touch (several when none of them swallows), in claim order.
+        std::vector<std::shared_ptr<TouchListener>> claimers;
     };
-    std::vector<Entry> listeners_;
+    void add(std::shared_ptr<EventListener> listener, int priority, Node* target);
+    // Registered, enabled listeners of type T in dispatch order (a snapshot).
+    template <class T>
+    std::vector<std::shared_ptr<T>> ordered(bool visibleOnly) const;
+    TouchState* findTouch(int id);
+    void finishTouch(int id, const Vec2& location, bool cancelled);
+
+    std::vector<std::shared_ptr<EventListener>> listeners_;
     std::vector<TouchState> touches_;
     std::uint64_t nextOrder_ = 1;
     TextInputSink* textSink_ = nullptr;

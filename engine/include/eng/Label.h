@@ -52,6 +52,9 @@ private:
     Size shadowOffset_;
     int shadowBlur_ = 0;
     std::shared_ptr<Texture> cache_;  // the rendered text, rebuilt when text or style change
+    std::shared_ptr<Texture> shadowCache_;
+    int shadowPad_ = 0;                    // pixels the blurred shadow extends past the text
+    const Renderer* cacheOwner_ = nullptr;  // textures belong to the renderer that made them
     bool cacheDirty_ = true;
 };
 

@@ -14,6 +14,8 @@ class Action;
 class Renderer;
 
 inline constexpr int kNoTag = -1;
+// Passed as the z of addChild: keep the z-order the child already has.
+inline constexpr int kKeepZ = -2147483647 - 1;
 
 // Creates any node type. Nodes are always held by std::shared_ptr: a parent keeps its children
 // alive; the running scene is kept alive by the director.
@@ -33,7 +35,9 @@ public:
 
     // --- Tree. Adding or removing while the engine walks the tree (drawing, updates, actions,
     // input handlers) is safe: the walk works on a snapshot and the change shows from the next walk.
-    void addChild(std::shared_ptr<Node> child, int z = 0, int tag = kNoTag);
+    // A child that already has a parent, a null child or the node itself is refused (one log line).
+    // With z = kKeepZ the child keeps its own z-order; with tag = kNoTag it keeps its own tag.
+    void addChild(std::shared_ptr<Node> child, int z = kKeepZ, int tag = kNoTag);
     // Removes the child; with cleanup its actions, scheduled update and listeners (its own and its
     // descendants') are stopped and removed.
     void removeChild(Node* child, bool cleanup = true);

@@ -70,6 +70,7 @@ public:
 private:
     std::shared_ptr<Texture> texture_;
     Rect textureRect_;
+    bool rectSet_ = false;
     bool flippedX_ = false;
     BlendFunc blend_ = kBlendAlpha;
 };

@@ -1,0 +1,239 @@
+// The event dispatcher: orders touch, key, acceleration and scroll listeners (fixed priorities
+// first, then scene-graph listeners front-most first), tracks which listeners claimed each touch,
+// and tolerates listeners being added or removed from inside their own handlers.
+#include "eng/Input.h"
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "eng/Director.h"
+#include "eng/Log.h"
+#include "eng/Node.h"
+
+namespace eng {
+namespace {
+
+// Numbers every node of the running scene in drawing order (children with negative z before their
+// parent). Invisible subtrees are left out when only visible nodes may hear the event.
+void numberInDrawOrder(const Node* node, bool visibleOnly, std::unordered_map<const Node*, std::size_t>& out) {
+    if (visibleOnly && !node->isVisible()) return;
+    const auto& children = node->getChildren();
+    std::size_t i = 0;
+    for (; i < children.size() && children[i]->getLocalZOrder() < 0; ++i) {
+        numberInDrawOrder(children[i].get(), visibleOnly, out);
+    }
+    out.emplace(node, out.size());
+    for (; i < children.size(); ++i) numberInDrawOrder(children[i].get(), visibleOnly, out);
+}
+
+void collectSubtree(Node* node, std::vector<Node*>& out) {
+    out.push_back(node);
+    for (const auto& child : node->getChildren()) collectSubtree(child.get(), out);
+}
+
+}  // namespace
+
+void EventDispatcher::add(std::shared_ptr<EventListener> listener, int priority, Node* target) {
+    if (!listener) {
+        log(LogLevel::Error, "EventDispatcher: refused a null listener");
+        return;
+    }
+    if (listener->registered_) {
+        log(LogLevel::Error, "EventDispatcher: the listener is registered already; remove it first");
+        return;
+    }
+    listener->fixedPriority_ = priority;
+    listener->target_ = target;
+    listener->order_ = nextOrder_++;
+    listener->registered_ = true;
+    listeners_.push_back(std::move(listener));
+}
+
+void EventDispatcher::addListenerWithFixedPriority(std::shared_ptr<EventListener> listener, int priority) {
+    if (priority == 0) {
+        log(LogLevel::Error, "EventDispatcher: fixed priority 0 is reserved for scene-graph listeners");
+        return;
+    }
+    add(std::move(listener), priority, nullptr);
+}
+
+void EventDispatcher::addListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener, Node* target) {
+    if (target == nullptr) {
+        log(LogLevel::Error, "EventDispatcher: a scene-graph listener needs a node");
+        return;
+    }
+    add(std::move(listener), 0, target);
+}
+
+void EventDispatcher::removeListener(EventListener* listener) {
+    if (listener == nullptr || !listener->registered_) return;
+    listener->registered_ = false;
+    for (auto& t : touches_) {
+        std::erase_if(t.claimers, [listener](const auto& c) { return c.get() == listener; });
+    }
+    // Erasing may drop the last reference; the caller's handler may still be running, so the
+    // listener object is released only after this function is done with it.
+    std::shared_ptr<EventListener> keep;
+    const auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                                 [listener](const auto& l) { return l.get() == listener; });
+    if (it != listeners_.end()) {
+        keep = *it;
+        listeners_.erase(it);
+    }
+}
+
+void EventDispatcher::removeListenersForTarget(Node* target, bool recursive) {
+    if (target == nullptr || listeners_.empty()) return;
+    std::vector<Node*> nodes{target};
+    if (recursive) {
+        nodes.clear();
+        collectSubtree(target, nodes);
+    }
+    std::vector<EventListener*> doomed;
+    for (const auto& l : listeners_) {
+        if (l->target_ != nullptr && std::find(nodes.begin(), nodes.end(), l->target_) != nodes.end()) {
+            doomed.push_back(l.get());
+        }
+    }
+    for (EventListener* l : doomed) removeListener(l);
+}
+
+void EventDispatcher::removeAllListeners() {
+    const auto all = listeners_;
+    for (const auto& l : all) removeListener(l.get());
+    touches_.clear();
+}
+
+std::size_t EventDispatcher::listenerCount() const { return listeners_.size(); }
+
+template <class T>
+std::vector<std::shared_ptr<T>> EventDispatcher::ordered(bool visibleOnly) const {
+    std::vector<std::shared_ptr<T>> fixed;
+    std::vector<std::pair<std::size_t, std::shared_ptr<T>>> graph;
+    std::unordered_map<const Node*, std::size_t> drawIndex;
+    bool numbered = false;
+    for (const auto& l : listeners_) {
+        auto typed = std::dynamic_pointer_cast<T>(l);
+        if (!typed || !l->enabled_) continue;
+        if (l->target_ == nullptr) {
+            fixed.push_back(std::move(typed));
+            continue;
+        }
+        if (!numbered) {
+            if (const Scene* scene = Director::getInstance().getRunningScene()) {
+                numberInDrawOrder(scene, visibleOnly, drawIndex);
+            }
+            numbered = true;
+        }
+        const auto it = drawIndex.find(l->target_);
+        if (it == drawIndex.end() || !l->target_->isRunning()) continue;
+        graph.emplace_back(it->second, std::move(typed));
+    }
+    std::stable_sort(fixed.begin(), fixed.end(), [](const auto& a, const auto& b) {
+        return a->fixedPriority_ != b->fixedPriority_ ? a->fixedPriority_ < b->fixedPriority_ : a->order_ < b->order_;
+    });
+    // Front-most first; listeners of one node in the order registered.
+    std::stable_sort(graph.begin(), graph.end(), [](const auto& a, const auto& b) {
+        return a.first != b.first ? a.first > b.first : a.second->order_ < b.second->order_;
+    });
+    for (auto& g : graph) fixed.push_back(std::move(g.second));
+    return fixed;
+}
+
+EventDispatcher::TouchState* EventDispatcher::findTouch(int id) {
+    for (auto& t : touches_) {
+        if (t.touch.id == id) return &t;
+    }
+    return nullptr;
+}
+
+void EventDispatcher::touchDown(int id, const Vec2& location) {
+    if (Director::getInstance().isInputBlocked()) return;
+    // A second down for a touch that never went up: the first one is cancelled.
+    if (findTouch(id) != nullptr) finishTouch(id, location, true);
+    TouchState state;
+    state.touch = Touch{id, location, location, location};
+    for (const auto& l : ordered<TouchListener>(true)) {
+        if (!l->registered_ || !l->enabled_ || !l->onTouchBegan) continue;
+        if (!l->onTouchBegan(state.touch)) continue;
+        if (!l->registered_) continue;  // removed itself while claiming
+        state.claimers.push_back(l);
+        if (l->isSwallowTouches()) break;
+    }
+    std::erase_if(state.claimers, [](const auto& c) { return !c->registered_; });
+    if (!state.claimers.empty()) touches_.push_back(std::move(state));
+}
+
+void EventDispatcher::touchMove(int id, const Vec2& location) {
+    if (Director::getInstance().isInputBlocked()) return;
+    TouchState* state = findTouch(id);
+    if (state == nullptr) return;
+    state->touch.previousLocation = state->touch.location;
+    state->touch.location = location;
+    const Touch touch = state->touch;
+    const auto claimers = state->claimers;  // a handler may end or cancel the touch
+    for (const auto& l : claimers) {
+        if (l->registered_ && l->enabled_ && l->onTouchMoved) l->onTouchMoved(touch);
+    }
+}
+
+void EventDispatcher::finishTouch(int id, const Vec2& location, bool cancelled) {
+    const auto it = std::find_if(touches_.begin(), touches_.end(), [id](const auto& t) { return t.touch.id == id; });
+    if (it == touches_.end()) return;
+    TouchState state = std::move(*it);
+    touches_.erase(it);
+    state.touch.previousLocation = state.touch.location;
+    state.touch.location = location;
+    for (const auto& l : state.claimers) {
+        if (!l->registered_ || !l->enabled_) continue;
+        const auto& handler = cancelled ? l->onTouchCancelled : l->onTouchEnded;
+        if (handler) handler(state.touch);
+    }
+}
+
+void EventDispatcher::touchUp(int id, const Vec2& location) {
+    if (Director::getInstance().isInputBlocked()) return;
+    finishTouch(id, location, false);
+}
+
+void EventDispatcher::touchCancel(int id, const Vec2& location) {
+    if (Director::getInstance().isInputBlocked()) return;
+    finishTouch(id, location, true);
+}
+
+void EventDispatcher::cancelAllTouches() {
+    while (!touches_.empty()) {
+        const Touch t = touches_.front().touch;
+        finishTouch(t.id, t.location, true);
+    }
+}
+
+void EventDispatcher::keyDown(KeyCode key) {
+    if (Director::getInstance().isInputBlocked()) return;
+    for (const auto& l : ordered<KeyListener>(false)) {
+        if (l->registered_ && l->enabled_ && l->onKeyPressed) l->onKeyPressed(key);
+    }
+}
+
+void EventDispatcher::keyUp(KeyCode key) {
+    if (Director::getInstance().isInputBlocked()) return;
+    for (const auto& l : ordered<KeyListener>(false)) {
+        if (l->registered_ && l->enabled_ && l->onKeyReleased) l->onKeyReleased(key);
+    }
+}
+
+void EventDispatcher::acceleration(const Acceleration& a) {
+    if (Director::getInstance().isInputBlocked()) return;
+    for (const auto& l : ordered<AccelerationListener>(false)) {
+        if (l->registered_ && l->enabled_ && l->onAcceleration) l->onAcceleration(a);
+    }
+}
+
+void EventDispatcher::scroll(const Vec2& location, float dy) {
+    if (Director::getInstance().isInputBlocked()) return;
+    for (const auto& l : ordered<ScrollListener>(true)) {
+        if (l->registered_ && l->enabled_ && l->onScroll && l->onScroll(location, dy)) return;
+    }
+}
+
+}  // namespace eng

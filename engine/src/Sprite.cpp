@@ -1,0 +1,166 @@
+// Pictures: the texture cache with its placeholder for missing pictures, sprites and nine-slice frames.
+#include "eng/Sprite.h"
+
+#include <algorithm>
+
+#include "eng/Director.h"
+#include "eng/Files.h"
+#include "eng/Log.h"
+#include "eng/Renderer.h"
+
+namespace eng {
+namespace {
+
+// A magenta and black checkerboard: impossible to miss, and the same on every run.
+Image placeholderImage() {
+    constexpr int kSize = 64;
+    Image img;
+    img.width = img.height = kSize;
+    img.rgba.resize(kSize * kSize * 4);
+    for (int y = 0; y < kSize; ++y) {
+        for (int x = 0; x < kSize; ++x) {
+            const bool on = ((x / 8) + (y / 8)) % 2 == 0;
+            std::uint8_t* p = &img.rgba[(static_cast<std::size_t>(y) * kSize + x) * 4];
+            p[0] = on ? 255 : 0;
+            p[1] = 0;
+            p[2] = on ? 255 : 0;
+            p[3] = 255;
+        }
+    }
+    return img;
+}
+
+Color4B tinted(const Color3B& c, std::uint8_t alpha) { return {c.r, c.g, c.b, alpha}; }
+
+}  // namespace
+
+std::shared_ptr<Texture> TextureCache::addImage(const std::string& assetName) {
+    if (auto it = textures_.find(assetName); it != textures_.end()) return it->second;
+    Renderer& r = renderer();
+    const std::string path = files().fullPathFor(assetName);
+    std::shared_ptr<Texture> texture = path.empty() ? nullptr : r.loadTexture(path);
+    if (!texture) {
+        log(LogLevel::Warning, "picture \"%s\" %s; showing a placeholder", assetName.c_str(),
+            path.empty() ? "not found in the asset folders" : "could not be decoded");
+        texture = r.createTexture(placeholderImage());
+        if (!texture) return nullptr;
+        texture->setPlaceholder(true);
+    }
+    texture->setName(assetName);
+    // A missing picture is cached as its placeholder too: one log line per name.
+    textures_[assetName] = texture;
+    return texture;
+}
+
+std::shared_ptr<Texture> TextureCache::get(const std::string& assetName) const {
+    const auto it = textures_.find(assetName);
+    return it == textures_.end() ? nullptr : it->second;
+}
+
+void TextureCache::removeAll() { textures_.clear(); }
+
+Sprite::Sprite() { setAnchorDefault({0.5f, 0.5f}); }
+
+std::shared_ptr<Sprite> Sprite::create() { return make<Sprite>(); }
+
+std::shared_ptr<Sprite> Sprite::create(const std::string& assetName) {
+    return createWithTexture(Director::getInstance().getTextureCache().addImage(assetName));
+}
+
+std::shared_ptr<Sprite> Sprite::createWithTexture(std::shared_ptr<Texture> texture) {
+    auto sprite = make<Sprite>();
+    sprite->setTexture(std::move(texture));
+    return sprite;
+}
+
+std::shared_ptr<Sprite> Sprite::createWithTexture(std::shared_ptr<Texture> texture, const Rect& rectPixels) {
+    auto sprite = make<Sprite>();
+    sprite->setTexture(std::move(texture));
+    sprite->setTextureRect(rectPixels);
+    return sprite;
+}
+
+void Sprite::setTexture(std::shared_ptr<Texture> texture) {
+    texture_ = std::move(texture);
+    if (!rectSet_ && texture_) {
+        textureRect_ = Rect(0, 0, static_cast<float>(texture_->width()), static_cast<float>(texture_->height()));
+        setContentSize(textureRect_.size);
+    }
+}
+
+void Sprite::setTextureRect(const Rect& rectPixels) {
+    textureRect_ = rectPixels;
+    rectSet_ = true;
+    setContentSize(rectPixels.size);
+}
+
+void Sprite::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity) {
+    const Size& size = getContentSize();
+    if (size.width <= 0 || size.height <= 0) return;
+    Rect src = textureRect_;
+    // A placeholder stands for the whole missing picture, whatever part of it was asked for.
+    if (texture_ && texture_->isPlaceholder()) {
+        src = Rect(0, 0, static_cast<float>(texture_->width()), static_cast<float>(texture_->height()));
+    }
+    renderer.drawQuad(texture_.get(), src, nodeToWorld, size, tinted(getColor(), displayedOpacity), blend_, flippedX_);
+}
+
+NineSlice::NineSlice(std::shared_ptr<Texture> texture, const Rect& sourceRect, const Rect& centreRect)
+    : texture_(std::move(texture)), source_(sourceRect), centre_(centreRect) {
+    setAnchorDefault({0.5f, 0.5f});
+    setContentSize(sourceRect.size);
+}
+
+std::shared_ptr<NineSlice> NineSlice::create(const std::string& assetName, const Rect& sourceRect,
+                                             const Rect& centreRect) {
+    return make<NineSlice>(Director::getInstance().getTextureCache().addImage(assetName), sourceRect, centreRect);
+}
+
+std::shared_ptr<NineSlice> NineSlice::createWhole(const std::string& assetName, float border) {
+    auto texture = Director::getInstance().getTextureCache().addImage(assetName);
+    const float w = texture ? static_cast<float>(texture->width()) : 0.0f;
+    const float h = texture ? static_cast<float>(texture->height()) : 0.0f;
+    const float bx = std::clamp(border, 0.0f, w / 2.0f);
+    const float by = std::clamp(border, 0.0f, h / 2.0f);
+    return make<NineSlice>(std::move(texture), Rect(0, 0, w, h), Rect(bx, by, w - 2 * bx, h - 2 * by));
+}
+
+void NineSlice::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity) {
+    const Size& size = getContentSize();
+    if (size.width <= 0 || size.height <= 0) return;
+    const Color4B color = tinted(getColor(), displayedOpacity);
+    if (!texture_ || texture_->isPlaceholder()) {
+        const Rect whole = texture_ ? Rect(0, 0, static_cast<float>(texture_->width()),
+                                           static_cast<float>(texture_->height()))
+                                    : Rect();
+        renderer.drawQuad(texture_.get(), whole, nodeToWorld, size, color, kBlendAlpha, false);
+        return;
+    }
+    // Column widths and row heights of the source (pixels; rows from the top of the picture).
+    const float left = std::max(0.0f, centre_.minX() - source_.minX());
+    const float right = std::max(0.0f, source_.maxX() - centre_.maxX());
+    const float top = std::max(0.0f, centre_.minY() - source_.minY());
+    const float bottom = std::max(0.0f, source_.maxY() - centre_.maxY());
+    const float srcX[4] = {source_.minX(), source_.minX() + left, source_.maxX() - right, source_.maxX()};
+    const float srcY[4] = {source_.minY(), source_.minY() + top, source_.maxY() - bottom, source_.maxY()};
+    // A frame drawn smaller than its corners shrinks the corners evenly instead of overlapping them.
+    const float fx = left + right > size.width && left + right > 0 ? size.width / (left + right) : 1.0f;
+    const float fy = top + bottom > size.height && top + bottom > 0 ? size.height / (top + bottom) : 1.0f;
+    const float dstX[4] = {0, left * fx, size.width - right * fx, size.width};
+    // Node space has y up: the picture's top row is drawn at the top of the frame.
+    const float dstY[4] = {size.height, size.height - top * fy, bottom * fy, 0};
+    for (int row = 0; row < 3; ++row) {
+        for (int col = 0; col < 3; ++col) {
+            const float w = dstX[col + 1] - dstX[col];
+            const float h = dstY[row] - dstY[row + 1];
+            const float sw = srcX[col + 1] - srcX[col];
+            const float sh = srcY[row + 1] - srcY[row];
+            if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) continue;
+            const Affine at = nodeToWorld * Affine::translation(dstX[col], dstY[row + 1]);
+            renderer.drawQuad(texture_.get(), Rect(srcX[col], srcY[row], sw, sh), at, {w, h}, color, kBlendAlpha,
+                              false);
+        }
+    }
+}
+
+}  // namespace eng
