@@ -1,0 +1,57 @@
+# The motions every character must have under fixed action numbers: the three downs, the hit
+# reactions 4-9, the guard reaction 10 and the idle families 100-103 (set A) and 200-203 (set B).
+# Their numbers come from the character's "build" (how fast it recovers, how it idles).
+from movelib import LOW_PROFILE, STANDING, UNTOUCHABLE, Move
+
+# Hit reactions: (action, English name, Japanese name, first pose, held pose). The first entry runs
+# on its own count, the held one for the hit's stun.
+REACTIONS = [
+    (4, "hit to the head", "顔面に被弾", "hit_head", "hit_head2"),
+    (5, "hooked to the head", "フックを被弾", "hit_head2", "hit_head"),
+    (6, "hit high and hard", "上段に強打を被弾", "hit_heavy", "hit_head2"),
+    (7, "hit to the body", "ボディに被弾", "hit_body", "hit_body2"),
+    (8, "hit to the legs", "足に被弾", "hit_low", "hit_low"),
+    (9, "hit while low", "低い姿勢で被弾", "hit_crouch", "hit_crouch"),
+]
+
+DOWNS = [
+    (0, "down, falling backwards", "仰向けにダウン", "fall_back", "down_0"),
+    (1, "down, folding forwards", "うつ伏せにダウン", "fall_front", "down_1"),
+    (2, "down, swept off the feet", "足を払われてダウン", "fall_sweep", "down_2"),
+]
+
+
+def fixed_motions(build, sets, can_guard):
+    """Motions of the fixed action numbers as (action, Move). `build` holds the character's
+    reaction and idle timings; `sets` the two control sets (stance poses, idle drift)."""
+    out = []
+    flinch = build["flinch"]  # count of the first reaction entry
+    for act, en, ja, first, held in DOWNS:
+        frames = [(first, build["fall"], 0), (held, build["fall"], 0), (held, -1, 0)]
+        out.append((act, Move(f"down{act}", en, ja, frames, state=UNTOUCHABLE, next=act)))
+    for act, en, ja, first, held in REACTIONS:
+        state = LOW_PROFILE if act == 9 else STANDING
+        out.append((act, Move(f"react{act}", en, ja, [(first, flinch, 0), (held, 0, 0)], state=state, next=100)))
+    out.append((10, Move("react10", "guard reaction", "ガードで受ける", [("guard_hit", flinch, 0), ("guard_hit", 0, 0)],
+                         guard=2, next=100)))
+    for i, st in enumerate(sets):
+        base = 100 * (i + 1)
+        s1, s2 = st["stance"]
+        idle_state = st.get("idle_state", STANDING)
+        out.append((base, Move(f"stance{i}", f"stance {'AB'[i]}", f"構え{'AB'[i]}", [(s1, 5, 1), (s2, 5, 1)],
+                               state=idle_state, next=base)))
+        drift = st.get("drift", -4)
+        drift_pose = st["step"][0] if drift > 0 else st["step"][1]
+        out.append((base + 1, Move(f"shuffle{i}", f"shuffle {'AB'[i]}", f"ステップ{'AB'[i]}",
+                                   [(drift_pose, 3, 1), (s1, 2, 1)], foot=drift, state=idle_state, next=base)))
+        out.append((base + 2, Move(f"breath{i}", f"taunt {'AB'[i]}", f"挑発{'AB'[i]}",
+                                   [("taunt", 10, 1), (s2, 3, 1)], state=idle_state, next=base)))
+        if can_guard:
+            out.append((base + 3, Move(f"guard{i}", f"guard {'AB'[i]}", f"ガード{'AB'[i]}", [(st["guard"], 2, 1)],
+                                       guard=2, next=base)))
+        else:
+            # Never reached (no gesture, script or chain names it), but every file defines it.
+            out.append((base + 3, Move(f"guard{i}", f"open stance {'AB'[i]} (this fighter never guards)",
+                                       f"ノーガード{'AB'[i]}", [(s1, 2, 1)], state=idle_state, next=base)))
+    return out
+
