@@ -136,6 +136,25 @@ int parseDecimalInt(const char* text) {
     return static_cast<int>(value);
 }
 
+// Whether the text is one whole number and nothing else (white space around it allowed).
+bool isPlainInteger(const std::string& text) {
+    std::size_t i = text.find_first_not_of(" \t\r\n");
+    if (i == std::string::npos) return false;
+    if (text[i] == '+' || text[i] == '-') ++i;
+    const std::size_t digits = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digits) return false;
+    return text.find_first_not_of(" \t\r\n", i) == std::string::npos;
+}
+
+// Whether the text is one decimal number and nothing else.
+bool isPlainDecimal(const std::string& text) {
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    if (end == text.c_str()) return false;
+    return std::string(end).find_first_not_of(" \t\r\n") == std::string::npos;
+}
+
 // Decimal floating-point number in double precision; 0.0 when the text is not a number.
 double parseDecimalDouble(const char* text) {
     if (text == nullptr) return 0.0;
@@ -230,11 +249,14 @@ struct CharacterData {
 // Reads values out of elements and records every problem met on the way.
 class ElementReader {
 public:
-    ElementReader(std::string file, std::vector<CharaProblem>& problems)
-        : file_(std::move(file)), problems_(problems) {}
+    ElementReader(std::string file, std::vector<CharaProblem>& problems, std::vector<CharaProblem>& warnings)
+        : file_(std::move(file)), problems_(problems), warnings_(warnings) {}
 
     void problem(int line, const std::string& element, const std::string& reason) {
         problems_.push_back(CharaProblem{file_, line, element, reason});
+    }
+    void warn(int line, const std::string& element, const std::string& reason) {
+        warnings_.push_back(CharaProblem{file_, line, element, reason});
     }
 
     // The first child of that name; a problem when it is missing.
@@ -264,7 +286,16 @@ public:
 
     void readInt(const XMLElement* parent, const char* name, const std::string& where, int& out,
                  int* line = nullptr) {
-        if (auto value = text(parent, name, where, false, line)) out = parseDecimalInt(value->c_str());
+        int at = 0;
+        const auto value = text(parent, name, where, false, &at);
+        if (line != nullptr) *line = at;
+        if (!value) return;
+        out = parseDecimalInt(value->c_str());
+        if (!isPlainInteger(*value)) {
+            warn(at, name,
+                 "\"" + std::string(name) + "\" in " + where + " reads as " + std::to_string(out) + ": \"" + *value +
+                     "\" is not a plain whole number");
+        }
     }
 
     void readString(const XMLElement* parent, const char* name, const std::string& where, std::string& out,
@@ -275,6 +306,7 @@ public:
 private:
     std::string file_;
     std::vector<CharaProblem>& problems_;
+    std::vector<CharaProblem>& warnings_;
 };
 
 void readScript(ElementReader& reader, const XMLElement* setting, const char* name, std::vector<ScriptLine>& out) {
@@ -313,6 +345,10 @@ SettingData readSetting(ElementReader& reader, const XMLElement* setting) {
         reader.problem(stmnMaxLine, "stmn_max",
                        "\"stmn_max\" must be above 0 (it is " + std::to_string(s.stmnMax) + ")");
     }
+    if (s.weight < 8 && setting->FirstChildElement("weight") != nullptr) {
+        reader.warn(setting->FirstChildElement("weight")->GetLineNum(), "weight",
+                    "\"weight\" " + std::to_string(s.weight) + " is below 8: knock-back never wears off");
+    }
     for (int set = 0; set < 2; ++set) {
         const std::string prefix = set == 0 ? "ctrlA_" : "ctrlB_";
         for (int code = 0; code < 14; ++code) {
@@ -327,8 +363,16 @@ SettingData readSetting(ElementReader& reader, const XMLElement* setting) {
     reader.readInt(setting, "SuitableDistance01", where, s.suitable[1]);
     reader.readInt(setting, "AvoidanceDistance00", where, s.avoidance[0]);
     reader.readInt(setting, "AvoidanceDistance01", where, s.avoidance[1]);
-    reader.readInt(setting, "ThinkStyleA", where, s.think[0]);
-    reader.readInt(setting, "ThinkStyleB", where, s.think[1]);
+    const char* const styleKeys[2] = {"ThinkStyleA", "ThinkStyleB"};
+    for (int set = 0; set < 2; ++set) {
+        int line = 0;
+        reader.readInt(setting, styleKeys[set], where, s.think[set], &line);
+        if (line > 0 && (s.think[set] < 0 || s.think[set] > 2)) {
+            reader.warn(line, styleKeys[set],
+                        "\"" + std::string(styleKeys[set]) + "\" " + std::to_string(s.think[set]) +
+                            " is not a think style (0, 1 or 2): the computer then only steps when weak");
+        }
+    }
     for (int k = 0; k < kSheetCount; ++k) {
         const std::string key = std::string("imagefile") + (k < 10 ? "0" : "") + std::to_string(k);
         if (auto value = reader.text(setting, key.c_str(), where, false, &s.imageLine[k])) s.imageFile[k] = *value;
@@ -359,8 +403,14 @@ MotionData readMotion(ElementReader& reader, const XMLElement* motionElement) {
     reader.readInt(motionElement, "attackStopPower", where, m.attackStopPower);
     reader.readInt(motionElement, "attackStopBack", where, m.attackStopBack);
     reader.readInt(motionElement, "guardcrush", where, m.guardcrush);
-    if (auto value = reader.text(motionElement, "counterBy", where)) {
+    int counterLine = 0;
+    if (auto value = reader.text(motionElement, "counterBy", where, false, &counterLine)) {
         m.counterBy = static_cast<float>(parseDecimalDouble(value->c_str()));
+        if (!isPlainDecimal(*value)) {
+            reader.warn(counterLine, "counterBy",
+                        "\"counterBy\" in " + where + " reads as " + std::to_string(m.counterBy) + ": \"" + *value +
+                            "\" is not a plain number");
+        }
     }
     reader.readInt(motionElement, "guardpoint", where, m.guardpoint);
     reader.readInt(motionElement, "impact", where, m.impact);
@@ -375,7 +425,13 @@ MotionData readMotion(ElementReader& reader, const XMLElement* motionElement) {
         reader.readInt(item, "count", itemWhere, entry.count);
         int pictureLine = 0;
         reader.readInt(item, "numInTexture", itemWhere, entry.numInTexture, &pictureLine);
-        reader.readInt(item, "ctrlable", itemWhere, entry.ctrlable);
+        int ctrlableLine = 0;
+        reader.readInt(item, "ctrlable", itemWhere, entry.ctrlable, &ctrlableLine);
+        if (ctrlableLine > 0 && entry.ctrlable != 0 && entry.ctrlable != 1) {
+            reader.warn(ctrlableLine, "ctrlable",
+                        "\"ctrlable\" " + std::to_string(entry.ctrlable) + " in " + itemWhere +
+                            " is neither 0 nor 1: commands are taken but never start a motion");
+        }
         if (pictureLine > 0) {
             const int sheet = entry.numInTexture / 100;
             const int cell = entry.numInTexture % 100;
@@ -398,6 +454,17 @@ MotionData readMotion(ElementReader& reader, const XMLElement* motionElement) {
     }
     if (m.items.empty()) {
         reader.problem(d.line, "item", where + " has no frame entry (\"item\")");
+    }
+    if (m.attackReach != 0 && (m.attackTarget < 1 || m.attackTarget > 7)) {
+        reader.warn(d.line, "attackTarget",
+                    where + " has a reach but attack kind " + std::to_string(m.attackTarget) +
+                        ", outside 1 to 7: it never connects");
+    }
+    if (m.attackReach != 0 && !m.items.empty() &&
+        (m.attackIndex < 0 || static_cast<std::size_t>(m.attackIndex) >= m.items.size())) {
+        reader.warn(d.line, "attackIndex",
+                    where + " has a reach but \"attackIndex\" " + std::to_string(m.attackIndex) +
+                        " names no frame entry: the attack is never resolved");
     }
     return d;
 }
@@ -472,8 +539,9 @@ void checkReferences(ElementReader& reader, const CharacterData& data, int actio
 }
 
 // Reads the whole document under `root`, with every problem it has.
-CharacterData readCharacter(const std::string& file, const XMLElement* root, std::vector<CharaProblem>& problems) {
-    ElementReader reader(file, problems);
+CharacterData readCharacter(const std::string& file, const XMLElement* root, std::vector<CharaProblem>& problems,
+                            std::vector<CharaProblem>& warnings) {
+    ElementReader reader(file, problems, warnings);
     CharacterData data;
     for (const XMLElement* s = root->FirstChildElement("setting"); s != nullptr; s = s->NextSiblingElement("setting")) {
         data.settings.push_back(readSetting(reader, s));
@@ -548,10 +616,11 @@ void logProblems(const std::vector<CharaProblem>& problems) {
     for (const CharaProblem& p : problems) eng::log(eng::LogLevel::Warning, "%s", p.toString().c_str());
 }
 
-CharaLoadStatus statusOf(std::vector<CharaProblem> problems) {
+CharaLoadStatus statusOf(std::vector<CharaProblem> problems, std::vector<CharaProblem> warnings = {}) {
     CharaLoadStatus status;
     status.ok = problems.empty();
     status.problems = std::move(problems);
+    status.warnings = std::move(warnings);
     return status;
 }
 
@@ -573,12 +642,12 @@ CharaLoadStatus GameManager::readDataFromXml_Fighter(const char* path, Fighter* 
         eng::logInfo("xml:rootElement-get");
         return statusOf(readProblems_);
     }
-    std::vector<CharaProblem> problems;
-    const CharacterData data = readCharacter(file, root, problems);
+    std::vector<CharaProblem> problems, warnings;
+    const CharacterData data = readCharacter(file, root, problems, warnings);
     if (problems.empty() && fighter != nullptr) fillFighter(data, fighter);
     logProblems(problems);
     document_.reset();
-    return statusOf(std::move(problems));
+    return statusOf(std::move(problems), std::move(warnings));
 }
 
 CharaLoadStatus GameManager::loadCharacterText(const std::string& file, const std::string& xmlText,
@@ -587,9 +656,10 @@ CharaLoadStatus GameManager::loadCharacterText(const std::string& file, const st
     std::vector<CharaProblem> problems;
     const XMLElement* root = parseDocument(file, xmlText, doc, problems);
     if (root == nullptr) return statusOf(std::move(problems));
-    const CharacterData data = readCharacter(file, root, problems);
+    std::vector<CharaProblem> warnings;
+    const CharacterData data = readCharacter(file, root, problems, warnings);
     if (problems.empty() && fighter != nullptr) fillFighter(data, fighter);
-    return statusOf(std::move(problems));
+    return statusOf(std::move(problems), std::move(warnings));
 }
 
 CharaLoadStatus GameManager::validateCharacterText(const std::string& file, const std::string& xmlText) {

@@ -33,6 +33,9 @@ struct CharaProblem {
 struct CharaLoadStatus {
     bool ok = false;
     std::vector<CharaProblem> problems;
+    // Things that load but are probably not what the author meant (a value that is not a plain
+    // number, an attack that can never connect...). They do not make the file invalid.
+    std::vector<CharaProblem> warnings;
     std::string message() const;  // all problems, one per line
 };
 

@@ -362,6 +362,47 @@ TEST_F(Loader, EachKindOfBrokenFileIsRefusedWithItsLineAndReason) {
     }
 }
 
+// Values that load but look unmeant: the file stays valid and the warning names the line.
+const BrokenCase kDoubtful[] = {
+    {"a number with a unit", replacing("", "<weight>20</weight>", "<weight>20 kg</weight>"), "<weight>",
+     "\"weight\" in \"setting\" reads as 20: \"20 kg\" is not a plain whole number"},
+    {"a word for a number", replacing("", "<maai_far>300<", "<maai_far>far<"), "<maai_far>",
+     "\"maai_far\" in \"setting\" reads as 0"},
+    {"a word for counterBy", replacing("<actNum>1100</actNum>", "<counterBy>1.5<", "<counterBy>x1.5<"),
+     "<counterBy>x1.5<", "\"counterBy\" in \"motion\" (actNum 1100) reads as 0"},
+    {"a light fighter", replacing("", "<weight>20</weight>", "<weight>6</weight>"), "<weight>",
+     "\"weight\" 6 is below 8"},
+    {"an unknown think style", replacing("", "<ThinkStyleB>1<", "<ThinkStyleB>3<"), "<ThinkStyleB>",
+     "\"ThinkStyleB\" 3 is not a think style"},
+    {"a ctrlable of 2", replacing("<actNum>1120</actNum>", "<ctrlable>1<", "<ctrlable>2<"), "<ctrlable>2<",
+     "\"ctrlable\" 2 in \"item\" of \"motion\" (actNum 1120) is neither 0 nor 1"},
+    {"an attack of no kind", replacing("<actNum>1100</actNum>", "<attackTarget>1<", "<attackTarget>0<"),
+     "<actNum>1100</actNum>", "\"motion\" (actNum 1100) has a reach but attack kind 0, outside 1 to 7", -1},
+    {"an attack frame past the end", replacing("<actNum>1100</actNum>", "<attackIndex>1<", "<attackIndex>3<"),
+     "<actNum>1100</actNum>", "\"attackIndex\" 3 names no frame entry", -1},
+};
+
+TEST_F(Loader, DoubtfulValuesLoadWithAWarningOnTheirLine) {
+    EXPECT_TRUE(GameManager::validateCharacterText("fixture.xml", fixture).warnings.empty());
+    for (const BrokenCase& c : kDoubtful) {
+        const std::string text = c.mutate(fixture);
+        const std::size_t marker = text.find(c.lineMarker);
+        ASSERT_NE(marker, std::string::npos) << c.what;
+        const int expectedLine = lineOf(text, marker) + c.lineOffset;
+        Fighter f;
+        const CharaLoadStatus status = GameManager::loadCharacterText("doubtful.xml", text, &f);
+        EXPECT_TRUE(status.ok) << c.what << "\n" << status.message();
+        EXPECT_EQ(f.motions.size(), 24u) << c.what;
+        bool found = false;
+        for (const CharaProblem& w : status.warnings) {
+            if (w.reason.find(c.reason) == std::string::npos) continue;
+            found = true;
+            EXPECT_EQ(w.line, expectedLine) << c.what << ": " << w.toString();
+        }
+        EXPECT_TRUE(found) << c.what;
+    }
+}
+
 TEST_F(Loader, UnreadableAndMalformedFilesLogTheRootElementMessage) {
     const std::filesystem::path dir = std::filesystem::path(testing::TempDir()) / "zarvok_model_loader";
     std::filesystem::create_directories(dir);

@@ -1,5 +1,6 @@
 // zarvok-chara: checks character data files the way the game's loader does and prints every
-// problem as "file:line: reason". Exit status 0 only when every file is valid.
+// problem as "file:line: reason", and what loads but looks unmeant as "file:line: warning: reason".
+// Exit status 0 only when every file is valid; warnings do not change it.
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -13,7 +14,8 @@ namespace {
 
 void printUsage(std::ostream& out) {
     out << "usage: zarvok-chara [--summary] FILE...\n"
-           "  Checks each character data file; prints every problem as file:line: reason.\n"
+           "  Checks each character data file; prints every problem as file:line: reason\n"
+           "  and every doubtful value as file:line: warning: reason (warnings do not fail).\n"
            "  --summary  also prints, per valid file: name, number, hp_max, stmn_max, motion count.\n";
 }
 
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
             status.problems.push_back(CharaProblem{path, 0, "", "cannot read the file"});
         } else {
             status = GameManager::loadCharacterText(path, text, &fighter);
+        }
+        for (const CharaProblem& w : status.warnings) {
+            std::cerr << w.file << ":" << w.line << ": warning: " << w.reason << "\n";
         }
         if (!status.ok || !status.problems.empty()) {
             ++invalid;
