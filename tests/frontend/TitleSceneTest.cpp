@@ -1,0 +1,326 @@
+// Scenario tests of the title scene: first launch, menu choices and the two-second leave,
+// "Continue" of a saved run, the southpaw switch, the keys, the nickname board and the tutorial.
+#include "FrontendTestSupport.h"
+#include "SceneFighting.h"
+#include "SceneSelect.h"
+#include "SceneTitle.h"
+#include "WebRankingScene.h"
+#include "eng/EditBox.h"
+#include "eng/Label.h"
+#include "eng/WebView.h"
+
+using frontendtest::FrontendTest;
+
+namespace {
+
+class TitleTest : public FrontendTest {
+protected:
+    SceneTitle* title() { return SceneTitle::from(running()); }
+    eng::Node* layerChild(int tag) { return title()->mainLayer->getChildByTag(tag); }
+    eng::Node* entry(int i) { return layerChild(SceneTitle::kMenuTag + i); }
+    eng::Node* highlight(int i) { return layerChild(SceneTitle::kHighlightTag + i); }
+    eng::Node* inputBoard() { return layerChild(SceneTitle::kInputBoardTag); }
+    eng::EditBox* nameBox() { return inputBoard()->getChildByTag<eng::EditBox>(3); }
+    eng::Node* tutorialPanel() { return layerChild(SceneTitle::kTutorialPanelTag); }
+    eng::WebView* tutorialView() { return title()->getChildByTag<eng::WebView>(SceneTitle::kTutorialViewTag); }
+
+    void openTitle() { run(SceneTitle::createScene()); }
+    // Types a nickname and presses the board's OK button.
+    void enterName(const std::string& name) {
+        nameBox()->setText("");
+        nameBox()->insertText(name);
+        tapNode(inputBoard()->getChildByTag(2));
+    }
+    void openTitleWithoutBoard() {
+        openTitle();
+        enterName("Tester");
+        ASSERT_FALSE(title()->inputBoardShown);
+    }
+    void saveRun(int character, int stage, int sum) {
+        eng::settings().setInt("score_character_saved", character);
+        eng::settings().setInt("stage_num_saved", stage);
+        eng::settings().setInt("score_sum_saved", sum);
+    }
+};
+
+TEST_F(TitleTest, FirstLaunchOpensTheNameBoardAndLeavesContinueHalfTransparentAndInert) {
+    openTitle();
+    ASSERT_NE(title(), nullptr);
+    EXPECT_TRUE(title()->inputBoardShown);
+    EXPECT_TRUE(inputBoard()->isVisible());
+    EXPECT_EQ(inputBoard()->getBoundingBox(), eng::Rect(0, 0, 400, 480));
+    EXPECT_EQ(inputBoard()->getChildByTag<eng::Label>(1)->getString(), "Input your name");
+    EXPECT_FALSE(title()->continueAvailable);
+    EXPECT_EQ(entry(SceneTitle::Continue)->getOpacity(), 127);
+    for (int i : {0, 2, 3, 4, 5, 6}) EXPECT_EQ(entry(i)->getOpacity(), 255) << "entry " << i;
+    EXPECT_FALSE(tutorialPanel()->isVisible());
+
+    // While the board is open the menu is inert.
+    tapNode(entry(SceneTitle::FreeFight));
+    EXPECT_FALSE(title()->choiceMade);
+
+    enterName("Tester");
+    EXPECT_FALSE(inputBoard()->isVisible());
+    tapNode(entry(SceneTitle::Continue));
+    EXPECT_FALSE(title()->choiceMade);
+    EXPECT_EQ(highlight(SceneTitle::Continue)->getOpacity(), 0);
+    ticks(200);
+    EXPECT_NE(title(), nullptr) << "an inert Continue must not leave the title";
+}
+
+TEST_F(TitleTest, NicknamesOfTwoBytesOrLessAreRefusedWithThePromptAndLongerOnesCloseTheBoard) {
+    struct Case {
+        const char* name;
+        bool accepted;
+    };
+    const Case cases[] = {{"", false}, {"ab", false}, {"abc", true}, {"\xE3\x81\x82", true}, {"a b", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        director().reset();
+        openTitle();
+        enterName(c.name);
+        EXPECT_EQ(title()->inputBoardShown, !c.accepted);
+        EXPECT_EQ(inputBoard()->isVisible(), !c.accepted);
+        const std::string prompt = inputBoard()->getChildByTag<eng::Label>(1)->getString();
+        EXPECT_EQ(prompt, c.accepted ? "Input your name" : "Nickname must be longer than 2.");
+    }
+}
+
+TEST_F(TitleTest, ClickingTheNameBoxFocusesItForTypingAndEscapeOnlyEndsTheTyping) {
+    openTitle();
+    tapNode(nameBox());
+    ASSERT_TRUE(nameBox()->isFocused());
+    EXPECT_EQ(director().getEventDispatcher().textInputSink(), nameBox());
+    director().getEventDispatcher().textInputSink()->insertText("Zed");
+    EXPECT_EQ(nameBox()->getText(), "Zed");
+
+    keyRelease(eng::KeyCode::Menu);
+    EXPECT_TRUE(eng::settings().getBool("SoundMode", true)) << "the menu key must not act while typing";
+    keyRelease(eng::KeyCode::Back);
+    EXPECT_FALSE(director().isEnding());
+    EXPECT_FALSE(nameBox()->isFocused());
+    EXPECT_EQ(director().getEventDispatcher().textInputSink(), nullptr);
+
+    tapNode(inputBoard()->getChildByTag(2));
+    EXPECT_FALSE(title()->inputBoardShown);
+}
+
+struct LeaveCase {
+    int entry;
+    const char* next;  // "select" or "ranking"
+};
+
+class TitleLeaveTest : public TitleTest, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(TitleLeaveTest, AChoiceLightsItsHighlightFlashesAndLeavesAfterExactly120Frames) {
+    const LeaveCase c = GetParam();
+    openTitleWithoutBoard();
+    tapNode(entry(c.entry));
+    EXPECT_TRUE(title()->choiceMade);
+    EXPECT_EQ(gm().gameMode, c.entry);
+    EXPECT_EQ(highlight(c.entry)->getOpacity(), 255);
+    EXPECT_EQ(layerChild(SceneTitle::kFlashTag)->getOpacity(), 255);
+    ASSERT_FALSE(audio_->playedEffects.empty());
+    EXPECT_EQ(audio_->playedEffects.back(), "sound/ahhh2.mp3");
+
+    // Further touches in the two seconds change nothing.
+    const int other = c.entry == SceneTitle::Practice ? SceneTitle::FreeFight : SceneTitle::Practice;
+    tapNode(entry(other));
+    EXPECT_EQ(gm().gameMode, c.entry);
+    EXPECT_EQ(highlight(other)->getOpacity(), 0);
+
+    ticks(13);
+    EXPECT_EQ(layerChild(SceneTitle::kFlashTag)->getOpacity(), 0) << "the flash fades out over 0.2 s";
+
+    // Frames 0..119 after the choice wait; the frame that counts 120 leaves.
+    ticks(120 - 13);
+    EXPECT_FALSE(director().isSceneChangePending());
+    ticks(1);
+    EXPECT_TRUE(director().isSceneChangePending());
+    ticks(1);
+    ASSERT_EQ(title(), nullptr);
+    if (std::string(c.next) == "select") {
+        EXPECT_NE(SceneSelect::from(running()), nullptr);
+    } else {
+        EXPECT_NE(WebRankingScene::from(running()), nullptr);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, TitleLeaveTest,
+                         ::testing::Values(LeaveCase{SceneTitle::SingleMode, "select"},
+                                           LeaveCase{SceneTitle::FreeFight, "select"},
+                                           LeaveCase{SceneTitle::Practice, "select"},
+                                           LeaveCase{SceneTitle::WebRanking, "ranking"}));
+
+TEST_F(TitleTest, SingleModeDiscardsTheSavedRunWhenTheTitleLeaves) {
+    saveRun(3, 5, 40);
+    eng::settings().setInt("count_ko_saved", 4);
+    openTitleWithoutBoard();
+    ASSERT_TRUE(title()->continueAvailable);
+    tapNode(entry(SceneTitle::SingleMode));
+    EXPECT_EQ(eng::settings().getInt("stage_num_saved", -1), 5) << "nothing is discarded before the leave";
+    ticks(122);
+    for (const char* key : {"score_character_saved", "stage_num_saved", "score_sum_saved", "count_ko_saved"}) {
+        EXPECT_EQ(eng::settings().getInt(key, -1), 0) << key;
+    }
+    EXPECT_EQ(gm().scoreSum, 0);
+    EXPECT_EQ(gm().countKo, 0);
+}
+
+TEST_F(TitleTest, ContinueOpensTheSavedStageAgainstThatStagesOpponentWithTheSavedCharacter) {
+    saveRun(3, 5, 40);
+    openTitleWithoutBoard();
+    EXPECT_TRUE(title()->continueAvailable);
+    EXPECT_EQ(entry(SceneTitle::Continue)->getOpacity(), 255);
+    tapNode(entry(SceneTitle::Continue));
+    EXPECT_EQ(gm().gameMode, 1);
+    ticks(122);
+    EXPECT_EQ(gm().stageNum, 5);
+    EXPECT_EQ(gm().playerChara, 3);
+    EXPECT_EQ(gm().enemyChara, 10);
+    EXPECT_EQ(gm().scoreSum, 40);
+    ASSERT_NE(running(), nullptr);
+    EXPECT_NE(running()->getChildByTag<SceneFighting>(0), nullptr);
+}
+
+TEST_F(TitleTest, ContinueIsOfferedOnlyForARunThatCanBeFoughtAgain) {
+    struct Case {
+        int character, stage, sum;
+        bool offered;
+    };
+    const Case cases[] = {
+        {3, 5, 40, true},   {1, 1, 1, true},    {12, 12, 900, true}, {0, 5, 40, false},
+        {3, 0, 40, false},  {3, 5, 0, false},   {3, 5, -7, false},   {3, 13, 40, false},
+        {13, 5, 40, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.character << "/" << c.stage << "/" << c.sum);
+        director().reset();
+        saveRun(c.character, c.stage, c.sum);
+        openTitle();
+        EXPECT_EQ(title()->continueAvailable, c.offered);
+        EXPECT_EQ(entry(SceneTitle::Continue)->getOpacity(), c.offered ? 255 : 127);
+    }
+}
+
+TEST_F(TitleTest, TheSouthpawSwitchFlipsOnEachTouchAndPersistsAcrossRestarts) {
+    openTitleWithoutBoard();
+    eng::Node* off = layerChild(SceneTitle::kSouthpawOffTag);
+    eng::Node* on = layerChild(SceneTitle::kSouthpawOnTag);
+    EXPECT_EQ(off->getOpacity(), 192);
+    EXPECT_EQ(on->getOpacity(), 0);
+    tap(90, 30);
+    EXPECT_EQ(gm().southpaw, 1);
+    EXPECT_EQ(off->getOpacity(), 0);
+    EXPECT_EQ(on->getOpacity(), 192);
+    EXPECT_FALSE(title()->choiceMade);
+
+    restart();
+    openTitleWithoutBoard();
+    EXPECT_EQ(gm().southpaw, 1);
+    EXPECT_EQ(eng::settings().getInt("southpawFlag", -1), 1);
+    EXPECT_EQ(layerChild(SceneTitle::kSouthpawOnTag)->getOpacity(), 192);
+    tap(90, 30);
+    EXPECT_EQ(gm().southpaw, 0);
+
+    restart();
+    openTitleWithoutBoard();
+    EXPECT_EQ(gm().southpaw, 0);
+    EXPECT_EQ(layerChild(SceneTitle::kSouthpawOffTag)->getOpacity(), 192);
+}
+
+TEST_F(TitleTest, QuitAndTheBackKeyEndTheApplicationAtOnce) {
+    for (const bool byKey : {false, true}) {
+        SCOPED_TRACE(byKey ? "back key" : "Quit");
+        director().reset();
+        openTitleWithoutBoard();
+        const std::size_t listeners = director().getEventDispatcher().listenerCount();
+        if (byKey) {
+            keyRelease(eng::KeyCode::Back);
+        } else {
+            tapNode(entry(SceneTitle::Quit));
+        }
+        EXPECT_TRUE(director().isEnding());
+        EXPECT_EQ(director().getEventDispatcher().listenerCount(), listeners - 2);
+    }
+}
+
+TEST_F(TitleTest, TutorialPagePathsFollowTheLanguage) {
+    struct Case {
+        int language;
+        const char* path;
+    };
+    const Case cases[] = {{9, "tutorial/index.html"},
+                          {static_cast<int>(eng::Language::French), "tutorial/e_index.html"},
+                          {static_cast<int>(eng::Language::English), "tutorial/e_index.html"},
+                          {static_cast<int>(eng::Language::Other), "tutorial/e_index.html"}};
+    for (const Case& c : cases) EXPECT_EQ(SceneTitle::tutorialPagePath(c.language, "index.html"), c.path);
+}
+
+class TitleTutorialTest : public TitleTest, public ::testing::WithParamInterface<eng::Language> {
+protected:
+    eng::Language language() const override { return GetParam(); }
+};
+
+TEST_P(TitleTutorialTest, TheTutorialOpensTheLanguagesPageOverTheLeftTwoThirds) {
+    openTitleWithoutBoard();
+    tapNode(entry(SceneTitle::Tutorial));
+    EXPECT_FALSE(title()->choiceMade);
+    EXPECT_TRUE(tutorialPanel()->isVisible());
+    eng::WebView* view = tutorialView();
+    ASSERT_NE(view, nullptr);
+    const bool japanese = GetParam() == eng::Language::Japanese;
+    EXPECT_EQ(view->currentFile(), japanese ? "tutorial/index.html" : "tutorial/e_index.html");
+    EXPECT_EQ(view->getLocalZOrder(), 70000);
+    EXPECT_EQ(view->getBoundingBox(), eng::Rect(0, 0, 800.0f * 2 / 3, 480));
+    EXPECT_FALSE(view->isFocused());
+    EXPECT_FALSE(view->isFocusEnabled());
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, TitleTutorialTest,
+                         ::testing::Values(eng::Language::Japanese, eng::Language::French));
+
+TEST_F(TitleTest, TheTutorialsBackButtonIgnoresTouchesUntilThePageHasLoaded) {
+    openTitleWithoutBoard();
+    tapNode(entry(SceneTitle::Tutorial));
+    eng::Node* back = tutorialPanel()->getChildByTag(3);
+    ASSERT_NE(tutorialView(), nullptr);
+
+    tapNode(back);
+    EXPECT_TRUE(tutorialPanel()->isVisible());
+    EXPECT_NE(tutorialView(), nullptr);
+
+    // The view reports the page as loaded: from then on Back closes it, and the menu is inert.
+    tutorialView()->onDidFinishLoading(*tutorialView(), tutorialView()->currentFile());
+    EXPECT_TRUE(title()->tutorialLoaded);
+    tapNode(entry(SceneTitle::FreeFight));
+    EXPECT_FALSE(title()->choiceMade);
+    tapNode(back);
+    EXPECT_FALSE(tutorialPanel()->isVisible());
+    EXPECT_EQ(tutorialView(), nullptr);
+    EXPECT_FALSE(title()->tutorialLoaded);
+
+    // With the panel closed the menu works again.
+    tapNode(entry(SceneTitle::FreeFight));
+    EXPECT_TRUE(title()->choiceMade);
+}
+
+TEST_F(TitleTest, APageThatFailsToLoadCanStillBeClosed) {
+    openTitleWithoutBoard();
+    tapNode(entry(SceneTitle::Tutorial));
+    tutorialView()->onDidFailLoading(*tutorialView(), tutorialView()->currentFile());
+    EXPECT_FALSE(title()->tutorialLoaded);
+    tapNode(tutorialPanel()->getChildByTag(3));
+    EXPECT_FALSE(tutorialPanel()->isVisible());
+    EXPECT_EQ(tutorialView(), nullptr);
+}
+
+TEST_F(TitleTest, DeletingTheTutorialWhenNoneIsOpenChangesNothing) {
+    openTitleWithoutBoard();
+    const std::size_t children = title()->getChildren().size();
+    title()->deleteTutorial();
+    EXPECT_EQ(title()->getChildren().size(), children);
+    EXPECT_FALSE(title()->tutorialLoaded);
+}
+
+}  // namespace
