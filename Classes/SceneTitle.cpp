@@ -242,7 +242,10 @@ bool SceneTitle::onTouchBegan(const eng::Touch& touch) {
     }
     if (inputBoardShown) return touchInputBoard(p);
     if (choiceMade) return true;
-    if (tutorialLoaded || tutorialFailed) return touchTutorialPanel(p);
+    // The panel covers the menu while the tutorial is open, and its Back button sits over "Quit":
+    // the menu stays inert until the panel is closed, and Back answers once the page has loaded
+    // (or failed to).
+    if (node(kTutorialPanelTag)->isVisible()) return (tutorialLoaded || tutorialFailed) && touchTutorialPanel(p);
     touchMenu(p);
     touchSouthpaw(p);
     return true;

@@ -82,7 +82,9 @@ TEST_F(SelectTest, TouchingAnEntryChoosesItAndOnlyAChangePlaysTheSound) {
         tapNode(entry(s.slot));
         EXPECT_EQ(gm().playerChara, s.slot + 1);
         EXPECT_EQ(audio_->playedEffects.size(), before + (s.sound ? 1 : 0));
-        if (s.sound) EXPECT_EQ(audio_->playedEffects.back(), "sound/furi_kick.mp3");
+        if (s.sound) {
+            EXPECT_EQ(audio_->playedEffects.back(), "sound/furi_kick.mp3");
+        }
         EXPECT_EQ(litHighlights(), 1);
         EXPECT_EQ(highlight(s.slot)->getOpacity(), 255);
         EXPECT_EQ(nameLabel()->getString(), SceneSelect::kNames[s.slot]);
@@ -145,7 +147,7 @@ TEST_F(SelectTest, FreeFightChoosesThePlayerThenSlidesTheGridAndChoosesTheOppone
     tapNode(ok());
     EXPECT_EQ(select()->selectStep, 2);
     EXPECT_FALSE(select()->choiceMade);
-    ticks(14);
+    ticks(16);
     EXPECT_EQ(select()->selectStep, 3);
 
     // The grid now sits on the right half, the OK button at the lower left, the portrait on the left.

@@ -286,16 +286,21 @@ TEST_F(TitleTest, TheTutorialsBackButtonIgnoresTouchesUntilThePageHasLoaded) {
     eng::Node* back = tutorialPanel()->getChildByTag(3);
     ASSERT_NE(tutorialView(), nullptr);
 
+    // Back lies over "Quit": while the page loads, neither answers, nor does the rest of the menu.
     tapNode(back);
     EXPECT_TRUE(tutorialPanel()->isVisible());
     EXPECT_NE(tutorialView(), nullptr);
+    EXPECT_FALSE(director().isEnding());
+    tapNode(entry(SceneTitle::FreeFight));
+    EXPECT_FALSE(title()->choiceMade);
 
-    // The view reports the page as loaded: from then on Back closes it, and the menu is inert.
+    // The view reports the page as loaded: from then on Back closes it; the menu stays inert.
     tutorialView()->onDidFinishLoading(*tutorialView(), tutorialView()->currentFile());
     EXPECT_TRUE(title()->tutorialLoaded);
     tapNode(entry(SceneTitle::FreeFight));
     EXPECT_FALSE(title()->choiceMade);
     tapNode(back);
+    EXPECT_FALSE(director().isEnding());
     EXPECT_FALSE(tutorialPanel()->isVisible());
     EXPECT_EQ(tutorialView(), nullptr);
     EXPECT_FALSE(title()->tutorialLoaded);
