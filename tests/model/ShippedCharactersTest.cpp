@@ -1,0 +1,85 @@
+// The model on the game's own character files: every shipped character, driven by the computer on
+// both sides for two minutes of fight with a fixed seed, keeps a defined motion and frame entry and
+// stays inside the ring.
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "ModelTestSupport.h"
+
+using namespace modeltest;
+
+namespace {
+
+std::vector<std::filesystem::path> shippedCharacterFiles() {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(ZARVOK_CHARACTER_DIR, ec)) {
+        if (entry.path().extension() == ".xml") files.push_back(entry.path());
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+std::string readText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+class ShippedCharacters : public ModelTest {};
+
+// The motion state is whole: the current motion is the one stored under curAct and its entry exists.
+void expectWholeState(const Fighter& f, const std::string& who, int step) {
+    ASSERT_NE(f.getCurrentMotion(), nullptr) << who << " at step " << step << " in action " << f.curAct;
+    ASSERT_EQ(f.getCurrentMotion(), f.findMotion(f.curAct)) << who << " at step " << step;
+    ASSERT_GE(f.curItem, 0) << who;
+    ASSERT_LT(static_cast<std::size_t>(f.curItem), f.getCurrentMotion()->items.size()) << who << " at step " << step;
+}
+
+TEST_F(ShippedCharacters, EachFightsTwoMinutesAgainstAnotherWithoutLosingItsMotion) {
+    const auto files = shippedCharacterFiles();
+    if (files.empty()) GTEST_SKIP() << "no character files in " << ZARVOK_CHARACTER_DIR;
+    eng::setRandom(std::make_unique<eng::Lcg48>());
+    eng::random().seed(20261223);
+
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& mine = files[i];
+        const auto& theirs = files[(i + 5) % files.size()];
+        Fighter player, opponent;
+        ASSERT_TRUE(GameManager::loadCharacterText(mine.string(), readText(mine), &player).ok) << mine;
+        ASSERT_TRUE(GameManager::loadCharacterText(theirs.string(), readText(theirs), &opponent).ok) << theirs;
+        player.initialize(1);
+        opponent.initialize(2);
+        player.posX = 200;
+        opponent.posX = 600;
+        player.posY = opponent.posY = 160;
+        const std::string who = mine.filename().string() + " against " + theirs.filename().string();
+
+        int hits = 0;
+        for (int step = 1; step <= 120 * 60; ++step) {
+            // The player's side is steered by the computer's rules too, so both sides keep acting.
+            player.runCpuTurn(&opponent);
+            opponent.runCpuTurn(&player);
+            player.recover();
+            opponent.recover();
+            player.movePosition(&opponent);
+            opponent.movePosition(&player);
+            hits += player.doAttack(&opponent) >= 0 ? 1 : 0;
+            hits += opponent.doAttack(&player) >= 0 ? 1 : 0;
+            player.updateMotion();
+            opponent.updateMotion();
+            expectWholeState(player, who, step);
+            expectWholeState(opponent, who, step);
+            ASSERT_GT(player.posX, game_->stageLeft) << who;
+            ASSERT_LT(opponent.posX, game_->stageRight) << who;
+            ASSERT_LE(player.posX + 48, opponent.posX - 48) << who;
+            if (player.hp < 0 || opponent.hp < 0) break;
+        }
+        EXPECT_GT(hits, 0) << who << ": no attack connected in two minutes";
+    }
+}
+
+}  // namespace
