@@ -109,7 +109,9 @@ std::shared_ptr<SceneFighting> SceneFighting::create() {
 
 SceneFighting::SceneFighting() : controls_(std::make_unique<FightControls>(*this)) {}
 
-SceneFighting::~SceneFighting() { unregisterListeners(); }
+// The handlers hold only a weak reference to the scene, so a listener that outlives it does
+// nothing; the scene changes unregister them before the scene goes.
+SceneFighting::~SceneFighting() = default;
 
 bool SceneFighting::init() {
     auto& director = eng::Director::getInstance();

@@ -1,0 +1,103 @@
+// The board and button builders of the shared game state.
+#include <gtest/gtest.h>
+
+#include "GameManager.h"
+#include "eng/Director.h"
+#include "eng/EditBox.h"
+#include "eng/Label.h"
+
+namespace {
+
+constexpr eng::Rect kSource{0, 0, 180, 60};
+constexpr eng::Rect kCentre{10, 10, 170, 50};
+constexpr eng::Color3B kAmber{255, 185, 0};
+
+class Boards : public ::testing::Test {
+protected:
+    void SetUp() override {
+        eng::Director::getInstance().reset();
+        GameManager::resetForTests();
+        parent = eng::Node::create();
+    }
+    GameManager& g() { return *GameManager::getInstance(); }
+    std::shared_ptr<eng::Node> parent;
+};
+
+}  // namespace
+
+TEST_F(Boards, MessageBoardIsPlacedByItsLowerLeftCornerWithItsLabelAtItsCentre) {
+    struct Case {
+        int x, y, w, h;
+        eng::Vec2 centre;
+        eng::Vec2 label;
+    };
+    const Case cases[] = {{310, 360, 180, 60, {400, 390}, {90, 30}}, {310, 360, 181, 61, {400, 390}, {90, 30}}};
+    int tag = 1;
+    for (const Case& c : cases) {
+        g().createMessageBoard(parent.get(), "frame_black.png", kSource, kCentre, kAmber, "fonts/Coda-Heavy.ttf", 28,
+                               "Text", 7, tag, 128, c.x, c.y, c.w, c.h);
+        const eng::Node* board = parent->getChildByTag(tag);
+        ASSERT_NE(board, nullptr);
+        EXPECT_EQ(board->getPosition(), c.centre);
+        EXPECT_EQ(board->getLocalZOrder(), 7);
+        EXPECT_EQ(board->getOpacity(), 128);
+        const auto* label = board->getChildByTag<eng::Label>(1);
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label->getPosition(), c.label);
+        EXPECT_EQ(label->getString(), "Text");
+        EXPECT_EQ(label->getTextColor(), (eng::Color4B{255, 185, 0, 255}));
+        // Fading the board fades its text.
+        EXPECT_EQ(label->getDisplayedOpacity(), 128);
+        ++tag;
+    }
+    g().updateMessageBoard(parent.get(), "New", 1);
+    EXPECT_EQ(parent->getChildByTag(1)->getChildByTag<eng::Label>(1)->getString(), "New");
+    g().updateMessageBoard(parent.get(), "nothing there", 99);  // no such board: nothing happens
+}
+
+TEST_F(Boards, ControlButtonTurnsItsLabelAndStaysOpaque) {
+    g().createCtrlButton(parent.get(), "frame_black.png", kSource, kCentre, kAmber, "fonts/Coda-Heavy.ttf", 20,
+                         "Guard", 5013, 5013, 0, 0, 80, 80);
+    const eng::Node* button = parent->getChildByTag(5013);
+    EXPECT_EQ(button->getBoundingBox(), eng::Rect(0, 0, 80, 80));
+    EXPECT_EQ(button->getOpacity(), 255);
+    EXPECT_FLOAT_EQ(button->getChildByTag(1)->getRotation(), 45.0f);
+}
+
+TEST_F(Boards, PanelsAreHiddenWithTheirPartsUnderTheirTags) {
+    g().createPauseMenuBoard(parent.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre, kAmber,
+                             "fonts/Coda-Heavy.ttf", 10005, 10005, 0, 0, 800, 480, "Pause", 200, 300, 32, "Continue",
+                             20, 120, 20, "Back", 200, 120, 20);
+    const eng::Node* menu = parent->getChildByTag(10005);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_FALSE(menu->isVisible());
+    EXPECT_EQ(menu->getChildByTag<eng::Label>(1)->getPosition(), eng::Vec2(200, 300));
+    EXPECT_EQ(menu->getChildByTag(2)->getBoundingBox(), eng::Rect(20, 120, 180, 60));
+    EXPECT_EQ(menu->getChildByTag(3)->getChildByTag<eng::Label>(1)->getString(), "Back");
+
+    g().createScoreBoard(parent.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre, kAmber,
+                         "fonts/Coda-Heavy.ttf", 10007, 10007, 0, 0, 800, 480, "Title", 5, 475, 32,
+                         "one\ntwo\nthree\nfour", 5, 475, 28, "OK", 620, 0, 28);
+    const eng::Node* score = parent->getChildByTag(10007);
+    EXPECT_FALSE(score->isVisible());
+    const eng::Rect body = score->getChildByTag(1)->getBoundingBox();
+    EXPECT_FLOAT_EQ(body.minX(), 5);
+    EXPECT_FLOAT_EQ(body.maxY(), 475) << "the text grows downward from its upper-left corner";
+    EXPECT_EQ(score->getChildByTag<eng::Label>(1)->getAlignment(), eng::TextAlign::Left);
+    EXPECT_TRUE(score->getChildByTag<eng::Label>(3)->isSystemFont());
+    EXPECT_FLOAT_EQ(score->getChildByTag(3)->getBoundingBox().maxY(), 475);
+    EXPECT_EQ(score->getChildByTag(2)->getBoundingBox(), eng::Rect(620, 0, 180, 60));
+
+    g().createInputBoard(parent.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre, kAmber,
+                         "fonts/Coda-Heavy.ttf", 30000, 30000, 0, 0, 800, 480, "Nickname?", 400, 300, 28, "name", 400,
+                         240, 24, "OK", 620, 0, 28);
+    const eng::Node* input = parent->getChildByTag(30000);
+    EXPECT_FALSE(input->isVisible());
+    auto* box = input->getChildByTag<eng::EditBox>(3);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getContentSize(), eng::Size(400, 48));
+    EXPECT_EQ(box->getMaxLength(), 16);
+    box->insertText("abcdefghijklmnop");
+    box->insertText("q");
+    EXPECT_EQ(box->getText(), "abcdefghijklmnop");
+}

@@ -1,0 +1,217 @@
+// Touch controls: gestures becoming control codes, chains, the charge time, the buttons and the
+// back key.
+#include "SceneTestSupport.h"
+
+#include <vector>
+
+#include "eng/Director.h"
+
+namespace {
+
+// One gesture of a sequence: a move from the open spot (none = a tap), and how long the finger
+// rests before it moves or lifts.
+struct Gesture {
+    eng::Vec2 delta;
+    long restMicros = 0;
+};
+
+constexpr Gesture tap{{0, 0}};
+constexpr Gesture right{{50, 0}};
+constexpr Gesture left{{-50, 0}};
+
+struct GestureCase {
+    const char* name;
+    int ctrlSet;
+    std::vector<Gesture> gestures;
+    std::vector<int> codes;
+};
+
+}  // namespace
+
+class GestureCodes : public FightSceneTest, public ::testing::WithParamInterface<GestureCase> {};
+
+TEST_P(GestureCodes, SendTheirControlCodesInOrder) {
+    const GestureCase& c = GetParam();
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    s->player->ctrlSet = c.ctrlSet;
+    std::vector<int> sent;
+    for (const Gesture& g : c.gestures) {
+        down(at::open);
+        if (g.restMicros > 0) {
+            clock->advanceMicros(g.restMicros);
+            ticks(1);  // the hold check runs in the match step
+        }
+        if (g.delta.x != 0 || g.delta.y != 0) move(at::open + g.delta);
+        up(at::open + g.delta);
+        sent.insert(sent.end(), s->player->ctrlQueue.begin(), s->player->ctrlQueue.end());
+        s->player->ctrlQueue.clear();
+    }
+    EXPECT_EQ(sent, c.codes) << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Touches, GestureCodes,
+    ::testing::Values(
+        GestureCase{"exactly 40 to the right is a flick", 0, {{{40, 0}}}, {5}},
+        GestureCase{"39.9 to the right is a tap", 0, {{{39.9f, 0}}}, {1}},
+        GestureCase{"diagonal up-right counts as right", 0, {{{50, 60}}}, {5}},
+        GestureCase{"diagonal up-left counts as left", 0, {{{-45, 45}}}, {8}},
+        GestureCase{"up and down", 0, {{{0, 40}}, {{0, -40}}}, {10, 12}},
+        GestureCase{"lifted after 80 ms is a tap", 0, {{{0, 0}, 80000 - 16667}}, {1}},
+        GestureCase{"held 90 ms is not yet charged", 0, {{{0, 0}, 90000}}, {1}},
+        GestureCase{"held 120 ms and lifted is a charged tap", 0, {{{0, 0}, 120000}}, {4}},
+        GestureCase{"charged flicks", 0,
+                    {{{50, 0}, 120000}, {{-50, 0}, 120000}, {{0, 50}, 120000}, {{0, -50}, 120000}},
+                    {7, 9, 11, 13}},
+        GestureCase{"four taps with a chain of three", 0, {tap, tap, tap, tap}, {1, 2, 3, 1}},
+        GestureCase{"four taps with a chain of two", 1, {tap, tap, tap, tap}, {1, 2, 1, 2}},
+        GestureCase{"right flicks with a chain of two", 0, {right, right, right, right}, {5, 6, 5, 6}},
+        GestureCase{"right flicks with a chain of one", 1, {right, right}, {5, 5}},
+        GestureCase{"a tap between right flicks restarts the flick chain", 0, {right, tap, right}, {5, 1, 5}},
+        GestureCase{"a left flick ends a tap chain", 0, {tap, left, tap}, {1, 8, 1}}),
+    [](const ::testing::TestParamInfo<GestureCase>& info) { return "case" + std::to_string(info.index); });
+
+TEST_F(FightSceneTest, TapChainRestartsAfterMoreThanOneSecondOfMatchTime) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    touch(at::open);
+    EXPECT_EQ(s->player->tapCount, 1);
+    ticks(59);
+    touch(at::open);
+    EXPECT_EQ(s->player->ctrlQueue.back(), 2) << "within the second the chain goes on";
+    EXPECT_EQ(s->player->tapCount, 2);
+    ticks(2);
+    EXPECT_EQ(s->player->tapCount, 0) << "the window counts from the first tap of the chain";
+    EXPECT_EQ(s->player->tapChainStart, -1.0);
+    touch(at::open);
+    EXPECT_EQ(s->player->ctrlQueue.back(), 1);
+}
+
+TEST_F(FightSceneTest, MovesAndLiftsBeforeGoAreIgnoredButTheGestureStartsEarly) {
+    SceneFighting* s = start(2);
+    ASSERT_GT(tickUntilPhase(2), 0);
+    down(at::open);
+    EXPECT_TRUE(s->flickTracking);
+    move(at::open + eng::Vec2{100, 0});
+    up(at::open);
+    EXPECT_TRUE(s->player->ctrlQueue.empty());
+    ASSERT_GT(tickUntilPhase(3), 0);
+    up(at::open);
+    ASSERT_EQ(s->player->ctrlQueue.size(), 1u);
+    EXPECT_EQ(s->player->ctrlQueue.front(), 4) << "held through Ready, the lift is a charged tap";
+}
+
+TEST_F(FightSceneTest, GuardHeldTakesTheGuardStanceAndSlidingOffOrLiftingReleasesIt) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    down(at::guard);
+    EXPECT_TRUE(s->guardHeld);
+    EXPECT_FALSE(s->flickTracking);
+    ticks(1);
+    EXPECT_EQ(s->player->curAct, 103);
+    move(at::guard + eng::Vec2{10, 10});
+    EXPECT_TRUE(s->guardHeld) << "moving on the button keeps the guard";
+    move({300, 200});
+    EXPECT_FALSE(s->guardHeld);
+    EXPECT_EQ(s->player->curAct, 100);
+    up({300, 200});
+    EXPECT_TRUE(s->player->ctrlQueue.empty()) << "the finger that held the guard sends nothing";
+
+    down(at::guard);
+    ticks(3);
+    EXPECT_EQ(s->player->curAct, 103);
+    up(at::guard);
+    EXPECT_FALSE(s->guardHeld);
+    EXPECT_EQ(s->player->curAct, 100);
+}
+
+TEST_F(FightSceneTest, SwitchFlipsTheControlSetEmptiesTheQueuesAndStartsNoGesture) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    s->player->insertControlSeaquence(1);
+    s->opponent->insertControlSeaquence(300);
+    touch(at::switchButton);
+    EXPECT_EQ(s->player->ctrlSet, 1);
+    EXPECT_EQ(s->player->curAct, 200);
+    EXPECT_TRUE(s->player->ctrlQueue.empty());
+    EXPECT_TRUE(s->opponent->ctrlQueue.empty());
+    EXPECT_FALSE(s->flickTracking);
+    touch(at::switchButton);
+    EXPECT_EQ(s->player->ctrlSet, 0);
+    EXPECT_EQ(s->player->curAct, 100);
+}
+
+TEST_F(FightSceneTest, PauseMenuStopsTheFightAndTheClockUntilContinue) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    ticks(60);
+    touch(at::pause);
+    ASSERT_TRUE(s->pauseMenuShown);
+    EXPECT_TRUE(shown(10005));
+    EXPECT_NE(s->getChildByTag(60000), nullptr) << "the tutorial page opens beside the menu";
+    const std::string clockText = boardText(4000);
+    const int frames = s->player->itemFrames;
+    ticks(600);
+    EXPECT_EQ(boardText(4000), clockText);
+    EXPECT_EQ(s->player->itemFrames, frames) << "motions do not advance while paused";
+    touch(at::open);
+    EXPECT_TRUE(s->pauseMenuShown) << "a touch beside the buttons leaves the menu open";
+    touch(at::pauseContinue);
+    EXPECT_FALSE(s->pauseMenuShown);
+    EXPECT_FALSE(shown(10005));
+    EXPECT_EQ(s->getChildByTag(60000), nullptr);
+    ticks(2);
+    // 61 counted steps of the clock have run: the ten paused seconds are not counted.
+    EXPECT_NEAR(gm().timeLeft, 120.0 - 61.0 / 60.0, 0.001);
+}
+
+TEST_F(FightSceneTest, BackKeyOpensAndClosesTheQuitDialogWithTheClockPaused) {
+    SceneFighting* s = start(2);
+    ASSERT_GT(tickUntilPhase(2), 0);
+    backKey();
+    EXPECT_FALSE(s->quitDialogShown) << "the back key does nothing before Go!!";
+    skipLeadIn();
+    ticks(30);
+    backKey();
+    ASSERT_TRUE(s->quitDialogShown);
+    EXPECT_TRUE(shown(10009));
+    const double left = gm().timeLeft;
+    ticks(300);
+    EXPECT_DOUBLE_EQ(gm().timeLeft, left);
+    backKey();
+    EXPECT_FALSE(s->quitDialogShown);
+    ticks(2);
+    EXPECT_NEAR(gm().timeLeft, left - 1.0 / 60.0, 0.001);
+
+    touch(at::pause);
+    backKey();
+    EXPECT_FALSE(s->pauseMenuShown) << "back closes the pause menu and opens the quit dialog";
+    EXPECT_TRUE(s->quitDialogShown);
+    EXPECT_EQ(s->getChildByTag(60000), nullptr);
+    touch(at::quitNo);
+    EXPECT_FALSE(s->quitDialogShown);
+    EXPECT_NE(running(), nullptr);
+}
+
+TEST_F(FightSceneTest, QuitYesLeavesWithoutSavingTheRun) {
+    start(0);
+    skipLeadIn();
+    backKey();
+    touch(at::quitYes);
+    ticks(1);
+    EXPECT_EQ(running(), nullptr);
+    EXPECT_FALSE(eng::settings().has("stage_num_saved"));
+}
+
+TEST_F(FightSceneTest, QueuedCodeThatWaitsThreeSecondsIsDropped) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    s->player->changeMotion(0, true);  // a down motion that never accepts commands
+    touch(at::open);
+    ticks(179);
+    EXPECT_EQ(s->player->ctrlQueue.size(), 1u);
+    ticks(1);
+    EXPECT_TRUE(s->player->ctrlQueue.empty());
+    EXPECT_EQ(s->player->tapCount, 0);
+}

@@ -1,0 +1,125 @@
+// Shared set-up of the fight-scene tests.
+#include "SceneTestSupport.h"
+
+#include <unistd.h>
+
+#include "FightTrace.h"
+#include "NativeBridge.h"
+#include "eng/Director.h"
+#include "eng/Files.h"
+#include "eng/Label.h"
+#include "eng/Settings.h"
+
+void FightSceneTest::SetUp() {
+    static int caseNumber = 0;
+    auto& director = eng::Director::getInstance();
+    director.reset();
+    director.setDesignResolution(800, 480, eng::ResolutionPolicy::ShowAll);
+    GameManager::resetForTests();
+    tempDir = std::filesystem::temp_directory_path() /
+              ("zarvok_scene_tests_" + std::to_string(getpid()) + "_" + std::to_string(++caseNumber));
+    std::filesystem::create_directories(tempDir);
+    eng::setSettings(std::make_unique<eng::Settings>((tempDir / "settings.xml").string()));
+    auto tickClock = std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0});
+    clock = tickClock.get();
+    eng::setClock(std::move(tickClock));
+    eng::files().clearSearchPaths();
+    eng::files().addSearchPath(SCENE_FIXTURE_ASSETS);
+    eng::files().addSearchPath(ZARVOK_TEST_RESOURCES);
+}
+
+void FightSceneTest::TearDown() {
+    FightTrace::close();
+    eng::Director::getInstance().reset();
+    eng::setClock(nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(tempDir, ignored);
+}
+
+SceneFighting* FightSceneTest::start(int mode, int playerChara, int enemyChara, int stage) {
+    GameManager& g = gm();
+    g.gameMode = mode;
+    g.playerChara = playerChara;
+    g.enemyChara = enemyChara;
+    g.stageNum = stage;
+    if (mode < 2) g.scoreCharacter = playerChara;
+    eng::Director::getInstance().runWithScene(SceneFighting::createScene());
+    return running();
+}
+
+SceneFighting* FightSceneTest::running() const {
+    eng::Scene* scene = eng::Director::getInstance().getRunningScene();
+    return scene ? scene->getChildByTag<SceneFighting>(0) : nullptr;
+}
+
+void FightSceneTest::ticks(int n) {
+    for (int i = 0; i < n; ++i) eng::Director::getInstance().tick();
+}
+
+int FightSceneTest::tickUntilPhase(int phase, int limit) {
+    for (int i = 1; i <= limit; ++i) {
+        eng::Director::getInstance().tick();
+        if (running() && running()->fightPhase == phase) return i;
+    }
+    return -1;
+}
+
+void FightSceneTest::skipLeadIn() {
+    SceneFighting* s = running();
+    s->fightPhase = 3;
+    s->phaseFrames = 29;
+    ticks(1);
+}
+
+void FightSceneTest::winByKnockOut() {
+    SceneFighting* s = running();
+    s->opponent->hp = 1;
+    touch(at::open);
+    ASSERT_GT(tickUntilPhase(5, 60), 0) << "the punch never knocked the opponent out";
+    s->phaseFrames = 179;
+    ticks(1);
+    ASSERT_EQ(s->fightPhase, 7);
+}
+
+void FightSceneTest::loseByKnockOut() {
+    SceneFighting* s = running();
+    s->player->hp = 1;
+    s->opponent->insertControlSeaquence(300);
+    ASSERT_GT(tickUntilPhase(5, 60), 0) << "the opponent's punch never knocked the player out";
+    s->phaseFrames = 179;
+    ticks(1);
+    ASSERT_EQ(s->fightPhase, 7);
+}
+
+void FightSceneTest::down(const eng::Vec2& p) { eng::Director::getInstance().getEventDispatcher().touchDown(0, p); }
+void FightSceneTest::move(const eng::Vec2& p) { eng::Director::getInstance().getEventDispatcher().touchMove(0, p); }
+void FightSceneTest::up(const eng::Vec2& p) { eng::Director::getInstance().getEventDispatcher().touchUp(0, p); }
+
+void FightSceneTest::touch(const eng::Vec2& p) {
+    down(p);
+    up(p);
+}
+
+void FightSceneTest::flick(const eng::Vec2& delta) {
+    down(at::open);
+    move(at::open + delta);
+    up(at::open + delta);
+}
+
+void FightSceneTest::backKey() {
+    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
+    dispatcher.keyDown(eng::KeyCode::Back);
+    dispatcher.keyUp(eng::KeyCode::Back);
+}
+
+std::string FightSceneTest::boardText(int tag) const {
+    const eng::Node* board = running()->baseLayer->getChildByTag(tag);
+    if (!board) return "<no board " + std::to_string(tag) + ">";
+    const auto* label = board->getChildByTag<eng::Label>(1);
+    return label ? label->getString() : "<no label>";
+}
+
+bool FightSceneTest::shown(int tag) const {
+    const eng::Node* board = running()->baseLayer->getChildByTag(tag);
+    return board && board->isVisible();
+}
