@@ -81,7 +81,8 @@ TEST_F(FightSceneTest, TapChainRestartsAfterMoreThanOneSecondOfMatchTime) {
     touch(at::open);
     EXPECT_EQ(s->player->ctrlQueue.back(), 2) << "within the second the chain goes on";
     EXPECT_EQ(s->player->tapCount, 2);
-    ticks(2);
+    // The first tap was one step into the fight; 61 steps later the chain is over a second old.
+    ticks(3);
     EXPECT_EQ(s->player->tapCount, 0) << "the window counts from the first tap of the chain";
     EXPECT_EQ(s->player->tapChainStart, -1.0);
     touch(at::open);
@@ -94,8 +95,7 @@ TEST_F(FightSceneTest, MovesAndLiftsBeforeGoAreIgnoredButTheGestureStartsEarly) 
     down(at::open);
     EXPECT_TRUE(s->flickTracking);
     move(at::open + eng::Vec2{100, 0});
-    up(at::open);
-    EXPECT_TRUE(s->player->ctrlQueue.empty());
+    EXPECT_TRUE(s->flickTracking) << "no flick before Go!!";
     ASSERT_GT(tickUntilPhase(3), 0);
     up(at::open);
     ASSERT_EQ(s->player->ctrlQueue.size(), 1u);

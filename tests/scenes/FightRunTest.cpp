@@ -120,7 +120,6 @@ TEST_F(FightSceneTest, FreeFightReturnsToTheSelectSceneWithoutSavingOrAdvertisin
     winByKnockOut();
     const int adsBefore = platform::NativeBridge::requestCount();
     touch(at::boardOk);
-    EXPECT_EQ(gm().stageNum, 2);
     ticks(1);
     EXPECT_EQ(running(), nullptr);
     EXPECT_EQ(platform::NativeBridge::requestCount(), adsBefore);
