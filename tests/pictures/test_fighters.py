@@ -1,0 +1,241 @@
+# Tests of the fighter pictures generator: the pose libraries keep their promised vocabulary, broken
+# sources fail with a message that says where, figures stand where the game's boxes expect them,
+# attacks reach out and wind-ups do not, and the output is the same bytes every time.
+import io
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import numpy as np
+
+ROOT = os.environ.get("ZARVOK_SOURCE_DIR", os.path.normpath(os.path.join(os.path.dirname(__file__), "..", "..")))
+TOOL = os.path.join(ROOT, "tools", "assetgen", "fighters")
+SRC = os.path.join(ROOT, "assets", "fighters")
+PYTHON = os.environ.get("ZARVOK_PYTHON", "/usr/bin/python3")
+sys.path.insert(0, TOOL)
+
+import generate  # noqa: E402
+from library import (CHARACTERS, STYLES, SourceError, check_library, load_costume, load_layout,  # noqa: E402
+                     required_poses)
+from render import render_cell, render_sheet  # noqa: E402
+
+SOLID = 128  # alpha above which a pixel belongs to the figure (the light halo stays below it)
+
+
+def alpha(surface):
+    data = np.frombuffer(surface.get_data(), dtype=np.uint8).reshape(surface.get_height(), surface.get_stride())
+    return data[:, 3::4][:, :surface.get_width()]
+
+
+def extent(pose, costume):
+    """(left, top, right, bottom) of the solid pixels of a pose in a cell."""
+    a = alpha(render_cell(pose, costume)) > SOLID
+    rows, cols = np.nonzero(a.any(axis=1))[0], np.nonzero(a.any(axis=0))[0]
+    return cols[0], rows[0], cols[-1], rows[-1]
+
+
+def fresh_src(tmp):
+    """A copy of the real sources without layouts, to break one file at a time."""
+    dst = os.path.join(tmp, "fighters")
+    shutil.copytree(os.path.join(SRC, "poses"), os.path.join(dst, "poses"))
+    shutil.copytree(os.path.join(SRC, "costumes"), os.path.join(dst, "costumes"))
+    os.makedirs(os.path.join(dst, "sheets"))
+    return dst
+
+
+def write_json(path, data):
+    with open(path, "w", encoding="utf-8") as f:
+        json.dump(data, f)
+
+
+def run_tool(*args):
+    return subprocess.run([PYTHON, "-B", os.path.join(TOOL, "generate.py"), *args],
+                          capture_output=True, text=True, timeout=120)
+
+
+class PoseLibraries(unittest.TestCase):
+    def test_every_style_defines_its_whole_vocabulary(self):
+        for style in STYLES:
+            with self.subTest(style=style):
+                lib = check_library(SRC, style)
+                self.assertEqual([n for n in required_poses(style) if n not in lib], [])
+
+    def test_style_moves_are_required_only_of_their_style(self):
+        self.assertNotIn("front_kick", required_poses("boxing"))
+        self.assertIn("front_kick", required_poses("karate"))
+        self.assertIn("ginga_1", required_poses("capoeira"))
+        self.assertNotIn("ginga_1", required_poses("taekwondo"))
+
+    def test_list_poses_prints_the_library_and_rejects_unknown_styles(self):
+        ok = run_tool("--src", SRC, "--list-poses", "muaythai")
+        self.assertEqual(ok.returncode, 0, ok.stderr)
+        self.assertTrue({"teep", "clinch_knee", "stance_a", "round_high"} <= set(ok.stdout.split()))
+        bad = run_tool("--src", SRC, "--list-poses", "sumo")
+        self.assertNotEqual(bad.returncode, 0)
+        self.assertIn("sumo", bad.stderr)
+
+    def test_extra_file_adds_and_replaces_poses_built_from_the_style(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            src = fresh_src(tmp)
+            write_json(os.path.join(src, "poses", "karate.extra.json"), {"poses": {
+                "kiai": {"from": "taunt", "head": -20},
+                "jab": {"from": "stance_a", "far_arm": [80, 80]}}})
+            lib = check_library(src, "karate")
+            base = check_library(SRC, "karate")
+            self.assertEqual(lib["kiai"]["head"], -20)
+            self.assertEqual(lib["kiai"]["near_arm"], base["taunt"]["near_arm"])
+            self.assertEqual(lib["jab"]["far_arm"], [80, 80])
+            # Styles inheriting karate's poses see the library file, not karate's extras.
+            self.assertNotIn("kiai", check_library(src, "taekwondo"))
+
+    def test_broken_libraries_fail_with_file_and_pose_named(self):
+        cases = [
+            ("derived from unknown", {"poses": {"kiai": {"from": "no_such_pose"}}}, ["kiai", "no_such_pose"]),
+            ("derived from itself", {"poses": {"a1": {"from": "a2"}, "a2": {"from": "a1"}}}, ["a1", "a2"]),
+            ("unknown key", {"poses": {"kiai": {"from": "taunt", "torsoo": 3}}}, ["kiai", "torsoo"]),
+            ("extra cannot inherit", {"inherit": ["boxing"], "poses": {}}, ["inherit"]),
+        ]
+        for label, extra, words in cases:
+            with self.subTest(label), tempfile.TemporaryDirectory() as tmp:
+                src = fresh_src(tmp)
+                path = os.path.join(src, "poses", "karate.extra.json")
+                write_json(path, extra)
+                with self.assertRaises(SourceError) as err:
+                    check_library(src, "karate")
+                for word in words + ["karate.extra.json"]:
+                    self.assertIn(word, str(err.exception))
+
+    def test_a_library_missing_a_promised_pose_is_refused(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            src = fresh_src(tmp)
+            path = os.path.join(src, "poses", "capoeira.json")
+            with open(path, encoding="utf-8") as f:
+                data = json.load(f)
+            data["poses"].pop("ginga_2")
+            write_json(path, data)
+            with self.assertRaises(SourceError) as err:
+                check_library(src, "capoeira")
+            self.assertIn("ginga_2", str(err.exception))
+
+
+class Layouts(unittest.TestCase):
+    def test_unknown_pose_names_layout_sheet_cell_and_pose(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            src = fresh_src(tmp)
+            layout = os.path.join(src, "sheets", "boxer02.json")
+            write_json(layout, {"key": "boxer02", "sheets": [
+                {"file": "fighters/boxer02_0.png", "cells": ["stance_a"]},
+                {"file": "fighters/boxer02_1.png", "cells": ["stance_a", None, "flying_dragon"]}]})
+            result = run_tool("--src", src, "--out", os.path.join(tmp, "out"))
+            self.assertNotEqual(result.returncode, 0)
+            for word in ("boxer02.json", "sheet 1", "cell 2", "flying_dragon"):
+                self.assertIn(word, result.stderr)
+            self.assertFalse(os.path.exists(os.path.join(tmp, "out", "fighters", "boxer02_0.png")))
+
+    def test_malformed_layouts_are_refused(self):
+        lib = check_library(SRC, "karate")
+        cases = [
+            ("too many cells", {"sheets": [{"file": "fighters/x_0.png", "cells": ["stance_a"] * 25}]}, "25 cells"),
+            ("no cells", {"sheets": [{"file": "fighters/x_0.png"}]}, "sheet 0"),
+            ("path leaves the output", {"sheets": [{"file": "../x_0.png", "cells": []}]}, "relative"),
+            ("absolute path", {"sheets": [{"file": "/tmp/x_0.png", "cells": []}]}, "relative"),
+        ]
+        for label, data, word in cases:
+            with self.subTest(label), tempfile.TemporaryDirectory() as tmp:
+                path = os.path.join(tmp, "x.json")
+                write_json(path, data)
+                with self.assertRaises(SourceError) as err:
+                    load_layout(path, lib)
+                self.assertIn(word, str(err.exception))
+
+    def test_cells_land_in_the_frame_grid(self):
+        lib = check_library(SRC, "karate")
+        costume = load_costume(SRC, "karate01")
+        cells = [None] * 24
+        cells[13] = "stance_a"
+        a = alpha(render_sheet(cells, lib, costume)) > SOLID
+        self.assertEqual(a.shape, (1536, 1024))
+        # Cell 13 is column 1, row 3: only that 256 x 256 square holds pixels.
+        inside = a[768:1024, 256:512]
+        self.assertGreater(inside.sum(), 2000)
+        self.assertEqual(a.sum(), inside.sum())
+
+    def test_missing_layout_gives_the_two_starting_sheets(self):
+        lib = check_library(SRC, "boxing")
+        sheets = generate.sheets_of(SRC, "/nonexistent", "boxer01", lib)
+        self.assertEqual([f for f, _ in sheets], ["fighters/boxer01_0.png", "fighters/boxer01_1.png"])
+        self.assertEqual(sheets[0][1][0], list(lib)[0])
+        self.assertTrue(all(len(cells) == 24 for _, cells in sheets))
+
+
+class FigurePlacement(unittest.TestCase):
+    def test_standing_figures_fit_the_body_box_and_stand_on_the_ground(self):
+        for key, style in CHARACTERS:
+            lib = check_library(SRC, style)
+            costume = load_costume(SRC, key)
+            for pose in ("stance_a", "stance_b", "guard_a"):
+                with self.subTest(key=key, pose=pose):
+                    left, top, right, bottom = extent(lib[pose], costume)
+                    self.assertTrue(200 <= bottom - top + 1 <= 232, f"height {bottom - top + 1}")
+                    self.assertTrue(8 <= 255 - bottom <= 12, f"feet {255 - bottom} px above the bottom")
+                    self.assertLess(abs((left + right) / 2 - 128), 40)
+
+    def test_attacks_reach_out_and_wind_ups_stay_in(self):
+        # (style, wind-up, attack, least reach of the attack right of the centre)
+        cases = [("boxing", "jab_wind", "jab", 85), ("boxing", "straight_wind", "straight", 85),
+                 ("karate", "front_kick_chamber", "front_kick", 100), ("karate", "side_kick_chamber", "side_kick", 105),
+                 ("karate", "round_chamber", "round_mid", 100), ("taekwondo", "jump_chamber", "jump_kick", 100),
+                 ("muaythai", "front_kick_chamber", "teep", 95), ("bajiquan", "stomp_punch_wind", "stomp_punch", 80),
+                 ("capoeira", "sweep_wind", "rasteira", 90)]
+        costumes = {style: load_costume(SRC, key) for key, style in reversed(CHARACTERS)}
+        for style, wind, attack, reach in cases:
+            with self.subTest(style=style, attack=attack):
+                lib = check_library(SRC, style)
+                wind_right = extent(lib[wind], costumes[style])[2]
+                attack_right = extent(lib[attack], costumes[style])[2]
+                self.assertGreaterEqual(attack_right - 128, reach)
+                self.assertGreater(attack_right, wind_right + 12)
+
+    def test_down_poses_lie_low(self):
+        for key, style in CHARACTERS[::3]:
+            lib = check_library(SRC, style)
+            costume = load_costume(SRC, key)
+            for pose in ("down_0", "down_1"):
+                with self.subTest(key=key, pose=pose):
+                    left, top, right, bottom = extent(lib[pose], costume)
+                    self.assertLess(bottom - top, 110)
+                    self.assertTrue(8 <= 255 - bottom <= 12)
+
+
+class Output(unittest.TestCase):
+    def test_same_sources_give_the_same_bytes(self):
+        lib = check_library(SRC, "muaythai")
+        costume = load_costume(SRC, "muaythai02")
+        cells = list(lib)[:24]
+        pngs = []
+        for _ in range(2):
+            buf = io.BytesIO()
+            render_sheet(cells, lib, costume).write_to_png(buf)
+            pngs.append(buf.getvalue())
+        self.assertEqual(pngs[0], pngs[1])
+
+    def test_costumes_of_one_style_look_different(self):
+        for style in STYLES:
+            keys = [k for k, s in CHARACTERS if s == style]
+            if len(keys) < 2:
+                continue
+            lib = check_library(SRC, style)
+            with self.subTest(style=style):
+                a, b = (np.frombuffer(render_cell(lib["stance_a"], load_costume(SRC, k)).get_data(), np.uint8)
+                        .reshape(256, 256, 4).astype(int) for k in keys[:2])
+                figure = (a[:, :, 3] > SOLID) | (b[:, :, 3] > SOLID)
+                # Mean colour difference over the figures' pixels, 0..255 per channel.
+                self.assertGreater(np.abs(a - b)[figure][:, :3].mean(), 40)
+
+
+if __name__ == "__main__":
+    unittest.main()

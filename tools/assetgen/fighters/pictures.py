@@ -1,0 +1,82 @@
+# The larger pictures: select-screen portraits (400 x 480) and the title scene's start pictures
+# (800 x 480, transparent, figures kept left of the menu column at x 612).
+import cairo
+
+from figure import CELL, draw_figure, hex_color
+from render import new_surface
+
+PORTRAIT_SIZE = (400, 480)
+START_SIZE = (800, 480)
+
+# Each start picture: (character key, pose, centre x, feet y, scale, faces left) per figure, drawn in
+# order so the later figure is in front.
+START_SCENES = [
+    [("karate01", "round_high", 250, 452, 1.75, False), ("boxer03", "hit_head", 470, 452, 1.75, True)],
+    [("muaythai01", "knee", 240, 452, 1.75, False), ("kickboxing02", "hit_body", 440, 452, 1.75, True)],
+    [("capoeira", "meia_lua", 300, 452, 1.85, False)],
+    [("boxer01", "straight", 250, 452, 1.75, False), ("boxer02", "lean_back", 460, 452, 1.75, True)],
+    [("taeqwondo", "side_kick", 240, 452, 1.7, False), ("hakkyokuken", "guard_b", 470, 452, 1.7, True)],
+    [("karate02", "guard_a", 250, 452, 1.75, False), ("muaythai02", "teep", 430, 452, 1.75, True)],
+]
+
+
+def _draw_scaled(ctx, pose, costume, cx, feet_y, scale, mirrored):
+    """Draws a cell-sized figure scaled about its cell so that the cell's centre column sits at cx and
+    the cell's ground line (246) at feet_y."""
+    ctx.save()
+    ctx.translate(cx, feet_y)
+    ctx.scale(-scale if mirrored else scale, scale)
+    ctx.translate(-CELL / 2, -(CELL - 10))
+    draw_figure(ctx, pose, costume)
+    ctx.restore()
+
+
+def _accent(costume):
+    for field in ("gloves", "belt", "headband", "cord"):
+        if field in costume:
+            return hex_color(costume[field])
+    return hex_color(costume.get("bottom", {}).get("color", "#c03020"))
+
+
+def portrait(library, costume):
+    """The character large in its signature pose over a soft glow of its accent colour."""
+    width, height = PORTRAIT_SIZE
+    surface, ctx = new_surface(width, height)
+    r, g, b = _accent(costume)
+    glow = cairo.RadialGradient(width / 2, height * 0.45, 20, width / 2, height * 0.45, width * 0.62)
+    glow.add_color_stop_rgba(0.0, r, g, b, 0.55)
+    glow.add_color_stop_rgba(0.6, r * 0.5, g * 0.5, b * 0.5, 0.25)
+    glow.add_color_stop_rgba(1.0, 0, 0, 0, 0.0)
+    ctx.set_source(glow)
+    ctx.paint()
+    spec = costume.get("portrait", {})
+    pose = library[spec.get("pose", "stance_a")]
+    scale = spec.get("scale", 1.9)
+    dx = spec.get("offset", [0, 0])[0]
+    _draw_scaled(ctx, pose, costume, width / 2 + dx, height - 12 + spec.get("offset", [0, 0])[1], scale, False)
+    surface.flush()
+    return surface
+
+
+def start_picture(scene, libraries, costumes):
+    from library import CHARACTERS
+    styles = dict(CHARACTERS)
+    width, height = START_SIZE
+    surface, ctx = new_surface(width, height)
+    # A floor shadow under the figures so they stand on the ring rather than float.
+    xs = [fig[2] for fig in scene]
+    ctx.save()
+    ctx.translate(sum(xs) / len(xs), scene[0][3] - 4)
+    ctx.scale(max(xs) - min(xs) + 260, 40)
+    shadow = cairo.RadialGradient(0, 0, 0, 0, 0, 0.5)
+    shadow.add_color_stop_rgba(0, 0, 0, 0, 0.55)
+    shadow.add_color_stop_rgba(1, 0, 0, 0, 0)
+    ctx.set_source(shadow)
+    ctx.arc(0, 0, 0.5, 0, 6.2832)
+    ctx.fill()
+    ctx.restore()
+    for key, pose_name, cx, feet_y, scale, mirrored in scene:
+        pose = libraries[styles[key]][pose_name]
+        _draw_scaled(ctx, pose, costumes[key], cx, feet_y, scale, mirrored)
+    surface.flush()
+    return surface
