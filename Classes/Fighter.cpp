@@ -34,7 +34,9 @@ constexpr int kQueueTimeOutSteps = 180;
 const char* const kGuardSound = "sound/Guard.mp3";
 const char* const kSwitchSound = "sound/switch.mp3";
 
-bool isDamageAct(int act) { return act >= kFirstDamageAct && act <= kLastDamageAct; }
+bool isDamageAct(int act) {
+    return act >= kFirstDamageAct && act <= kLastDamageAct;
+}
 
 void playEffect(const std::string& name) {
     if (!name.empty()) eng::audio().playEffect(name, false, 1.0f, 0.0f, 1.0f);
@@ -51,13 +53,15 @@ constexpr unsigned kinds(std::initializer_list<int> list) {
     for (int k : list) mask |= 1u << k;
     return mask;
 }
+// clang-format off
 constexpr HitRule kHitRules[] = {
     {0, kinds({1, 2, 3, 6, 7}), 1.0f},
-    {0, kinds({4, 5}), 0.7f},
-    {1, kinds({4, 5, 6, 7}), 1.0f},
+    {0, kinds({4, 5}),          0.7f},
+    {1, kinds({4, 5, 6, 7}),    1.0f},
     {2, kinds({1, 2, 3, 6, 7}), 1.0f},
-    {4, kinds({4, 5, 6}), 0.8f},
+    {4, kinds({4, 5, 6}),       0.8f},
 };
+// clang-format on
 
 // Returns the factor, or a negative value when the attack cannot connect.
 float hitFactor(int hitState, int kind) {
@@ -74,9 +78,15 @@ struct Choice {
     int t1, c1, t2, c2, otherwise;
     int pick(int r) const { return r < t1 ? c1 : (r < t2 ? c2 : otherwise); }
 };
-constexpr Choice always(int c) { return {0, 0, 0, 0, c}; }
-constexpr Choice below(int t, int c, int otherwise) { return {t, c, 0, 0, otherwise}; }
-constexpr Choice below2(int t1, int c1, int t2, int c2, int otherwise) { return {t1, c1, t2, c2, otherwise}; }
+constexpr Choice always(int c) {
+    return {0, 0, 0, 0, c};
+}
+constexpr Choice below(int t, int c, int otherwise) {
+    return {t, c, 0, 0, otherwise};
+}
+constexpr Choice below2(int t1, int c1, int t2, int c2, int otherwise) {
+    return {t1, c1, t2, c2, otherwise};
+}
 
 // [style][stamina band: high, mid, low]
 using StyleTable = Choice[3][3];
@@ -128,7 +138,8 @@ int roundHalfAway(float value) {
 Motion::Motion(std::string actName_, int motionNum_, int consumeStamina_, int hitState_, int footInX_,
                int footInY_, int attackIndex_, int attackReach_, int attackTarget_, int attackPower_,
                int attackStopPower_, int attackStopBack_, int guardcrush_, float counterBy_, int guardpoint_,
-               int impact_, int next_, std::string sound_, std::string hitsound_, std::vector<MotionItem> items_)
+               int impact_, int next_, std::string sound_, std::string hitsound_,
+               std::vector<MotionItem> items_)
     : actName(std::move(actName_)),
       motionNum(motionNum_),
       consumeStamina(consumeStamina_),
@@ -153,7 +164,9 @@ Motion::Motion(std::string actName_, int motionNum_, int consumeStamina_, int hi
 // ---------------------------------------------------------------------------------------------
 // Records
 
-Fighter::Fighter() { eng::random().seed(static_cast<long>(eng::clock().timeSeconds())); }
+Fighter::Fighter() {
+    eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
+}
 
 void Fighter::initialize(int side_) {
     side = side_;
@@ -218,7 +231,9 @@ void Fighter::startMotion(int actNum) {
     curMotion = findMotion(actNum);
 }
 
-int Fighter::updateMotion() { return isDamageAct(curAct) ? updateMotion_Damage() : updateMotion_Normal(); }
+int Fighter::updateMotion() {
+    return isDamageAct(curAct) ? updateMotion_Damage() : updateMotion_Normal();
+}
 
 int Fighter::updateMotion_Normal() {
     if (curMotion == nullptr || curMotion->items.empty()) return 0;
@@ -284,21 +299,38 @@ bool Fighter::changeMotion_Ctrl(int code) {
     return changeMotion(ctrlMotion[ctrlSet & 1][code], false);
 }
 
-bool Fighter::changeMotion_Cpu(int actNum) { return changeMotion(actNum, false); }
+bool Fighter::changeMotion_Cpu(int actNum) {
+    return changeMotion(actNum, false);
+}
 
 int Fighter::changeMotion_Damage(int attackKind, int guardValue) {
     const int hitState = curMotion != nullptr ? curMotion->hitState : 0;
     const bool guards = guardValue > 1;
     int reaction = -1;
     switch (attackKind) {
-        case 1: reaction = guards ? kGuardReactionAct : 4; break;
-        case 2: reaction = guards ? kGuardReactionAct : 6; break;
-        case 3: reaction = guards ? kGuardReactionAct : 5; break;
-        case 4: reaction = hitState == 1 ? 9 : (guards ? kGuardReactionAct : 7); break;
-        case 5: reaction = hitState == 1 ? 9 : 8; break;
-        case 6: reaction = 7; break;
-        case 7: reaction = hitState == 1 ? 9 : (guards ? kGuardReactionAct : 6); break;
-        default: return 0;  // attack resolution passes kinds 1 to 7 only
+        case 1:
+            reaction = guards ? kGuardReactionAct : 4;
+            break;
+        case 2:
+            reaction = guards ? kGuardReactionAct : 6;
+            break;
+        case 3:
+            reaction = guards ? kGuardReactionAct : 5;
+            break;
+        case 4:
+            reaction = hitState == 1 ? 9 : (guards ? kGuardReactionAct : 7);
+            break;
+        case 5:
+            reaction = hitState == 1 ? 9 : 8;
+            break;
+        case 6:
+            reaction = 7;
+            break;
+        case 7:
+            reaction = hitState == 1 ? 9 : (guards ? kGuardReactionAct : 6);
+            break;
+        default:
+            return 0;  // attack resolution passes kinds 1 to 7 only
     }
     const bool changed = changeMotion(reaction, true);
     if (reaction == kGuardReactionAct) return -1;
@@ -320,7 +352,9 @@ void Fighter::initControlVariable() {
     flickChainStart = -1.0;
 }
 
-void Fighter::insertControlSeaquence(int value) { ctrlQueue.push_back(value); }
+void Fighter::insertControlSeaquence(int value) {
+    ctrlQueue.push_back(value);
+}
 
 int Fighter::getDataControlSeaquence() {
     if (ctrlQueue.empty()) return -1;  // callers check first; -1 names no control code or action
@@ -329,7 +363,9 @@ int Fighter::getDataControlSeaquence() {
     return value;
 }
 
-bool Fighter::checkControlOK() const { return !ctrlQueue.empty() && currentItem().ctrlable != 0; }
+bool Fighter::checkControlOK() const {
+    return !ctrlQueue.empty() && currentItem().ctrlable != 0;
+}
 
 bool Fighter::timeOutControlVariable() {
     if (ctrlQueue.empty()) return false;

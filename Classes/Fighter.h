@@ -41,10 +41,10 @@ struct Motion {
     std::vector<MotionItem> items;
 
     Motion() = default;
-    Motion(std::string actName_, int motionNum_, int consumeStamina_, int hitState_, int footInX_, int footInY_,
-           int attackIndex_, int attackReach_, int attackTarget_, int attackPower_, int attackStopPower_,
-           int attackStopBack_, int guardcrush_, float counterBy_, int guardpoint_, int impact_, int next_,
-           std::string sound_, std::string hitsound_, std::vector<MotionItem> items_);
+    Motion(std::string actName_, int motionNum_, int consumeStamina_, int hitState_, int footInX_,
+           int footInY_, int attackIndex_, int attackReach_, int attackTarget_, int attackPower_,
+           int attackStopPower_, int attackStopBack_, int guardcrush_, float counterBy_, int guardpoint_,
+           int impact_, int next_, std::string sound_, std::string hitsound_, std::vector<MotionItem> items_);
 };
 
 // One step of a computer script line.
@@ -54,18 +54,19 @@ struct AIToken {
     int reserved1 = 0;
     int reserved2 = 0;
     AIToken() = default;
-    AIToken(int action_, int isLast_, int r1, int r2) : action(action_), isLast(isLast_), reserved1(r1), reserved2(r2) {}
+    AIToken(int action_, int isLast_, int r1, int r2)
+        : action(action_), isLast(isLast_), reserved1(r1), reserved2(r2) {}
 };
 
 // What the computer's turn did in one step, for the fight scene to show.
 struct CpuTurnResult {
-    bool switchedSet = false;    // the control set was toggled: refresh the picture, the switch sound played
-    bool refused = false;        // a requested motion was refused for lack of stamina: show "OverHeat!!"
-    int idlingChoice = -1;       // 0, 1, 3, 4, or -1 when no decision was made in this step
+    bool switchedSet = false;  // the control set was toggled: refresh the picture, the switch sound played
+    bool refused = false;      // a requested motion was refused for lack of stamina: show "OverHeat!!"
+    int idlingChoice = -1;     // 0, 1, 3, 4, or -1 when no decision was made in this step
 };
 
 class Fighter {
-public:
+  public:
     // Seeds the process-wide random generator with the current time in seconds.
     Fighter();
     // curMotion points into this fighter's own motions, so a copy would point into the original.
@@ -161,7 +162,7 @@ public:
     // The motion stored under an action number, or nullptr.
     const Motion* findMotion(int actNum) const;
 
-private:
+  private:
     void startMotion(int actNum);
 };
 

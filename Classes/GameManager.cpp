@@ -32,16 +32,16 @@ std::unique_ptr<GameManager>& instanceOwner() {
 }
 
 constexpr const char* kTutorialPages[12] = {
-    "karate01.html",     "karate02.html",     "boxing01.html",   "boxing02.html",
-    "boxing03.html",     "kickboxing01.html", "kickboxing02.html", "muaythai01.html",
-    "muaythai02.html",   "hakkyokuken.html",  "capoeira.html",   "taekwondo01.html",
+    "karate01.html",   "karate02.html",     "boxing01.html",     "boxing02.html",
+    "boxing03.html",   "kickboxing01.html", "kickboxing02.html", "muaythai01.html",
+    "muaythai02.html", "hakkyokuken.html",  "capoeira.html",     "taekwondo01.html",
 };
 
 constexpr const char* kCharacterFiles[12] = {
-    "xml/chara_karate01.xml",    "xml/chara_karate02.xml", "xml/chara_box01.xml",  "xml/chara_box02.xml",
-    "xml/chara_box03.xml",       "xml/chara_kick01.xml",   "xml/chara_kick02.xml", "xml/chara_muaythai01.xml",
-    "xml/chara_muaythai02.xml",  "xml/chara_hakkyokuken.xml", "xml/chara_capoeira.xml",
-    "xml/chara_tequondo.xml",
+    "xml/chara_karate01.xml",    "xml/chara_karate02.xml",   "xml/chara_box01.xml",
+    "xml/chara_box02.xml",       "xml/chara_box03.xml",      "xml/chara_kick01.xml",
+    "xml/chara_kick02.xml",      "xml/chara_muaythai01.xml", "xml/chara_muaythai02.xml",
+    "xml/chara_hakkyokuken.xml", "xml/chara_capoeira.xml",   "xml/chara_tequondo.xml",
 };
 
 }  // namespace
@@ -189,8 +189,9 @@ std::vector<int> GameManager::explode(std::string delimiter, std::string text) {
 namespace {
 
 constexpr const char* kCtrlNames[14] = {
-    "None",   "Tap01",  "Tap02",          "Tap03",     "TapCharge",         "RightFlick01", "RightFlick02",
-    "RightFlickCharge", "LeftFlick", "LeftFlickCharge", "UpFlick",      "UpFlickCharge",
+    "None",      "Tap01",           "Tap02",        "Tap03",
+    "TapCharge", "RightFlick01",    "RightFlick02", "RightFlickCharge",
+    "LeftFlick", "LeftFlickCharge", "UpFlick",      "UpFlickCharge",
     "DownFlick", "DownFlickCharge",
 };
 constexpr int kCodeTap02 = 2;
@@ -201,14 +202,16 @@ struct FixedAction {
     int act;
     const char* role;
 };
+// clang-format off
 constexpr FixedAction kFixedActions[] = {
-    {0, "down motion"},        {1, "down motion"},        {2, "down motion"},
-    {4, "hit reaction"},       {5, "hit reaction"},       {6, "hit reaction"},
-    {7, "hit reaction"},       {8, "hit reaction"},       {9, "hit reaction"},
-    {10, "guard reaction"},    {100, "neutral stance A"}, {101, "idle motion A"},
-    {102, "idle motion A"},    {103, "guard stance A"},   {200, "neutral stance B"},
-    {201, "idle motion B"},    {202, "idle motion B"},    {203, "guard stance B"},
+    {0, "down motion"},      {1, "down motion"},   {2, "down motion"},
+    {4, "hit reaction"},     {5, "hit reaction"},  {6, "hit reaction"},
+    {7, "hit reaction"},     {8, "hit reaction"},  {9, "hit reaction"},
+    {10, "guard reaction"},
+    {100, "neutral stance A"}, {101, "idle motion A"}, {102, "idle motion A"}, {103, "guard stance A"},
+    {200, "neutral stance B"}, {201, "idle motion B"}, {202, "idle motion B"}, {203, "guard stance B"},
 };
+// clang-format on
 
 constexpr int kSheetCount = 11;
 constexpr int kCellCount = 24;
@@ -248,7 +251,7 @@ struct CharacterData {
 
 // Reads values out of elements and records every problem met on the way.
 class ElementReader {
-public:
+  public:
     ElementReader(std::string file, std::vector<CharaProblem>& problems, std::vector<CharaProblem>& warnings)
         : file_(std::move(file)), problems_(problems), warnings_(warnings) {}
 
@@ -278,7 +281,8 @@ public:
         const char* value = child->GetText();
         if (value == nullptr) {
             if (mayBeEmpty) return std::string();
-            problem(child->GetLineNum(), name, "element \"" + std::string(name) + "\" in " + where + " has no text");
+            problem(child->GetLineNum(), name,
+                    "element \"" + std::string(name) + "\" in " + where + " has no text");
             return std::nullopt;
         }
         return std::string(value);
@@ -293,8 +297,8 @@ public:
         out = parseDecimalInt(value->c_str());
         if (!isPlainInteger(*value)) {
             warn(at, name,
-                 "\"" + std::string(name) + "\" in " + where + " reads as " + std::to_string(out) + ": \"" + *value +
-                     "\" is not a plain whole number");
+                 "\"" + std::string(name) + "\" in " + where + " reads as " + std::to_string(out) + ": \"" +
+                     *value + "\" is not a plain whole number");
         }
     }
 
@@ -303,26 +307,30 @@ public:
         if (auto value = text(parent, name, where, mayBeEmpty)) out = *value;
     }
 
-private:
+  private:
     std::string file_;
     std::vector<CharaProblem>& problems_;
     std::vector<CharaProblem>& warnings_;
 };
 
-void readScript(ElementReader& reader, const XMLElement* setting, const char* name, std::vector<ScriptLine>& out) {
+void readScript(ElementReader& reader, const XMLElement* setting, const char* name,
+                std::vector<ScriptLine>& out) {
     const XMLElement* script = reader.required(setting, name, "\"setting\"");
     if (script == nullptr) return;
-    for (const XMLElement* ai = script->FirstChildElement("ai"); ai != nullptr; ai = ai->NextSiblingElement("ai")) {
+    for (const XMLElement* ai = script->FirstChildElement("ai"); ai != nullptr;
+         ai = ai->NextSiblingElement("ai")) {
         const char* value = ai->GetText();
         if (value == nullptr) {
-            reader.problem(ai->GetLineNum(), "ai", "script line \"ai\" in \"" + std::string(name) + "\" has no text");
+            reader.problem(ai->GetLineNum(), "ai",
+                           "script line \"ai\" in \"" + std::string(name) + "\" has no text");
             continue;
         }
         out.push_back(ScriptLine{GameManager::explode(",", value), ai->GetLineNum()});
     }
     if (out.empty() && script->FirstChildElement("ai") == nullptr) {
-        reader.problem(script->GetLineNum(), name,
-                       "\"" + std::string(name) + "\" has no script line (\"ai\"): the computer needs at least one");
+        reader.problem(
+            script->GetLineNum(), name,
+            "\"" + std::string(name) + "\" has no script line (\"ai\"): the computer needs at least one");
     }
 }
 
@@ -339,7 +347,8 @@ SettingData readSetting(ElementReader& reader, const XMLElement* setting) {
     reader.readInt(setting, "stmn_max", where, s.stmnMax, &stmnMaxLine);
     reader.readInt(setting, "stmn_rec", where, s.stmnRec);
     if (hpMaxLine > 0 && s.hpMax <= 0) {
-        reader.problem(hpMaxLine, "hp_max", "\"hp_max\" must be above 0 (it is " + std::to_string(s.hpMax) + ")");
+        reader.problem(hpMaxLine, "hp_max",
+                       "\"hp_max\" must be above 0 (it is " + std::to_string(s.hpMax) + ")");
     }
     if (stmnMaxLine > 0 && s.stmnMax <= 0) {
         reader.problem(stmnMaxLine, "stmn_max",
@@ -375,7 +384,8 @@ SettingData readSetting(ElementReader& reader, const XMLElement* setting) {
     }
     for (int k = 0; k < kSheetCount; ++k) {
         const std::string key = std::string("imagefile") + (k < 10 ? "0" : "") + std::to_string(k);
-        if (auto value = reader.text(setting, key.c_str(), where, false, &s.imageLine[k])) s.imageFile[k] = *value;
+        if (auto value = reader.text(setting, key.c_str(), where, false, &s.imageLine[k]))
+            s.imageFile[k] = *value;
     }
     reader.readString(setting, "imagedowneffect", where, s.downEffect);
     readScript(reader, setting, "AiScriptA", s.scripts[0]);
@@ -388,7 +398,8 @@ MotionData readMotion(ElementReader& reader, const XMLElement* motionElement) {
     d.line = motionElement->GetLineNum();
     int actLine = 0;
     reader.readInt(motionElement, "actNum", "\"motion\"", d.actNum, &actLine);
-    const std::string where = actLine > 0 ? "\"motion\" (actNum " + std::to_string(d.actNum) + ")" : "\"motion\"";
+    const std::string where =
+        actLine > 0 ? "\"motion\" (actNum " + std::to_string(d.actNum) + ")" : "\"motion\"";
     Motion& m = d.motion;
     reader.readString(motionElement, "actName", where, m.actName);
     reader.readInt(motionElement, "motionNum", where, m.motionNum);
@@ -408,8 +419,8 @@ MotionData readMotion(ElementReader& reader, const XMLElement* motionElement) {
         m.counterBy = static_cast<float>(parseDecimalDouble(value->c_str()));
         if (!isPlainDecimal(*value)) {
             reader.warn(counterLine, "counterBy",
-                        "\"counterBy\" in " + where + " reads as " + std::to_string(m.counterBy) + ": \"" + *value +
-                            "\" is not a plain number");
+                        "\"counterBy\" in " + where + " reads as " + std::to_string(m.counterBy) + ": \"" +
+                            *value + "\" is not a plain number");
         }
     }
     reader.readInt(motionElement, "guardpoint", where, m.guardpoint);
@@ -445,8 +456,8 @@ MotionData readMotion(ElementReader& reader, const XMLElement* motionElement) {
                                    " names sheet " + std::to_string(sheet) + ", outside 0 to 10");
             } else if (cell >= kCellCount) {
                 reader.problem(pictureLine, "numInTexture",
-                               "picture " + std::to_string(entry.numInTexture) + " in " + itemWhere + " names cell " +
-                                   std::to_string(cell) + ", outside 0 to 23");
+                               "picture " + std::to_string(entry.numInTexture) + " in " + itemWhere +
+                                   " names cell " + std::to_string(cell) + ", outside 0 to 23");
             }
         }
         m.items.push_back(entry);
@@ -495,8 +506,9 @@ void checkReferences(ElementReader& reader, const CharacterData& data, int actio
             if (code == kCodeRightFlick02 && row[kCodeRightFlick02] == -1) continue;
             if (last.ctrlLine[set][code] == 0 || defined(row[code])) continue;
             const std::string key = prefix + kCtrlNames[code];
-            reader.problem(last.ctrlLine[set][code], key,
-                           "\"" + key + "\" names action " + std::to_string(row[code]) + ", which no motion defines");
+            reader.problem(
+                last.ctrlLine[set][code], key,
+                "\"" + key + "\" names action " + std::to_string(row[code]) + ", which no motion defines");
         }
     }
 
@@ -527,7 +539,8 @@ void checkReferences(ElementReader& reader, const CharacterData& data, int actio
         for (std::size_t i = 0; i < m->motion.items.size(); ++i) {
             const int picture = m->motion.items[i].numInTexture;
             const int sheet = picture / 100;
-            if (picture < 0 || sheet >= kSheetCount || picture % 100 >= kCellCount) continue;  // reported above
+            if (picture < 0 || sheet >= kSheetCount || picture % 100 >= kCellCount)
+                continue;  // reported above
             if (last.imageLine[sheet] > 0 && last.imageFile[sheet] == "none") {
                 reader.problem(m->itemLines[i], "numInTexture",
                                "picture " + std::to_string(picture) + " of motion " + std::to_string(act) +
@@ -539,11 +552,12 @@ void checkReferences(ElementReader& reader, const CharacterData& data, int actio
 }
 
 // Reads the whole document under `root`, with every problem it has.
-CharacterData readCharacter(const std::string& file, const XMLElement* root, std::vector<CharaProblem>& problems,
-                            std::vector<CharaProblem>& warnings) {
+CharacterData readCharacter(const std::string& file, const XMLElement* root,
+                            std::vector<CharaProblem>& problems, std::vector<CharaProblem>& warnings) {
     ElementReader reader(file, problems, warnings);
     CharacterData data;
-    for (const XMLElement* s = root->FirstChildElement("setting"); s != nullptr; s = s->NextSiblingElement("setting")) {
+    for (const XMLElement* s = root->FirstChildElement("setting"); s != nullptr;
+         s = s->NextSiblingElement("setting")) {
         data.settings.push_back(readSetting(reader, s));
     }
     if (data.settings.empty()) reader.problem(root->GetLineNum(), "setting", "missing element \"setting\"");
@@ -553,7 +567,8 @@ CharacterData readCharacter(const std::string& file, const XMLElement* root, std
         reader.problem(root->GetLineNum(), "action", "missing element \"action\" (the motions)");
         return data;
     }
-    for (const XMLElement* m = action->FirstChildElement("motion"); m != nullptr; m = m->NextSiblingElement("motion")) {
+    for (const XMLElement* m = action->FirstChildElement("motion"); m != nullptr;
+         m = m->NextSiblingElement("motion")) {
         data.motions.push_back(readMotion(reader, m));
     }
     checkReferences(reader, data, action->GetLineNum());
@@ -603,8 +618,9 @@ XMLElement* parseDocument(const std::string& file, const std::optional<std::stri
     }
     if (doc.Parse(text->data(), text->size()) != tinyxml2::XML_SUCCESS) {
         const char* detail = doc.ErrorStr();
-        problems.push_back(CharaProblem{file, doc.ErrorLineNum(), "",
-                                        std::string("not well-formed XML: ") + (detail ? detail : "parse error")});
+        problems.push_back(
+            CharaProblem{file, doc.ErrorLineNum(), "",
+                         std::string("not well-formed XML: ") + (detail ? detail : "parse error")});
         return nullptr;
     }
     XMLElement* root = doc.RootElement();
@@ -714,7 +730,8 @@ void GameManager::startTimeAttack() {
 
 GameManager::ClockTexts GameManager::countTimeAttack() {
     timeNow = eng::clock().now();
-    const double elapsed = (timeNow.sec + timeNow.usec / 1000000.0) - (timeStart.sec + timeStart.usec / 1000000.0);
+    const double elapsed =
+        (timeNow.sec + timeNow.usec / 1000000.0) - (timeStart.sec + timeStart.usec / 1000000.0);
     timeLeft = timeLimit - elapsed - timeSpent;
 
     const double integral = std::trunc(timeLeft);
@@ -727,9 +744,13 @@ GameManager::ClockTexts GameManager::countTimeAttack() {
     return ClockTexts{twoDigits(minutes), twoDigits(seconds), threeDigits(millis)};
 }
 
-void GameManager::stopTimeAttack() { timeSpent = timeLimit - timeLeft; }
+void GameManager::stopTimeAttack() {
+    timeSpent = timeLimit - timeLeft;
+}
 
-void GameManager::restartTimeAttack() { timeStart = eng::clock().now(); }
+void GameManager::restartTimeAttack() {
+    timeStart = eng::clock().now();
+}
 
 double GameManager::matchTimeNow() const {
     // The time run since the last start or resume plus the time run before it, so stamps keep

@@ -20,7 +20,7 @@ std::ostream& operator<<(std::ostream& out, const StepResult& r) {
 }
 
 class Exchange : public ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         std::ifstream in(std::string(ZARVOK_MODEL_FIXTURES) + "/chara_fixture.xml", std::ios::binary);

@@ -10,7 +10,7 @@ namespace {
 constexpr int kAttack = 1100;
 
 class Combat : public ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         attacker = makeFighter(1);
@@ -66,18 +66,14 @@ TEST_F(Combat, ReachBoxMeetsBodyBoxWithTouchingEdgesCounting) {
     };
     // Reach 100; the body is 64 wide and both boxes 256 high.
     const Case cases[] = {
-        {1, 300, 160, 432, 160, true},   // 300 + 100 touches 432 - 32
-        {1, 300, 160, 432.5f, 160, false},
-        {1, 300, 160, 268, 160, true},   // body's right edge touches the attacker's centre
-        {1, 300, 160, 267, 160, false},  // behind the attacker
-        {2, 400, 160, 268, 160, true},   // 400 - 100 touches 268 + 32
-        {2, 400, 160, 267.5f, 160, false},
-        {2, 400, 160, 432, 160, true},
-        {2, 400, 160, 433, 160, false},
-        {1, 300, 160, 400, 416, true},   // boxes touch vertically
-        {1, 300, 160, 400, 416.5f, false},
-        {1, 300, 160, 400, -96, true},
-        {1, 300, 160, 400, -97, false},
+        {1, 300, 160, 432, 160, true},                                     // 300 + 100 touches 432 - 32
+        {1, 300, 160, 432.5f, 160, false}, {1, 300, 160, 268, 160, true},  // body's right edge touches the
+                                                                           // attacker's centre
+        {1, 300, 160, 267, 160, false},                                    // behind the attacker
+        {2, 400, 160, 268, 160, true},                                     // 400 - 100 touches 268 + 32
+        {2, 400, 160, 267.5f, 160, false}, {2, 400, 160, 432, 160, true}, {2, 400, 160, 433, 160, false},
+        {1, 300, 160, 400, 416, true},  // boxes touch vertically
+        {1, 300, 160, 400, 416.5f, false}, {1, 300, 160, 400, -96, true}, {1, 300, 160, 400, -97, false},
     };
     for (const Case& c : cases) {
         attacker->initialize(c.side);
@@ -89,7 +85,8 @@ TEST_F(Combat, ReachBoxMeetsBodyBoxWithTouchingEdgesCounting) {
         defender->posY = c.defenderY;
         armAttack(makeAttack(1, 50, 100));
         const int result = attacker->doAttack(defender.get());
-        EXPECT_EQ(result >= 0, c.hits) << "side " << c.side << " defender at " << c.defenderX << "," << c.defenderY;
+        EXPECT_EQ(result >= 0, c.hits)
+            << "side " << c.side << " defender at " << c.defenderX << "," << c.defenderY;
         EXPECT_EQ(defender->hp, c.hits ? 950 : 1000);
     }
 }
@@ -101,12 +98,11 @@ TEST_F(Combat, TheHitStateDecidesWhichKindsConnectAndTheirShare) {
         int damage;  // -1: does not connect
     };
     const Case cases[] = {
-        {0, 1, 100}, {0, 2, 100}, {0, 3, 100}, {0, 6, 100}, {0, 7, 100}, {0, 4, 70}, {0, 5, 70},
+        {0, 1, 100}, {0, 2, 100}, {0, 3, 100}, {0, 6, 100}, {0, 7, 100}, {0, 4, 70},  {0, 5, 70},
         {1, 1, -1},  {1, 2, -1},  {1, 3, -1},  {1, 4, 100}, {1, 5, 100}, {1, 6, 100}, {1, 7, 100},
-        {2, 1, 100}, {2, 3, 100}, {2, 7, 100}, {2, 4, -1},  {2, 5, -1},
-        {3, 1, -1},  {3, 4, -1},  {3, 6, -1},
-        {4, 4, 80},  {4, 5, 80},  {4, 6, 80},  {4, 1, -1},  {4, 7, -1},
-        {5, 1, -1},  {-1, 6, -1}, {0, 0, -1},  {0, 8, -1},
+        {2, 1, 100}, {2, 3, 100}, {2, 7, 100}, {2, 4, -1},  {2, 5, -1},  {3, 1, -1},  {3, 4, -1},
+        {3, 6, -1},  {4, 4, 80},  {4, 5, 80},  {4, 6, 80},  {4, 1, -1},  {4, 7, -1},  {5, 1, -1},
+        {-1, 6, -1}, {0, 0, -1},  {0, 8, -1},
     };
     for (const Case& c : cases) {
         defender->initialize(2);
@@ -227,7 +223,7 @@ TEST_F(Combat, KindFourIsALowBlowOnAStandingDefenderAndAHeadBlowOnACrouchingOne)
         int reaction;
     };
     const Case cases[] = {
-        {0, 4, 70, 70 * 6 * 10 / 100, 7},   // 0.7 of the power, crush share 6, type 4
+        {0, 4, 70, 70 * 6 * 10 / 100, 7},    // 0.7 of the power, crush share 6, type 4
         {1, 1, 100, 100 * 2 * 10 / 100, 9},  // full power, share 2, shown as type 1
     };
     for (const Case& c : cases) {
@@ -293,7 +289,7 @@ TEST_F(Combat, InTheSameStepThePlayersAttackLandsFirstAndCancelsTheOpponents) {
 // --- Movement
 
 class Movement : public ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         player = makeFighter(1);
@@ -313,16 +309,15 @@ TEST_F(Movement, AStepIsTakenWholeOrNotAtAll) {
     // Ring 0 to 800: a front edge must stay beyond 80 and before 720, and short of the opponent's
     // body (48 from its centre).
     const Case cases[] = {
-        {1, 300, 5, 0, 500, 305},      {1, 300, 5, 2, 500, 303},      {1, 300, 0, 4, 500, 296},
-        {1, 399, 5, 0, 500, 399},      // front 452 would reach 452 = 500 - 48: no move
-        {1, 398, 5, 0, 500, 403},      // front 451 stays short of 452
-        {1, 32, -3, 0, 500, 32},       // at stageLeft + 32 a backward step is refused
-        {1, 36, -4, 0, 500, 36},       // front 36 + 48 - 4 = 80 is not beyond 80
-        {1, 37, -4, 0, 500, 33},
-        {2, 500, 5, 0, 300, 495},      {2, 500, 0, 6, 300, 506},
-        {2, 401, 5, 0, 300, 401},      // front 348 is not beyond 348
-        {2, 768, -3, 0, 300, 768},     // at stageRight - 32
-        {2, 760, -2, 0, 300, 762},     // front 714 < 720
+        {1, 300, 5, 0, 500, 305},  {1, 300, 5, 2, 500, 303},
+        {1, 300, 0, 4, 500, 296},  {1, 399, 5, 0, 500, 399},  // front 452 would reach 452 = 500 - 48: no move
+        {1, 398, 5, 0, 500, 403},                             // front 451 stays short of 452
+        {1, 32, -3, 0, 500, 32},                              // at stageLeft + 32 a backward step is refused
+        {1, 36, -4, 0, 500, 36},                              // front 36 + 48 - 4 = 80 is not beyond 80
+        {1, 37, -4, 0, 500, 33},   {2, 500, 5, 0, 300, 495},
+        {2, 500, 0, 6, 300, 506},  {2, 401, 5, 0, 300, 401},  // front 348 is not beyond 348
+        {2, 768, -3, 0, 300, 768},                            // at stageRight - 32
+        {2, 760, -2, 0, 300, 762},                            // front 714 < 720
     };
     for (const Case& c : cases) {
         Fighter& self = c.side == 1 ? *player : *opponent;
@@ -354,8 +349,8 @@ TEST_F(Movement, KnockBackDecaysFasterForHeavierFighters) {
         float before, after;
     };
     const Case cases[] = {
-        {40, 30, 14}, {40, 10, 0}, {20, 12, 6}, {10, 3, 2}, {9, 12, 12}, {8, 12, 12},
-        {6, 12, 12},  // lighter than 8: held, never pushed further
+        {40, 30, 14}, {40, 10, 0}, {20, 12, 6}, {10, 3, 2},
+        {9, 12, 12},  {8, 12, 12}, {6, 12, 12},  // lighter than 8: held, never pushed further
         {6, 0, 0},
     };
     for (const Case& c : cases) {
@@ -389,7 +384,7 @@ TEST_F(Movement, RegenerationHappensOnlyInTheActiveSetsIdleFamily) {
         bool regenerates;
     };
     const Case cases[] = {
-        {0, 100, true}, {0, 103, true}, {0, 101, true}, {0, 200, false}, {1, 200, true},
+        {0, 100, true}, {0, 103, true},  {0, 101, true}, {0, 200, false}, {1, 200, true},
         {1, 203, true}, {1, 103, false}, {0, 4, false},  {0, 10, false},
     };
     for (const Case& c : cases) {

@@ -10,7 +10,7 @@ enum class Place { OpenNear, OpenFar, CorneredNear, CorneredFar };
 enum Band { High, Mid, Low };
 
 class CpuOpponent : public ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         player = makeFighter(1);
@@ -51,49 +51,82 @@ struct DecisionCase {
 // Each cell of the decision tables, with r on both sides of every threshold.
 const DecisionCase kDecisions[] = {
     // In the open, near, fresh player.
-    {Place::OpenNear, true, 0, High, 79, 4}, {Place::OpenNear, true, 0, High, 80, 3},
-    {Place::OpenNear, true, 0, Mid, 59, 4},  {Place::OpenNear, true, 0, Mid, 60, 3},
-    {Place::OpenNear, true, 0, Mid, 89, 3},  {Place::OpenNear, true, 0, Mid, 90, 1},
-    {Place::OpenNear, true, 0, Low, 79, 3},  {Place::OpenNear, true, 0, Low, 80, 1},
-    {Place::OpenNear, true, 1, High, 99, 4}, {Place::OpenNear, true, 1, Mid, 39, 4},
-    {Place::OpenNear, true, 1, Mid, 40, 3},  {Place::OpenNear, true, 1, Mid, 89, 3},
-    {Place::OpenNear, true, 1, Mid, 90, 1},  {Place::OpenNear, true, 1, Low, 0, 1},
-    {Place::OpenNear, true, 2, High, 99, 4}, {Place::OpenNear, true, 2, Mid, 99, 4},
-    {Place::OpenNear, true, 2, Low, 97, 3},  {Place::OpenNear, true, 2, Low, 98, 1},
+    {Place::OpenNear, true, 0, High, 79, 4},
+    {Place::OpenNear, true, 0, High, 80, 3},
+    {Place::OpenNear, true, 0, Mid, 59, 4},
+    {Place::OpenNear, true, 0, Mid, 60, 3},
+    {Place::OpenNear, true, 0, Mid, 89, 3},
+    {Place::OpenNear, true, 0, Mid, 90, 1},
+    {Place::OpenNear, true, 0, Low, 79, 3},
+    {Place::OpenNear, true, 0, Low, 80, 1},
+    {Place::OpenNear, true, 1, High, 99, 4},
+    {Place::OpenNear, true, 1, Mid, 39, 4},
+    {Place::OpenNear, true, 1, Mid, 40, 3},
+    {Place::OpenNear, true, 1, Mid, 89, 3},
+    {Place::OpenNear, true, 1, Mid, 90, 1},
+    {Place::OpenNear, true, 1, Low, 0, 1},
+    {Place::OpenNear, true, 2, High, 99, 4},
+    {Place::OpenNear, true, 2, Mid, 99, 4},
+    {Place::OpenNear, true, 2, Low, 97, 3},
+    {Place::OpenNear, true, 2, Low, 98, 1},
     // In the open, near, tired player: the same for every style.
-    {Place::OpenNear, false, 0, High, 99, 4}, {Place::OpenNear, false, 1, Mid, 99, 4},
-    {Place::OpenNear, false, 2, Low, 94, 3},  {Place::OpenNear, false, 0, Low, 95, 1},
+    {Place::OpenNear, false, 0, High, 99, 4},
+    {Place::OpenNear, false, 1, Mid, 99, 4},
+    {Place::OpenNear, false, 2, Low, 94, 3},
+    {Place::OpenNear, false, 0, Low, 95, 1},
     {Place::OpenNear, false, 1, Low, 95, 1},
     // In the open, far: the player's stamina is not looked at.
-    {Place::OpenFar, true, 0, High, 39, 4},  {Place::OpenFar, false, 0, High, 40, 0},
-    {Place::OpenFar, true, 0, Mid, 0, 0},    {Place::OpenFar, true, 0, Low, 0, 0},
-    {Place::OpenFar, true, 1, High, 39, 4},  {Place::OpenFar, true, 1, High, 40, 0},
-    {Place::OpenFar, false, 1, Mid, 19, 4},  {Place::OpenFar, true, 1, Mid, 20, 0},
-    {Place::OpenFar, true, 1, Low, 9, 3},    {Place::OpenFar, false, 1, Low, 10, 0},
-    {Place::OpenFar, true, 2, High, 49, 4},  {Place::OpenFar, true, 2, High, 50, 0},
-    {Place::OpenFar, true, 2, Mid, 0, 0},    {Place::OpenFar, true, 2, Low, 79, 0},
+    {Place::OpenFar, true, 0, High, 39, 4},
+    {Place::OpenFar, false, 0, High, 40, 0},
+    {Place::OpenFar, true, 0, Mid, 0, 0},
+    {Place::OpenFar, true, 0, Low, 0, 0},
+    {Place::OpenFar, true, 1, High, 39, 4},
+    {Place::OpenFar, true, 1, High, 40, 0},
+    {Place::OpenFar, false, 1, Mid, 19, 4},
+    {Place::OpenFar, true, 1, Mid, 20, 0},
+    {Place::OpenFar, true, 1, Low, 9, 3},
+    {Place::OpenFar, false, 1, Low, 10, 0},
+    {Place::OpenFar, true, 2, High, 49, 4},
+    {Place::OpenFar, true, 2, High, 50, 0},
+    {Place::OpenFar, true, 2, Mid, 0, 0},
+    {Place::OpenFar, true, 2, Low, 79, 0},
     {Place::OpenFar, false, 2, Low, 80, 3},
     // Cornered, near, fresh player.
-    {Place::CorneredNear, true, 0, High, 49, 4}, {Place::CorneredNear, true, 0, High, 50, 3},
-    {Place::CorneredNear, true, 0, Mid, 29, 4},  {Place::CorneredNear, true, 0, Mid, 30, 3},
-    {Place::CorneredNear, true, 0, Low, 0, 3},   {Place::CorneredNear, true, 1, High, 19, 4},
-    {Place::CorneredNear, true, 1, High, 20, 3}, {Place::CorneredNear, true, 1, Mid, 0, 3},
-    {Place::CorneredNear, true, 1, Low, 0, 3},   {Place::CorneredNear, true, 2, High, 99, 4},
-    {Place::CorneredNear, true, 2, Mid, 39, 4},  {Place::CorneredNear, true, 2, Mid, 40, 3},
+    {Place::CorneredNear, true, 0, High, 49, 4},
+    {Place::CorneredNear, true, 0, High, 50, 3},
+    {Place::CorneredNear, true, 0, Mid, 29, 4},
+    {Place::CorneredNear, true, 0, Mid, 30, 3},
+    {Place::CorneredNear, true, 0, Low, 0, 3},
+    {Place::CorneredNear, true, 1, High, 19, 4},
+    {Place::CorneredNear, true, 1, High, 20, 3},
+    {Place::CorneredNear, true, 1, Mid, 0, 3},
+    {Place::CorneredNear, true, 1, Low, 0, 3},
+    {Place::CorneredNear, true, 2, High, 99, 4},
+    {Place::CorneredNear, true, 2, Mid, 39, 4},
+    {Place::CorneredNear, true, 2, Mid, 40, 3},
     {Place::CorneredNear, true, 2, Low, 0, 3},
     // Cornered, near, tired player.
-    {Place::CorneredNear, false, 0, High, 99, 4}, {Place::CorneredNear, false, 0, Mid, 0, 0},
-    {Place::CorneredNear, false, 0, Low, 0, 0},   {Place::CorneredNear, false, 1, High, 99, 4},
-    {Place::CorneredNear, false, 1, Mid, 19, 4},  {Place::CorneredNear, false, 1, Mid, 20, 0},
-    {Place::CorneredNear, false, 1, Low, 0, 0},   {Place::CorneredNear, false, 2, High, 99, 4},
-    {Place::CorneredNear, false, 2, Mid, 99, 4},  {Place::CorneredNear, false, 2, Low, 0, 0},
+    {Place::CorneredNear, false, 0, High, 99, 4},
+    {Place::CorneredNear, false, 0, Mid, 0, 0},
+    {Place::CorneredNear, false, 0, Low, 0, 0},
+    {Place::CorneredNear, false, 1, High, 99, 4},
+    {Place::CorneredNear, false, 1, Mid, 19, 4},
+    {Place::CorneredNear, false, 1, Mid, 20, 0},
+    {Place::CorneredNear, false, 1, Low, 0, 0},
+    {Place::CorneredNear, false, 2, High, 99, 4},
+    {Place::CorneredNear, false, 2, Mid, 99, 4},
+    {Place::CorneredNear, false, 2, Low, 0, 0},
     // Cornered, far.
-    {Place::CorneredFar, true, 0, High, 49, 4},  {Place::CorneredFar, true, 1, High, 50, 0},
-    {Place::CorneredFar, true, 2, High, 49, 4},  {Place::CorneredFar, true, 2, Mid, 0, 0},
-    {Place::CorneredFar, true, 0, Low, 0, 0},    {Place::CorneredFar, false, 0, High, 0, 0},
+    {Place::CorneredFar, true, 0, High, 49, 4},
+    {Place::CorneredFar, true, 1, High, 50, 0},
+    {Place::CorneredFar, true, 2, High, 49, 4},
+    {Place::CorneredFar, true, 2, Mid, 0, 0},
+    {Place::CorneredFar, true, 0, Low, 0, 0},
+    {Place::CorneredFar, false, 0, High, 0, 0},
     {Place::CorneredFar, false, 2, High, 0, 0},
     // Unknown styles choose nothing.
-    {Place::OpenNear, true, 3, High, 0, 0},      {Place::CorneredNear, true, -1, High, 0, 0},
+    {Place::OpenNear, true, 3, High, 0, 0},
+    {Place::CorneredNear, true, -1, High, 0, 0},
     {Place::OpenFar, true, 7, High, 0, 0},
 };
 
@@ -102,8 +135,8 @@ TEST_F(CpuOpponent, TheIdlingDecisionFollowsItsTables) {
         arrange(c.place, c.fresh, c.style, c.band);
         scriptDraws({c.r + 300});  // r is the draw mod 100
         EXPECT_EQ(cpu->switchAiIdlingFlag(player.get()), c.expected)
-            << "place " << static_cast<int>(c.place) << " fresh " << c.fresh << " style " << c.style << " band "
-            << c.band << " r " << c.r;
+            << "place " << static_cast<int>(c.place) << " fresh " << c.fresh << " style " << c.style
+            << " band " << c.band << " r " << c.r;
         EXPECT_EQ(random_->drawn, 1);
     }
 }
@@ -116,10 +149,12 @@ TEST_F(CpuOpponent, AWeakFighterInTheOpenAndNearAlwaysTakesItsIdleStep) {
         long r;
         int expected;
     };
-    // hpLimit 600: weak at hp 100 and below. The weak rule holds for any style; elsewhere hp is not looked at.
+    // hpLimit 600: weak at hp 100 and below. The weak rule holds for any style; elsewhere hp is not looked
+    // at.
     const Case cases[] = {
-        {Place::OpenNear, 0, 100, 0, 1},      {Place::OpenNear, 9, 100, 0, 1},   {Place::OpenNear, 0, -50, 0, 1},
-        {Place::OpenNear, 0, 101, 0, 4},      {Place::OpenFar, 0, 100, 0, 4},    {Place::CorneredNear, 0, 100, 99, 3},
+        {Place::OpenNear, 0, 100, 0, 1},    {Place::OpenNear, 9, 100, 0, 1},
+        {Place::OpenNear, 0, -50, 0, 1},    {Place::OpenNear, 0, 101, 0, 4},
+        {Place::OpenFar, 0, 100, 0, 4},     {Place::CorneredNear, 0, 100, 99, 3},
         {Place::CorneredFar, 0, 100, 0, 4},
     };
     for (const Case& c : cases) {
@@ -163,7 +198,7 @@ TEST_F(CpuOpponent, CharacterFiveNeverTakesTheGuardStance) {
 // --- The computer's turn
 
 class CpuTurn : public CpuOpponent {
-protected:
+  protected:
     void SetUp() override {
         CpuOpponent::SetUp();
         for (int act : {1101, 1102, 1103, 1104, 1105}) {
@@ -206,7 +241,7 @@ TEST_F(CpuTurn, OneDrawInFiveHundredSwitchesTheSetBeforeTheDecision) {
         long draw;
         bool switches;
     };
-    const Case cases[] = {{0, true}, {500, true}, {9500, true}, {10000, true}, {20500, true},
+    const Case cases[] = {{0, true},  {500, true},  {9500, true}, {10000, true}, {20500, true},
                           {1, false}, {250, false}, {499, false}, {10001, false}};
     for (const Case& c : cases) {
         cpu->initialize(2);
@@ -219,8 +254,8 @@ TEST_F(CpuTurn, OneDrawInFiveHundredSwitchesTheSetBeforeTheDecision) {
         // The decision is made with the new set: set B's far distance gives 0, set A's guards.
         EXPECT_EQ(result.idlingChoice, c.switches ? 0 : 3);
         EXPECT_EQ(cpu->curAct, c.switches ? 200 : 103);
-        EXPECT_EQ(audio_->effects, c.switches ? std::vector<std::string>{"sound/switch.mp3"}
-                                              : std::vector<std::string>{});
+        EXPECT_EQ(audio_->effects,
+                  c.switches ? std::vector<std::string>{"sound/switch.mp3"} : std::vector<std::string>{});
     }
 }
 

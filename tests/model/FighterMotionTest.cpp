@@ -7,7 +7,7 @@ using namespace modeltest;
 namespace {
 
 class FighterMotion : public ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         f = makeFighter(1);
@@ -85,8 +85,8 @@ TEST_F(FighterMotion, AnEndedDamageMotionLeadsToTheStanceOrTheDownMotion) {
         int expected;
     };
     const Case cases[] = {
-        {7, 0, 0, 1},    {7, 1, 0, 100}, {8, 0, 0, 2},   {8, -30, 1, 2}, {4, 0, 0, 0}, {5, -1, 0, 0},
-        {6, 0, 0, 0},    {9, 0, 0, 0},   {10, 0, 0, 0},  {10, 5, 1, 200}, {4, 1, 1, 200},
+        {7, 0, 0, 1}, {7, 1, 0, 100}, {8, 0, 0, 2},  {8, -30, 1, 2},  {4, 0, 0, 0},   {5, -1, 0, 0},
+        {6, 0, 0, 0}, {9, 0, 0, 0},   {10, 0, 0, 0}, {10, 5, 1, 200}, {4, 1, 1, 200},
     };
     for (const Case& c : cases) {
         f->initialize(1);
@@ -106,7 +106,7 @@ TEST_F(FighterMotion, AnEndedDamageMotionLeadsToTheStanceOrTheDownMotion) {
 }
 
 class MotionChange : public FighterMotion {
-protected:
+  protected:
     void SetUp() override {
         FighterMotion::SetUp();
         Motion attack = makeAttack(1, 10, 100);
@@ -215,13 +215,10 @@ TEST_F(FighterMotion, HitReactionsFollowTheKindTheHitStateAndTheGuard) {
         int expectedResult;  // -1 guarded, 1 changed
     };
     const Case cases[] = {
-        {1, 0, 0, 4, 1},  {1, 0, 1, 4, 1},  {1, 0, 2, 10, -1}, {1, 1, 3, 10, -1},
-        {2, 0, 0, 6, 1},  {2, 2, 2, 10, -1},
-        {3, 0, 0, 5, 1},  {3, 0, 2, 10, -1},
-        {4, 1, 2, 9, 1},  {4, 0, 2, 10, -1}, {4, 0, 0, 7, 1},  {4, 2, 1, 7, 1},
-        {5, 1, 0, 9, 1},  {5, 0, 2, 8, 1},   {5, 4, 9, 8, 1},
-        {6, 0, 2, 7, 1},  {6, 1, 0, 7, 1},
-        {7, 1, 2, 9, 1},  {7, 0, 2, 10, -1}, {7, 0, 0, 6, 1},
+        {1, 0, 0, 4, 1},   {1, 0, 1, 4, 1}, {1, 0, 2, 10, -1}, {1, 1, 3, 10, -1}, {2, 0, 0, 6, 1},
+        {2, 2, 2, 10, -1}, {3, 0, 0, 5, 1}, {3, 0, 2, 10, -1}, {4, 1, 2, 9, 1},   {4, 0, 2, 10, -1},
+        {4, 0, 0, 7, 1},   {4, 2, 1, 7, 1}, {5, 1, 0, 9, 1},   {5, 0, 2, 8, 1},   {5, 4, 9, 8, 1},
+        {6, 0, 2, 7, 1},   {6, 1, 0, 7, 1}, {7, 1, 2, 9, 1},   {7, 0, 2, 10, -1}, {7, 0, 0, 6, 1},
     };
     for (const Case& c : cases) {
         f->initialize(1);

@@ -7,7 +7,7 @@ using namespace modeltest;
 namespace {
 
 class ControlQueue : public ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         f = makeFighter(1);

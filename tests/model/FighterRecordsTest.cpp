@@ -105,9 +105,8 @@ TEST(RoundHalfAway, RoundsHalvesAwayFromZeroAndSaturates) {
         int expected;
     };
     const Case cases[] = {
-        {2.5f, 3},   {-2.5f, -3}, {2.4999f, 2}, {0.5f, 1},   {-0.5f, -1},
-        {0.49f, 0},  {12.5f, 13}, {70.0f, 70},  {-0.0f, 0},  {1e12f, INT_MAX},
-        {-1e12f, INT_MIN}, {NAN, 0},
+        {2.5f, 3},   {-2.5f, -3}, {2.4999f, 2}, {0.5f, 1},        {-0.5f, -1},       {0.49f, 0},
+        {12.5f, 13}, {70.0f, 70}, {-0.0f, 0},   {1e12f, INT_MAX}, {-1e12f, INT_MIN}, {NAN, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(roundHalfAway(c.value), c.expected) << c.value;
 }

@@ -8,7 +8,7 @@ using namespace modeltest;
 namespace {
 
 class SharedState : public ModelTest {
-protected:
+  protected:
     void TearDown() override {
         eng::settings().remove("SoundMode");
         ModelTest::TearDown();
@@ -31,18 +31,18 @@ TEST_F(SharedState, TheFirstInstanceStartsWithTheDefaults) {
     EXPECT_EQ(g->language, static_cast<int>(eng::currentLanguage()));
     EXPECT_TRUE(g->rankingList.empty());
     const int counters[] = {
-        g->thisStageScore, g->winScore,       g->stageCounterKo, g->stageImpactKo,   g->stageRetry,
-        g->stageScratcher, g->stageSweet,     g->stageFirst,     g->stageFirstC,     g->stageDamaged,
-        g->stageHeadShot,  g->scoreCharacter, g->scoreStage,     g->scoreSum,        g->countDecision,
-        g->countKo,        g->countCounterKo, g->countImpactKo,  g->countFulltimeKo, g->countShorttimeKo,
-        g->countRetry,     g->countScratcher, g->countSweet,     g->countFirst,      g->countFirstC,
+        g->thisStageScore,  g->winScore,       g->stageCounterKo, g->stageImpactKo,   g->stageRetry,
+        g->stageScratcher,  g->stageSweet,     g->stageFirst,     g->stageFirstC,     g->stageDamaged,
+        g->stageHeadShot,   g->scoreCharacter, g->scoreStage,     g->scoreSum,        g->countDecision,
+        g->countKo,         g->countCounterKo, g->countImpactKo,  g->countFulltimeKo, g->countShorttimeKo,
+        g->countRetry,      g->countScratcher, g->countSweet,     g->countFirst,      g->countFirstC,
         g->countUntouchble, g->countHeadShot,
     };
     for (int value : counters) EXPECT_EQ(value, 0);
     const char* const pages[12] = {
-        "karate01.html",     "karate02.html",     "boxing01.html",   "boxing02.html",
-        "boxing03.html",     "kickboxing01.html", "kickboxing02.html", "muaythai01.html",
-        "muaythai02.html",   "hakkyokuken.html",  "capoeira.html",   "taekwondo01.html",
+        "karate01.html",   "karate02.html",     "boxing01.html",     "boxing02.html",
+        "boxing03.html",   "kickboxing01.html", "kickboxing02.html", "muaythai01.html",
+        "muaythai02.html", "hakkyokuken.html",  "capoeira.html",     "taekwondo01.html",
     };
     for (int i = 0; i < 12; ++i) EXPECT_EQ(g->tutorialPages[i], pages[i]);
 }

@@ -47,25 +47,28 @@ std::string withoutMotion(std::string text, int act) {
 }
 
 class Loader : public ModelTest {
-protected:
+  protected:
     void SetUp() override {
         ModelTest::SetUp();
         fixture = readFixture();
         ASSERT_FALSE(fixture.empty());
-        previousSink_ = eng::setLogSink([this](eng::LogLevel, const std::string& line) { logLines.push_back(line); });
+        previousSink_ =
+            eng::setLogSink([this](eng::LogLevel, const std::string& line) { logLines.push_back(line); });
     }
     void TearDown() override {
         eng::setLogSink(previousSink_);
         eng::files().clearSearchPaths();
         ModelTest::TearDown();
     }
-    CharaLoadStatus load(const std::string& text) { return GameManager::loadCharacterText("variant.xml", text, &fighter); }
+    CharaLoadStatus load(const std::string& text) {
+        return GameManager::loadCharacterText("variant.xml", text, &fighter);
+    }
 
     std::string fixture;
     Fighter fighter;
     std::vector<std::string> logLines;
 
-private:
+  private:
     eng::LogSink previousSink_;
 };
 
@@ -184,7 +187,7 @@ TEST_F(Loader, TapAndFlickChainsAreDerivedFromTheMinusOneEntries) {
     };
     // Set A. A Tap03 after a Tap02 of -1 is never sent, so it may name anything.
     const Case cases[] = {
-        {"1101", "-1", "-1", 2, 1},  {"1101", "1100", "1111", 3, 2}, {"-1", "1100", "-1", 1, 1},
+        {"1101", "-1", "-1", 2, 1},   {"1101", "1100", "1111", 3, 2}, {"-1", "1100", "-1", 1, 1},
         {"-1", "4242", "1111", 1, 2}, {"-1", "-1", "-1", 1, 1},
     };
     for (const Case& c : cases) {
@@ -239,7 +242,8 @@ TEST_F(Loader, OddButValidTextsLoadAsTheFormatReadsThem) {
          [](const Fighter& f) { EXPECT_EQ(f.motions.at(1100).counterBy, 0.0f); }},
         {"", "<weight>20</weight>", "<weight>20</weight><weight>99</weight>",
          [](const Fighter& f) { EXPECT_EQ(f.weight, 20); }},
-        {"", "<weight>20</weight>", "<weight>\n  21 kg</weight>", [](const Fighter& f) { EXPECT_EQ(f.weight, 21); }},
+        {"", "<weight>20</weight>", "<weight>\n  21 kg</weight>",
+         [](const Fighter& f) { EXPECT_EQ(f.weight, 21); }},
         {"<actNum>1120</actNum>", "<numInTexture>20</numInTexture>", "<numInTexture>123</numInTexture>",
          [](const Fighter& f) { EXPECT_EQ(f.motions.at(1120).items[0].numInTexture, 123); }},
         {"<actNum>1100</actNum>", "<sound>sound/Swing.mp3</sound>", "<sound/>",
@@ -249,8 +253,8 @@ TEST_F(Loader, OddButValidTextsLoadAsTheFormatReadsThem) {
     };
     for (const Case& c : cases) {
         Fighter f;
-        const CharaLoadStatus status =
-            GameManager::loadCharacterText("odd.xml", replaceAfter(fixture, c.anchor, c.find, c.replacement), &f);
+        const CharaLoadStatus status = GameManager::loadCharacterText(
+            "odd.xml", replaceAfter(fixture, c.anchor, c.find, c.replacement), &f);
         ASSERT_TRUE(status.ok) << c.replacement << "\n" << status.message();
         c.check(f);
     }
@@ -266,7 +270,8 @@ struct BrokenCase {
     int lineOffset = 0;      // ... plus this
 };
 
-std::function<std::string(const std::string&)> replacing(std::string anchor, std::string find, std::string by) {
+std::function<std::string(const std::string&)> replacing(std::string anchor, std::string find,
+                                                         std::string by) {
     return [=](const std::string& text) { return replaceAfter(text, anchor, find, by); };
 }
 
@@ -276,7 +281,8 @@ const BrokenCase kBroken[] = {
     {"a missing motion value", replacing("<actNum>1100</actNum>", "<guardcrush>0</guardcrush>", ""),
      "<actNum>1100</actNum>", "missing element \"guardcrush\" in \"motion\" (actNum 1100)", -1},
     {"a missing frame value", replacing("<actNum>1100</actNum>", "<ctrlable>1</ctrlable>", ""),
-     "<numInTexture>7</numInTexture>", "missing element \"ctrlable\" in \"item\" of \"motion\" (actNum 1100)"},
+     "<numInTexture>7</numInTexture>",
+     "missing element \"ctrlable\" in \"item\" of \"motion\" (actNum 1100)"},
     {"a value without text", replacing("", "<hp_rec>1</hp_rec>", "<hp_rec></hp_rec>"), "<hp_rec>",
      "element \"hp_rec\" in \"setting\" has no text"},
     {"a missing None entry", replacing("", "<ctrlB_None>200</ctrlB_None>", ""), "<setting>",
@@ -285,24 +291,26 @@ const BrokenCase kBroken[] = {
      "<ctrlA_Tap01>", "\"ctrlA_Tap01\" names action 4242, which no motion defines"},
     {"a third tap after a chaining second", replacing("", "<ctrlA_Tap03>-1<", "<ctrlA_Tap03>4242<"),
      "<ctrlA_Tap03>", "\"ctrlA_Tap03\" names action 4242"},
-    {"a second flick that chains to nothing", replacing("", "<ctrlB_RightFlick02>1111<", "<ctrlB_RightFlick02>4242<"),
-     "<ctrlB_RightFlick02>", "\"ctrlB_RightFlick02\" names action 4242"},
+    {"a second flick that chains to nothing",
+     replacing("", "<ctrlB_RightFlick02>1111<", "<ctrlB_RightFlick02>4242<"), "<ctrlB_RightFlick02>",
+     "\"ctrlB_RightFlick02\" names action 4242"},
     {"a charge gesture set to -1", replacing("", "<ctrlA_TapCharge>1102<", "<ctrlA_TapCharge>-1<"),
      "<ctrlA_TapCharge>", "\"ctrlA_TapCharge\" names action -1"},
-    {"a script naming an undefined action", replacing("", "<ai>1110</ai>", "<ai>1110,4242</ai>"), "<ai>1110,4242",
-     "script line in \"AiScriptA\" names action 4242"},
+    {"a script naming an undefined action", replacing("", "<ai>1110</ai>", "<ai>1110,4242</ai>"),
+     "<ai>1110,4242", "script line in \"AiScriptA\" names action 4242"},
     {"a script line without text", replacing("", "<ai>1110</ai>", "<ai></ai>"), "<ai></ai>", "has no text"},
     {"a script without lines", replacing("", "<ai>1100,1110,</ai>", ""), "<AiScriptB>",
      "\"AiScriptB\" has no script line"},
-    {"a next naming an undefined action", replacing("<actNum>1120</actNum>", "<next>100</next>", "<next>777</next>"),
-     "<next>777</next>", "\"next\" of motion 1120 names action 777"},
+    {"a next naming an undefined action",
+     replacing("<actNum>1120</actNum>", "<next>100</next>", "<next>777</next>"), "<next>777</next>",
+     "\"next\" of motion 1120 names action 777"},
     {"a missing fixed action", [](const std::string& t) { return withoutMotion(t, 203); }, "<action>",
      "action 203 (guard stance B) is not defined"},
     {"a missing hit reaction", [](const std::string& t) { return withoutMotion(t, 8); }, "<action>",
      "action 8 (hit reaction) is not defined"},
     {"a motion without frames",
-     replacing("<actNum>1120</actNum>", "<item><count>2</count><numInTexture>20</numInTexture><ctrlable>1</ctrlable></item>",
-               ""),
+     replacing("<actNum>1120</actNum>",
+               "<item><count>2</count><numInTexture>20</numInTexture><ctrlable>1</ctrlable></item>", ""),
      "<actNum>1120</actNum>", "has no frame entry", -1},
     {"a cell beyond 23", replacing("<actNum>1120</actNum>", "<numInTexture>20<", "<numInTexture>24<"),
      "<numInTexture>24<", "names cell 24, outside 0 to 23"},
@@ -310,10 +318,11 @@ const BrokenCase kBroken[] = {
      "<numInTexture>1105<", "names sheet 11, outside 0 to 10"},
     {"a negative picture", replacing("<actNum>1120</actNum>", "<numInTexture>20<", "<numInTexture>-5<"),
      "<numInTexture>-5<", "is negative"},
-    {"a picture on a sheet marked none", replacing("<actNum>1120</actNum>", "<numInTexture>20<", "<numInTexture>205<"),
-     "<numInTexture>205<", "is on sheet 2, which \"imagefile02\" marks \"none\""},
-    {"no first sheet", replacing("", "<imagefile01>fighters/fixture_1.png<", "<imagefile01>none<"), "<imagefile01>",
-     "\"imagefile01\" must name a sheet"},
+    {"a picture on a sheet marked none",
+     replacing("<actNum>1120</actNum>", "<numInTexture>20<", "<numInTexture>205<"), "<numInTexture>205<",
+     "is on sheet 2, which \"imagefile02\" marks \"none\""},
+    {"no first sheet", replacing("", "<imagefile01>fighters/fixture_1.png<", "<imagefile01>none<"),
+     "<imagefile01>", "\"imagefile01\" must name a sheet"},
     {"a zero hp_max", replacing("", "<hp_max>1000<", "<hp_max>0<"), "<hp_max>", "\"hp_max\" must be above 0"},
     {"a negative stmn_max", replacing("", "<stmn_max>500<", "<stmn_max>-5<"), "<stmn_max>",
      "\"stmn_max\" must be above 0 (it is -5)"},
@@ -358,7 +367,8 @@ TEST_F(Loader, EachKindOfBrokenFileIsRefusedWithItsLineAndReason) {
         EXPECT_TRUE(f.motions.empty()) << c.what;
         EXPECT_TRUE(f.aiScripts.empty()) << c.what;
         // Validation alone agrees.
-        EXPECT_EQ(GameManager::validateCharacterText("broken.xml", text).problems.size(), status.problems.size());
+        EXPECT_EQ(GameManager::validateCharacterText("broken.xml", text).problems.size(),
+                  status.problems.size());
     }
 }
 
@@ -409,7 +419,8 @@ TEST_F(Loader, UnreadableAndMalformedFilesLogTheRootElementMessage) {
     const std::string malformed = replaceAfter(fixture, "<actNum>1100</actNum>", "</motion>", "");
     std::ofstream(dir / "malformed.xml", std::ios::binary) << malformed;
     std::ofstream(dir / "empty.xml", std::ios::binary) << "";
-    std::ofstream(dir / "broken.xml", std::ios::binary) << replaceAfter(fixture, "", "<hp_max>1000<", "<hp_max>0<");
+    std::ofstream(dir / "broken.xml", std::ios::binary)
+        << replaceAfter(fixture, "", "<hp_max>1000<", "<hp_max>0<");
     eng::files().addSearchPath(dir.string());
 
     struct Case {
@@ -458,10 +469,11 @@ TEST_F(Loader, ValidatingAFileByNameReadsItThroughTheSearchPaths) {
 
 TEST(CharacterFiles, EachCharacterNumberHasItsFileAndOthersFallBackToTheFirst) {
     const char* const expected[13] = {
-        "xml/chara_karate01.xml", "xml/chara_karate01.xml", "xml/chara_karate02.xml", "xml/chara_box01.xml",
-        "xml/chara_box02.xml", "xml/chara_box03.xml", "xml/chara_kick01.xml", "xml/chara_kick02.xml",
-        "xml/chara_muaythai01.xml", "xml/chara_muaythai02.xml", "xml/chara_hakkyokuken.xml",
-        "xml/chara_capoeira.xml", "xml/chara_tequondo.xml",
+        "xml/chara_karate01.xml",   "xml/chara_karate01.xml",    "xml/chara_karate02.xml",
+        "xml/chara_box01.xml",      "xml/chara_box02.xml",       "xml/chara_box03.xml",
+        "xml/chara_kick01.xml",     "xml/chara_kick02.xml",      "xml/chara_muaythai01.xml",
+        "xml/chara_muaythai02.xml", "xml/chara_hakkyokuken.xml", "xml/chara_capoeira.xml",
+        "xml/chara_tequondo.xml",
     };
     for (int n = 1; n <= 12; ++n) EXPECT_STREQ(characterFileFor(n), expected[n]) << n;
     for (int n : {0, 13, -1, 1000}) EXPECT_STREQ(characterFileFor(n), expected[0]) << n;

@@ -19,7 +19,7 @@ namespace modeltest {
 
 // Remembers every effect played.
 class RecordingAudio : public eng::Audio {
-public:
+  public:
     std::vector<std::string> effects;
     void preloadEffect(const std::string&) override {}
     unsigned playEffect(const std::string& path, bool, float, float, float) override {
@@ -42,7 +42,7 @@ public:
 // Hands out the scripted draws in order; once they run out it fails the test, unless a fallback
 // value was given, which it then repeats.
 class ScriptedRandom : public eng::Random {
-public:
+  public:
     std::deque<long> draws;
     std::vector<long> seeds;
     long fallback = -1;
@@ -64,7 +64,7 @@ inline constexpr eng::WallTime kClockStart{1700000000, 0};
 
 // Installs the doubles and a fresh shared state with a ring of 0 to 800; restores on tear-down.
 class ModelTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         auto audio = std::make_unique<RecordingAudio>();
         audio_ = audio.get();
@@ -100,7 +100,7 @@ protected:
     eng::TickClock* clock_ = nullptr;
     GameManager* game_ = nullptr;
 
-private:
+  private:
     std::unique_ptr<eng::Audio> previousAudio_;
     std::unique_ptr<eng::Random> previousRandom_;
     std::unique_ptr<eng::Clock> previousClock_;
@@ -116,7 +116,9 @@ inline Motion makeMotion(std::vector<MotionItem> items, int next) {
 }
 
 // A motion that accepts commands all the time and holds.
-inline Motion idleMotion(int self) { return makeMotion({{-1, 0, 1}}, self); }
+inline Motion idleMotion(int self) {
+    return makeMotion({{-1, 0, 1}}, self);
+}
 
 // A fighter with every fixed action: idle families that hold and accept commands, hit and guard
 // reactions of two entries that do not, and down motions that hold. hp 1000, stamina 500.

@@ -36,7 +36,8 @@ void expectWholeState(const Fighter& f, const std::string& who, int step) {
     ASSERT_NE(f.getCurrentMotion(), nullptr) << who << " at step " << step << " in action " << f.curAct;
     ASSERT_EQ(f.getCurrentMotion(), f.findMotion(f.curAct)) << who << " at step " << step;
     ASSERT_GE(f.curItem, 0) << who;
-    ASSERT_LT(static_cast<std::size_t>(f.curItem), f.getCurrentMotion()->items.size()) << who << " at step " << step;
+    ASSERT_LT(static_cast<std::size_t>(f.curItem), f.getCurrentMotion()->items.size())
+        << who << " at step " << step;
 }
 
 TEST_F(ShippedCharacters, EachFightsTwoMinutesAgainstAnotherWithoutLosingItsMotion) {
@@ -50,7 +51,8 @@ TEST_F(ShippedCharacters, EachFightsTwoMinutesAgainstAnotherWithoutLosingItsMoti
         const auto& theirs = files[(i + 5) % files.size()];
         Fighter player, opponent;
         ASSERT_TRUE(GameManager::loadCharacterText(mine.string(), readText(mine), &player).ok) << mine;
-        ASSERT_TRUE(GameManager::loadCharacterText(theirs.string(), readText(theirs), &opponent).ok) << theirs;
+        ASSERT_TRUE(GameManager::loadCharacterText(theirs.string(), readText(theirs), &opponent).ok)
+            << theirs;
         player.initialize(1);
         opponent.initialize(2);
         player.posX = 200;

@@ -74,8 +74,8 @@ int main(int argc, char** argv) {
         }
         if (summary) {
             std::cout << path << ": name \"" << fighter.name << "\", number " << fighter.number << ", hp_max "
-                      << fighter.hpMax << ", stmn_max " << fighter.stmnMax << ", motions " << fighter.motions.size()
-                      << "\n";
+                      << fighter.hpMax << ", stmn_max " << fighter.stmnMax << ", motions "
+                      << fighter.motions.size() << "\n";
         }
     }
     if (invalid > 0) {
