@@ -11,6 +11,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from characters import CHARACTERS, GESTURES  # noqa: E402
+from movelib import ADVANCE  # noqa: E402
 from fixed import fixed_motions  # noqa: E402
 from vocabulary import poses_of  # noqa: E402
 
@@ -46,7 +47,7 @@ class Character:
             fixed_names = {"stance": base, "shuffle": base + 1, "taunt": base + 2, "guard": base + 3}
             self.numbers[i].update(fixed_names)
             nxt = base + 10
-            for mv in list(st["gestures"].values()) + st.get("extra", []):
+            for mv in list(st["gestures"].values()) + st.get("extra", []) + [ADVANCE]:
                 if mv is None or mv.key in self.numbers[i]:
                     continue
                 self.numbers[i][mv.key] = nxt
@@ -59,7 +60,17 @@ class Character:
                 m, s, note = self.motions[act]
                 gesture = GESTURES[code][0]
                 self.motions[act] = (m, s, gesture if not note else note + ", " + gesture)
+        self._check_numbers()
         self.layout = self._layout()
+
+    def _check_numbers(self):
+        for act, (mv, _, _) in self.motions.items():
+            for name in ("hit", "reach", "kind", "power", "stun", "back", "cost", "foot", "state", "guard", "impact",
+                         "crush"):
+                if not isinstance(getattr(mv, name), int):
+                    raise SystemExit(f"{self.spec['key']}: motion {act} {mv.en}: {name} is not a whole number")
+            if mv.is_attack and not 1 <= mv.kind <= 7:
+                raise SystemExit(f"{self.spec['key']}: motion {act} {mv.en}: attack kind {mv.kind} outside 1 to 7")
 
     def ctrl(self, set_index, code):
         if code == 0:
@@ -79,9 +90,14 @@ class Character:
         return 100 * (set_index + 1)
 
     def scripts(self, set_index):
+        """The set's script lines; a line that does not open by moving in starts with the CPU's
+        advance, so that the CPU closes the distance before it strikes."""
         lines = []
         for line in self.spec["sets"][set_index]["scripts"]:
-            lines.append([self.numbers[set_index][k] for k in line])
+            acts = [self.numbers[set_index][k] for k in line]
+            if self.motions[acts[0]][0].foot <= 6:
+                acts.insert(0, self.numbers[set_index]["advance"])
+            lines.append(acts)
         return lines
 
     def _layout(self):
@@ -94,7 +110,11 @@ class Character:
         unknown = [p for p in used if p not in vocabulary]
         if unknown:
             raise SystemExit(f"{self.spec['key']}: poses outside the {self.spec['style']} library: {unknown}")
-        sheet1 = [p for p in SHEET1_FIRST if p in used]
+        stances = [p for st in self.spec["sets"] for p in st["stance"]]
+        sheet1 = []
+        for p in stances + SHEET1_FIRST:
+            if p in used and p not in sheet1:
+                sheet1.append(p)
         sheet0 = [p for p in SHEET0_FIRST if p in used]
         rest = [p for p in used if p not in sheet1 and p not in sheet0]
         while rest and len(sheet1) < CELLS:

@@ -40,7 +40,8 @@ def fixed_motions(build, sets, can_guard):
         idle_state = st.get("idle_state", STANDING)
         out.append((base, Move(f"stance{i}", f"stance {'AB'[i]}", f"構え{'AB'[i]}", [(s1, 5, 1), (s2, 5, 1)],
                                state=idle_state, next=base)))
-        drift = st.get("drift", -4)
+        # 101/201 is the CPU's idling step (no gesture starts it): it edges towards the player.
+        drift = abs(st.get("drift", 4))
         drift_pose = st["step"][0] if drift > 0 else st["step"][1]
         out.append((base + 1, Move(f"shuffle{i}", f"shuffle {'AB'[i]}", f"ステップ{'AB'[i]}",
                                    [(drift_pose, 3, 1), (s1, 2, 1)], foot=drift, state=idle_state, next=base)))

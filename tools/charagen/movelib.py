@@ -19,7 +19,7 @@ HIT_HEAVY = "sound/hit_bachin.mp3"
 HIT_CRUSH = "sound/hit_dokan.mp3"
 
 # Attack kinds (where the blow lands and what it can reach).
-HIGH, HIGH_MID, HOOK, BODY, LOW, UNBLOCKABLE, OVERHEAD = 1, 2, 3, 4, 5, 6, 7
+HIGH, HIGH_MID, HEAD_HOOK, BODY, LOW, UNBLOCKABLE, OVERHEAD = 1, 2, 3, 4, 5, 6, 7
 # Hit states (how the fighter in the motion can be hit).
 STANDING, LOW_PROFILE, AIRBORNE, UNTOUCHABLE, LEANING = 0, 1, 2, 3, 4
 
@@ -94,6 +94,8 @@ STEP_IN = motion("step_in", "Step in", "踏み込み", [("@f", 3, 0), ("@s", 1, 
 STEP_BACK = motion("step_back", "Step back", "バックステップ", [("@b", 3, 0), ("@s", 1, 1)], foot=-9, cost=15)
 BACK_DASH = motion("back_dash", "Back dash", "大きく下がる", [("@b", 2, 0), ("@b", 3, 0), ("@s", 1, 1)],
                    foot=-15, cost=70, state=LEANING)
+# The CPU's walk towards the player before a script line (no gesture starts it).
+ADVANCE = motion("advance", "Advance", "前進", [("@f", 3, 0), ("@f", 3, 0), ("@s", 0, 1)], foot=12, cost=10)
 DASH_IN = motion("dash_in", "Dash in", "飛び込み", [("@f", 2, 0), ("@f", 3, 0), ("@s", 1, 1)], foot=15, cost=60)
 DUCK = motion("duck", "Duck", "ダッキング", [("duck", 5, 0), ("@s", 1, 1)], cost=30, state=LOW_PROFILE)
 SWAY = motion("sway", "Sway back", "スウェー", [("lean_back", 5, 0), ("@s", 1, 1)], cost=30, state=LEANING,
@@ -106,7 +108,7 @@ JAB = blow("jab", "Jab", "ジャブ", "jab_wind", "jab", w=1, s=2, r=2, reach=85
 STRAIGHT = blow("straight", "Straight", "ストレート", "straight_wind", "straight", w=2, s=2, r=3, reach=95,
                 kind=HIGH, power=90, stun=18, back=20, cost=60, foot=5, counter=1.5, sound=SND_PUNCH,
                 hitsound=HIT_MID)
-HOOK = blow("hook", "Hook", "フック", "hook_wind", "hook", w=3, s=2, r=3, reach=74, kind=HOOK, power=120, stun=20,
+HOOK = blow("hook", "Hook", "フック", "hook_wind", "hook", w=3, s=2, r=3, reach=74, kind=HEAD_HOOK, power=120, stun=20,
             back=18, cost=80, foot=3, counter=1.5, sound=SND_PUNCH, hitsound=HIT_HEAVY)
 UPPERCUT = blow("uppercut", "Uppercut", "アッパーカット", "uppercut_wind", "uppercut", w=3, s=2, r=4, reach=70,
                 kind=OVERHEAD, power=130, stun=22, back=24, cost=90, foot=3, counter=1.6, sound=SND_PUNCH,
@@ -153,7 +155,7 @@ SWEEP = blow("sweep", "Sweep", "足払い", "sweep_wind", "sweep", w=3, s=2, r=4
              stun=30, back=8, cost=100, counter=1.6, state=LOW_PROFILE, sound=SND_SHU, hitsound=HIT_MID)
 KNEE = blow("knee", "Knee", "膝蹴り", "knee_wind", "knee", w=2, s=2, r=3, reach=70, kind=BODY, power=140, stun=24,
             back=20, cost=80, foot=4, counter=1.5, sound=SND_KICK, hitsound=HIT_HEAVY)
-ELBOW = blow("elbow", "Elbow", "肘打ち", "elbow_wind", "elbow", w=2, s=2, r=3, reach=68, kind=HOOK, power=130,
+ELBOW = blow("elbow", "Elbow", "肘打ち", "elbow_wind", "elbow", w=2, s=2, r=3, reach=68, kind=HEAD_HOOK, power=130,
              stun=22, back=16, cost=80, foot=4, counter=1.5, sound=SND_PUNCH, hitsound=HIT_HEAVY)
 
 # --- Muay Thai.
