@@ -116,8 +116,11 @@ void SceneTitle::setUp() {
     registerHandlers();
     const bool identityComplete = !gm->userName.empty() && !gm->userId.empty() && !gm->secretId.empty();
     if (!identityComplete) {
-        node(kInputBoardTag)->setVisible(true);
+        eng::Node* board = node(kInputBoardTag);
+        board->setVisible(true);
         inputBoardShown = true;
+        // Ready for typing at once; a click elsewhere or Return ends the typing.
+        if (auto* box = board->getChildByTag<eng::EditBox>(3)) box->focus();
     }
     scheduleUpdate();
 }

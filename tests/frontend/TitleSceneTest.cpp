@@ -86,8 +86,11 @@ TEST_F(TitleTest, NicknamesOfTwoBytesOrLessAreRefusedWithThePromptAndLongerOnesC
     }
 }
 
-TEST_F(TitleTest, ClickingTheNameBoxFocusesItForTypingAndEscapeOnlyEndsTheTyping) {
+TEST_F(TitleTest, TheNameBoxIsReadyForTypingAndEscapeOnlyEndsTheTyping) {
     openTitle();
+    EXPECT_TRUE(nameBox()->isFocused()) << "the box opens focused";
+    tap(600, 100);  // a click elsewhere ends the typing, a click on the box resumes it
+    EXPECT_FALSE(nameBox()->isFocused());
     tapNode(nameBox());
     ASSERT_TRUE(nameBox()->isFocused());
     EXPECT_EQ(director().getEventDispatcher().textInputSink(), nameBox());
