@@ -34,6 +34,14 @@ constexpr int kQueueTimeOutSteps = 180;
 const char* const kGuardSound = "sound/Guard.mp3";
 const char* const kSwitchSound = "sound/switch.mp3";
 
+// Character data may hold any int: sums and products are formed in 64 bits and saturated back.
+using Wide = long long;
+int saturate(Wide value) {
+    if (value > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min()) return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
 bool isDamageAct(int act) {
     return act >= kFirstDamageAct && act <= kLastDamageAct;
 }
@@ -238,8 +246,8 @@ int Fighter::updateMotion() {
 int Fighter::updateMotion_Normal() {
     if (curMotion == nullptr || curMotion->items.empty()) return 0;
     const MotionItem& entry = currentItem();
-    if (entry.count < 0 || itemFrames < entry.count * 2) {
-        ++itemFrames;
+    if (entry.count < 0 || itemFrames < Wide{entry.count} * 2) {
+        itemFrames = saturate(Wide{itemFrames} + 1);
         return 0;
     }
     ++curItem;
@@ -257,9 +265,9 @@ int Fighter::updateMotion_Damage() {
     if (curMotion == nullptr || curMotion->items.empty()) return 0;
     const MotionItem& entry = currentItem();
     // The first entry runs on its own count, every later one for the hit-stun set by the hit.
-    const bool finished = curItem == 0 ? itemFrames >= entry.count * 2 : itemFrames >= damageHold;
+    const bool finished = curItem == 0 ? itemFrames >= Wide{entry.count} * 2 : itemFrames >= damageHold;
     if (!finished) {
-        ++itemFrames;
+        itemFrames = saturate(Wide{itemFrames} + 1);
         return 0;
     }
     ++curItem;
@@ -285,8 +293,9 @@ bool Fighter::changeMotion(int actNum, bool force) {
         return true;
     }
     const bool accepts = currentItem().ctrlable == 1;
-    if (stamina - target->consumeStamina < 0) return false;
-    stamina -= target->consumeStamina;
+    const Wide left = Wide{stamina} - target->consumeStamina;
+    if (left < 0) return false;
+    stamina = saturate(left);
     if (!accepts && !force) return true;
     startMotion(actNum);
     playEffect(target->sound);
@@ -384,8 +393,8 @@ bool Fighter::servePlayerQueue() {
 Fighter* Fighter::recover() {
     const int idleFirst = ctrlSet * 100 + kNeutralStanceA;
     if (curAct >= idleFirst && curAct <= idleFirst + 3) {
-        hp = std::min(hp + hpRec, hpLimit);
-        stamina = std::min(stamina + stmnRec, stmnMax);
+        hp = saturate(std::min(Wide{hp} + hpRec, Wide{hpLimit}));
+        stamina = saturate(std::min(Wide{stamina} + stmnRec, Wide{stmnMax}));
     }
     return this;
 }
@@ -468,10 +477,10 @@ int Fighter::doAttack(Fighter* defender) {
     const int exhaustion =
         defender->stamina < static_cast<int>(static_cast<float>(defender->staminaLimit) * 0.1f) ? 12 : 10;
 
-    defender->hp -= damage * exhaustion / 10;
-    defender->hpLimit -= damage * crushShare * exhaustion / 100;
-    defender->knockBack = static_cast<float>(back * exhaustion / 10);
-    defender->damageHold = stun * exhaustion / 10;
+    defender->hp = saturate(defender->hp - Wide{damage} * exhaustion / 10);
+    defender->hpLimit = saturate(defender->hpLimit - Wide{damage} * crushShare * exhaustion / 100);
+    defender->knockBack = static_cast<float>(saturate(Wide{back} * exhaustion / 10));
+    defender->damageHold = saturate(Wide{stun} * exhaustion / 10);
 
     if (defender->changeMotion_Damage(kind, guardValue) == -1) {
         playEffect(kGuardSound);
@@ -493,7 +502,7 @@ int Fighter::switchAiIdlingFlag(Fighter* opponent) {
     const int set = ctrlSet & 1;
     const bool near = distance < suitableDistance[set];
     const int style = thinkStyle[set];
-    const int band = stamina >= stmnMax * 3 / 4 ? 0 : (stamina >= stmnMax * 2 / 4 ? 1 : 2);
+    const int band = stamina >= Wide{stmnMax} * 3 / 4 ? 0 : (stamina >= Wide{stmnMax} * 2 / 4 ? 1 : 2);
     const bool freshOpponent = opponent->stamina > opponent->stmnMax / 4;
     const bool weak = hp <= hpLimit / 6;
     const int r = static_cast<int>(eng::random().next() % 100);  // drawn on every call

@@ -1,5 +1,6 @@
 // Attack resolution, movement and regeneration.
 #include <algorithm>
+#include <climits>
 
 #include "ModelTestSupport.h"
 
@@ -66,14 +67,19 @@ TEST_F(Combat, ReachBoxMeetsBodyBoxWithTouchingEdgesCounting) {
     };
     // Reach 100; the body is 64 wide and both boxes 256 high.
     const Case cases[] = {
-        {1, 300, 160, 432, 160, true},                                     // 300 + 100 touches 432 - 32
-        {1, 300, 160, 432.5f, 160, false}, {1, 300, 160, 268, 160, true},  // body's right edge touches the
-                                                                           // attacker's centre
-        {1, 300, 160, 267, 160, false},                                    // behind the attacker
-        {2, 400, 160, 268, 160, true},                                     // 400 - 100 touches 268 + 32
-        {2, 400, 160, 267.5f, 160, false}, {2, 400, 160, 432, 160, true}, {2, 400, 160, 433, 160, false},
+        {1, 300, 160, 432, 160, true},  // 300 + 100 touches 432 - 32
+        {1, 300, 160, 432.5f, 160, false},
+        {1, 300, 160, 268, 160, true},   // body's right edge touches the
+                                         // attacker's centre
+        {1, 300, 160, 267, 160, false},  // behind the attacker
+        {2, 400, 160, 268, 160, true},   // 400 - 100 touches 268 + 32
+        {2, 400, 160, 267.5f, 160, false},
+        {2, 400, 160, 432, 160, true},
+        {2, 400, 160, 433, 160, false},
         {1, 300, 160, 400, 416, true},  // boxes touch vertically
-        {1, 300, 160, 400, 416.5f, false}, {1, 300, 160, 400, -96, true}, {1, 300, 160, 400, -97, false},
+        {1, 300, 160, 400, 416.5f, false},
+        {1, 300, 160, 400, -96, true},
+        {1, 300, 160, 400, -97, false},
     };
     for (const Case& c : cases) {
         attacker->initialize(c.side);
@@ -269,6 +275,33 @@ TEST_F(Combat, HitPointsAndTheirCeilingMayFallBelowZero) {
     EXPECT_EQ(attacker->doAttack(defender.get()), 1);
     EXPECT_EQ(defender->hp, -45);
     EXPECT_EQ(defender->hpLimit, -7);
+}
+
+TEST_F(Combat, ExtremeDataSaturatesInsteadOfOverflowing) {
+    defender->stamina = 0;  // exhausted: x 12
+    Motion huge = makeAttack(1, INT_MAX, 120);
+    huge.attackStopPower = INT_MAX;
+    huge.attackStopBack = INT_MAX;
+    armAttack(huge);
+    EXPECT_EQ(attacker->doAttack(defender.get()), 1);
+    EXPECT_EQ(defender->hp, INT_MIN);
+    EXPECT_EQ(defender->hpLimit, 1000 - static_cast<long long>(INT_MAX) * 2 * 12 / 100);
+    EXPECT_EQ(defender->damageHold, INT_MAX);
+
+    attacker->setMotion(1300, makeMotion({{INT_MAX, 0, 1}, {0, 0, 1}}, 100));
+    attacker->changeMotion(1300, true);
+    attacker->itemFrames = INT_MAX - 1;
+    EXPECT_EQ(attacker->updateMotion(), 0);
+    EXPECT_EQ(attacker->updateMotion(), 0);  // held: the count is beyond any wait
+    EXPECT_EQ(attacker->itemFrames, INT_MAX);
+    EXPECT_EQ(attacker->curItem, 0);
+
+    attacker->hp = INT_MAX - 1;
+    attacker->hpLimit = INT_MAX;
+    attacker->hpRec = INT_MAX;
+    attacker->initialize(1);
+    attacker->recover();
+    EXPECT_EQ(attacker->hp, INT_MAX);
 }
 
 TEST_F(Combat, InTheSameStepThePlayersAttackLandsFirstAndCancelsTheOpponents) {
