@@ -1,5 +1,7 @@
 // A view of local HTML pages (litehtml with a document container of our own), as a node. Pages
-// scale to fit the view's width; links open inside the view; the mouse wheel and drags scroll.
+// are laid out at the view's width (with scalesPageToFit, content wider than that is scaled
+// down to fit); links to other local pages open inside the view; drags and the mouse wheel
+// scroll. The content size is the view's size; the anchor is its centre.
 #pragma once
 
 #include <functional>
@@ -7,6 +9,7 @@
 #include <string>
 
 #include "eng/Node.h"
+#include "eng/Renderer.h"
 
 namespace eng {
 
@@ -17,7 +20,9 @@ public:
     static std::shared_ptr<WebView> create() { return make<WebView>(); }
 
     // Loads an asset file ("tutorial/e_index.html"); finished or failed is reported through the
-    // callbacks on a later tick (never inside this call).
+    // callbacks on a later tick (never inside this call). Links followed in the page go through
+    // the same steps: should-start, then finished or failed. A page that fails leaves the page
+    // already shown (or a blank view).
     void loadFile(const std::string& assetName);
     const std::string& currentFile() const { return currentFile_; }
     void setScalesPageToFit(bool on) { scalesPageToFit_ = on; }
@@ -33,9 +38,14 @@ public:
     std::function<void(WebView&, const std::string& url)> onDidFailLoading;
     std::function<void(WebView&)> onTouched;
 
-    // Scroll position in design units from the top of the page.
+    // Scroll position in design units from the top of the page, kept within the page.
     float scrollY() const { return scrollY_; }
     void scrollBy(float dy);
+    // Height of the laid-out page in design units (0 before a page has loaded).
+    float pageHeight() const;
+
+    // The whole current page as painted (for checks and screenshots); false before a page loaded.
+    bool pixelsOfPage(Image& out) const;
 
     void update(float dt) override;
     void draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity) override;
@@ -45,6 +55,10 @@ public:
     struct Impl;
 
 private:
+    void navigate(const std::string& url);
+    void relayout();
+    float outputDensity() const;
+
     std::unique_ptr<Impl> impl_;
     std::string currentFile_;
     bool scalesPageToFit_ = false;
