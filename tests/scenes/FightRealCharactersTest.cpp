@@ -1,0 +1,57 @@
+// Every shipped character in a fight scene: built from its own file and pictures, played for ten
+// seconds of gestures against its stage opponent without the scene losing its footing.
+#include "SceneTestSupport.h"
+
+#include "eng/Sprite.h"
+
+namespace {
+
+class RealCharacters : public FightSceneTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override {
+        FightSceneTest::SetUp();
+        eng::files().clearSearchPaths();
+        eng::files().addSearchPath(ZARVOK_TEST_RESOURCES);
+    }
+};
+
+}  // namespace
+
+TEST_P(RealCharacters, FightTenSecondsOfGesturesAgainstTheirStageOpponent) {
+    const int chara = GetParam();
+    if (!eng::files().exists(characterFileFor(chara))) GTEST_SKIP() << "no generated character files";
+    SceneFighting* s = start(2, chara, kOpponentOrder[chara - 1]);
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(s->loadFailed) << s->loadError;
+    EXPECT_FALSE(s->player->name.empty());
+    skipLeadIn();
+    const eng::Vec2 flicks[] = {{0, 0}, {60, 0}, {0, 0}, {-60, 0}, {0, 60}, {0, -60}, {60, 0}, {0, 0}};
+    for (int step = 0; step < 600 && s->fightPhase == 4; ++step) {
+        if (step % 15 == 0) {
+            const eng::Vec2 d = flicks[(step / 15) % 8];
+            down(at::open);
+            if (step % 45 == 0) clock->advanceMicros(100000);  // now and then a charged gesture
+            ticks(1);
+            move(at::open + d);
+            up(at::open + d);
+        } else {
+            ticks(1);
+        }
+        if (step == 300) touch(at::switchButton);
+    }
+    for (int index = 0; index < 2; ++index) {
+        const auto* sprite = s->ringSprite->getChildByTag<eng::Sprite>(index == 0 ? 4 : 3);
+        // The picture shown is one of the fighter's own sheets.
+        bool ownSheet = false;
+        for (const auto& sheet : s->sheetTextures[index]) ownSheet = ownSheet || (sheet && sheet.get() == sprite->getTexture());
+        EXPECT_TRUE(ownSheet) << "character " << chara << " sprite " << index;
+    }
+    const float ringWidth = s->ringSprite->getContentSize().width;
+    for (const Fighter* f : {s->player.get(), s->opponent.get()}) {
+        EXPECT_GE(f->posX, 0.0f);
+        EXPECT_LE(f->posX, ringWidth);
+    }
+    EXPECT_LT(s->player->posX, s->opponent->posX);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shipped, RealCharacters, ::testing::Range(1, 13));
