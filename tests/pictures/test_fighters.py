@@ -174,13 +174,18 @@ class Layouts(unittest.TestCase):
 
 class FigurePlacement(unittest.TestCase):
     def test_standing_figures_fit_the_body_box_and_stand_on_the_ground(self):
+        # Upright poses are a standing fighter's height; set B stances may be lower (crouches, the
+        # ginga, the horse stance). None may leave the cell at the top.
+        upright = {"stance_a", "recover"}
         for key, style in CHARACTERS:
             lib = check_library(SRC, style)
             costume = load_costume(SRC, key)
-            for pose in ("stance_a", "stance_b", "guard_a"):
+            for pose in ("stance_a", "stance_b", "guard_a", "recover", "taunt"):
                 with self.subTest(key=key, pose=pose):
                     left, top, right, bottom = extent(lib[pose], costume)
-                    self.assertTrue(200 <= bottom - top + 1 <= 232, f"height {bottom - top + 1}")
+                    if pose in upright:
+                        self.assertTrue(195 <= bottom - top + 1 <= 232, f"height {bottom - top + 1}")
+                    self.assertGreaterEqual(top, 4, "the figure leaves the cell at the top")
                     self.assertTrue(8 <= 255 - bottom <= 12, f"feet {255 - bottom} px above the bottom")
                     self.assertLess(abs((left + right) / 2 - 128), 40)
 

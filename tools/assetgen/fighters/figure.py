@@ -437,7 +437,13 @@ def _leg(p, sk, look, side, g, depth):
         loose = 1.32
     if cover > 0:
         end = lerp(hp, kn, min(cover, 1.0))
-        p.capsule(hp, end, ta * (loose + 0.05), lerp((ta, 0), (tb, 0), min(cover, 1.0))[0] * loose, bc)
+        r_top, r_end = ta * (loose + 0.05), lerp((ta, 0), (tb, 0), min(cover, 1.0))[0] * loose
+        if cover < 1.0:
+            # Short legs end in a straight hem rather than a rounded cap.
+            p.capsule(hp, hp, r_top, 0, bc)
+            p.band(hp, end, 0.0, 1.0, r_top, r_end, bc)
+        else:
+            p.capsule(hp, end, r_top, r_end, bc)
         if cover > 1.0:
             end2 = lerp(kn, an, cover - 1.0)
             p.capsule(kn, end2, tb * loose, sb * loose * 1.25, bc)
@@ -557,7 +563,9 @@ def _head(p, sk, look, g, pose):
     # Ear.
     p.capsule(hp(0.12, -0.12), hp(-0.15, -0.16), 3.0, 2.6, shade(skin, 0.92))
     if look.beard:
-        p.capsule(hp(-0.55, 0.45), hp(-0.8, 0.2), 4.0, 5.0, look.beard)
+        # A short beard along the jaw and chin.
+        p.line([hp(-0.05, -0.2), hp(-0.55, 0.05), hp(-0.85, 0.45), hp(-0.72, 0.85), hp(-0.45, 0.9)],
+               look.beard, 3.2)
     style = look.hair_style
     hair = look.hair
     if style != "bald":
