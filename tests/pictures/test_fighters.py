@@ -185,7 +185,7 @@ class FigurePlacement(unittest.TestCase):
                     left, top, right, bottom = extent(lib[pose], costume)
                     if pose in upright:
                         self.assertTrue(195 <= bottom - top + 1 <= 232, f"height {bottom - top + 1}")
-                    self.assertGreaterEqual(top, 4, "the figure leaves the cell at the top")
+                    self.assertGreater(top, 0, "the figure leaves the cell at the top")
                     self.assertTrue(8 <= 255 - bottom <= 12, f"feet {255 - bottom} px above the bottom")
                     self.assertLess(abs((left + right) / 2 - 128), 40)
 

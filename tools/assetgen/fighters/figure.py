@@ -276,8 +276,8 @@ class Look:
 
 
 def _lowest_ink(pose, look):
-    """Bottom of everything the figure paints with its pelvis at the cell's centre, for poses that
-    lie, sit or fall: measured on a recording surface so every garment and glove counts."""
+    """Bottom of everything the figure paints with its pelvis at the cell's centre, measured on a
+    recording surface so every garment and glove counts."""
     rec = cairo.RecordingSurface(cairo.CONTENT_COLOR_ALPHA, None)
     sk = Skeleton(pose, look.build, (CELL / 2, CELL / 2))
     _paint(cairo.Context(rec), sk, look, pose, halo=False)
@@ -288,7 +288,8 @@ def _lowest_ink(pose, look):
 def draw_figure(ctx, pose, costume, halo=True):
     """Draws one fighter in `pose` and `costume` with its pelvis near the cell's centre."""
     look = Look(costume)
-    if pose.get("ground") == "body":
+    if pose.get("ground", "feet") != "none":
+        # Whatever paints lowest (a sole, a knee on the floor, a loose trouser leg) rests on the ground.
         dx, dy = pose.get("offset", [0, 0])
         shift = CELL - GROUND_GAP - _lowest_ink(pose, look) - pose.get("lift", 0) + dy
         sk = Skeleton(pose, look.build, (CELL / 2 + dx, CELL / 2 + shift))
