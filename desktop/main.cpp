@@ -1,2 +1,47 @@
-// Entry point of the desktop program (the host does the work).
-int main() { return 0; }
+// The desktop program: the game (or, with --demo, the engine's demo scene) under the window or
+// headless host. See README, "Headless mode and input files".
+#include <cstring>
+#include <memory>
+
+#include "AppDelegate.h"
+#include "eng/Application.h"
+#include "eng/Director.h"
+#include "eng/Host.h"
+
+namespace eng {
+std::shared_ptr<Scene> makeDemoScene();
+}
+
+namespace {
+
+// Shows the engine at work without the game: a picture, a framed label and moving parts.
+class DemoApplication : public eng::Application {
+public:
+    bool applicationDidFinishLaunching() override {
+        auto& director = eng::Director::getInstance();
+        director.setDesignResolution(800, 480, eng::ResolutionPolicy::ShowAll);
+        director.runWithScene(eng::makeDemoScene());
+        return true;
+    }
+    void applicationDidEnterBackground() override { eng::Director::getInstance().stopAnimation(); }
+    void applicationWillEnterForeground() override { eng::Director::getInstance().startAnimation(); }
+};
+
+bool wantsDemo(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--demo") == 0) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::vector<std::string> resources = {ZARVOK_RESOURCES_DIR};
+    if (wantsDemo(argc, argv)) {
+        DemoApplication demo;
+        return eng::runDesktop(argc, argv, demo, resources);
+    }
+    AppDelegate app;
+    return eng::runDesktop(argc, argv, app, resources);
+}

@@ -1,0 +1,171 @@
+// The host: what owns the process around the engine. It opens the output (a window, or an
+// off-screen picture with no display at all), installs the renderer, text rasterizer, audio, clock
+// and settings store, runs the application object and drives frames, and can replay scripted input
+// and save screenshots. No SDL in this header.
+//
+// Scenario tests use the headless host directly:
+//
+//     eng::HeadlessHost host;                    // 800 x 480, test clock, assets from ZARVOK_RESOURCES_DIR
+//     eng::Director::getInstance().runWithScene(makeMyScene());
+//     host.step(60);                             // one second: 60 frames, one logic tick each
+//     host.tap(400, 240);                        // touch down and up at design coordinates
+//     host.key(eng::KeyCode::Back);
+//     host.step();
+//     eng::Image shot;
+//     ASSERT_TRUE(host.screenshot(shot));        // the last frame, RGBA at output size
+//     EXPECT_EQ(shot.at(10, 10), (eng::Color4B{31, 31, 31, 255}));
+//
+// The host resets the director when it is made and when it is destroyed, and puts the previous
+// renderer, clock, audio engine and settings store back, so every test starts from a clean engine.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "eng/Input.h"
+#include "eng/Renderer.h"
+
+namespace eng {
+
+class Application;
+class Audio;
+class Clock;
+class Settings;
+
+// One line of an input file: what happens at the start of which frame.
+struct ScriptedEvent {
+    enum class Kind { Down, Move, Up, Cancel, Key, Text, Scroll };
+    std::uint64_t frame = 0;
+    Kind kind = Kind::Down;
+    Vec2 at;          // design units (touches, scroll)
+    int touchId = 0;  // the mouse's touch
+    KeyCode key = KeyCode::Unknown;
+    std::string text;
+    float dy = 0;  // scroll amount, > 0 scrolls the content up
+    int line = 0;  // line of the input file, for messages
+};
+
+// A file of timed input, one event a line: "FRAME down X Y", "FRAME move X Y", "FRAME up X Y",
+// "FRAME cancel X Y", "FRAME key NAME" (back, menu, enter, backspace, left, right, up, down, space),
+// "FRAME text SOME TEXT" (the rest of the line), "FRAME scroll X Y DY". Blank lines and lines that
+// start with '#' are skipped; on other lines except text, '#' starts a comment.
+struct InputScript {
+    std::vector<ScriptedEvent> events;  // in frame order (lines of the same frame in file order)
+    // False with a message "LINE: reason" when a line cannot be read; `out` is then unchanged.
+    static bool parse(const std::string& text, InputScript& out, std::string& error);
+    static bool load(const std::string& path, InputScript& out, std::string& error);
+};
+
+// Sends one scripted event to the engine, as the desktop host would: keys become a press and a
+// release; Backspace and Enter, and text, go to the text-input sink while there is one.
+void deliverScriptedEvent(const ScriptedEvent& event);
+
+// What a host sets up before the application starts.
+struct HostConfig {
+    int width = 800;   // output pixels (a window's first size; 0 x 0: fit the display)
+    int height = 480;
+    std::vector<std::string> resourceDirs;  // asset search paths, tried in order (replace the current ones)
+    std::string settingsPath;               // the settings file; "" keeps the current store
+    // The clock: a TickClock starting at this many seconds since the epoch (1/60 s per tick).
+    std::optional<std::int64_t> clockStartSeconds;
+    bool deviceAudio = false;  // true: the sound device (silent when none); false: the silent engine
+};
+
+// The start of the clock in headless runs that name no seed: 2025-01-01 00:00:00 UTC.
+inline constexpr std::int64_t kDefaultHeadlessClockStart = 1735689600;
+
+// Renders off-screen with the software renderer; needs no display. Each frame is exactly one logic
+// tick followed by one draw. Made with only a size, it uses the test clock at
+// kDefaultHeadlessClockStart, the silent audio engine, and the asset folder of the build
+// (ZARVOK_RESOURCES_DIR from the environment, when set, else the search paths already there).
+class HeadlessHost {
+public:
+    explicit HeadlessHost(int width = 800, int height = 480);
+    explicit HeadlessHost(const HostConfig& config);
+    ~HeadlessHost();
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
+
+    // False when the off-screen renderer could not be made (error() says why).
+    bool ok() const { return ok_; }
+    const std::string& error() const { return error_; }
+
+    // Runs frames: scripted events due at the frame, then Director::tick(), then the draw. While the
+    // director's animation is stopped a frame only counts.
+    void step(int frames = 1);
+    // Frames run so far, which is also the number of the next frame.
+    std::uint64_t frame() const { return frame_; }
+
+    // The last drawn frame, RGBA at output size. False before the first frame.
+    bool screenshot(Image& out);
+    bool saveScreenshot(const std::string& pngPath);
+
+    // Input now, at design coordinates (the running scene's coordinates).
+    void touchDown(float x, float y, int id = 0);
+    void touchMove(float x, float y, int id = 0);
+    void touchUp(float x, float y, int id = 0);
+    void tap(float x, float y, int id = 0);  // down and up at the same place
+    void key(KeyCode key);                   // press and release
+    void text(const std::string& utf8);      // to the text-input sink, when there is one
+
+    // Adds events to deliver at their frames (frames already run are delivered at the next step).
+    void feed(const InputScript& script);
+
+    // Runs an application: applicationDidFinishLaunching, then `frames` frames (fewer when the
+    // application ends itself), saving the screenshots asked for after their frame is drawn.
+    // Returns 0, or 4 when launching fails or a screenshot cannot be written.
+    int runApplication(Application& app, std::uint64_t frames, const std::map<std::uint64_t, std::string>& shots);
+
+private:
+    void setUp(const HostConfig& config);
+    bool ok_ = false;
+    std::string error_;
+    std::uint64_t frame_ = 0;
+    std::vector<ScriptedEvent> pending_;
+    std::size_t nextEvent_ = 0;
+    std::unique_ptr<Renderer> previousRenderer_;
+    std::unique_ptr<Clock> previousClock_;
+    std::unique_ptr<Audio> previousAudio_;
+    std::unique_ptr<Settings> previousSettings_;
+    bool replacedClock_ = false;
+    bool replacedSettings_ = false;
+    bool replacedAudio_ = false;
+};
+
+// Writes an RGBA picture as PNG. False when the file cannot be written.
+bool savePng(const Image& image, const std::string& path);
+
+// The desktop program's command line (see README, "Headless mode and input files").
+struct CommandLine {
+    bool headless = false;
+    bool help = false;
+    std::optional<std::uint64_t> frames;             // run this many frames, then end
+    std::map<std::uint64_t, std::string> screenshots;  // frame -> PNG file
+    std::string inputFile;
+    std::optional<std::int64_t> seed;
+    std::string resourcesDir;  // "" = the defaults
+    std::string configDir;     // "" = the XDG configuration folder
+    int windowWidth = 0, windowHeight = 0;  // 0 = the default size
+    std::map<std::string, std::string> gameOptions;  // options the host does not know
+};
+
+// Exit codes of the desktop program.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitBadArguments = 2;
+inline constexpr int kExitNoResources = 3;
+inline constexpr int kExitRuntimeFailure = 4;
+
+// False with a message when the arguments (without the program name) are wrong.
+bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
+std::string commandLineHelp(const std::string& program);
+
+// The whole desktop program: parses the command line, finds the resources, opens a window or runs
+// headless, and runs the application. `defaultResourceDirs` are tried when --resources is absent
+// (the first that exists is used). Returns the exit code.
+int runDesktop(int argc, char** argv, Application& app, const std::vector<std::string>& defaultResourceDirs);
+
+}  // namespace eng

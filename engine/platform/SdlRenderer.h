@@ -1,0 +1,64 @@
+// The SDL_Renderer implementation of the drawing seam: a window's renderer (accelerated where
+// available, software otherwise) or a software renderer drawing into an off-screen RGBA surface.
+#pragma once
+
+#include <SDL.h>
+
+#include <memory>
+#include <string>
+
+#include "eng/Renderer.h"
+
+namespace eng::platform {
+
+// Owns the SDL objects together, so that textures (which keep it alive) are destroyed before the
+// renderer and the window they belong to.
+struct SdlCore {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Surface* surface = nullptr;  // headless only
+    ~SdlCore();
+};
+
+class SdlRenderer : public Renderer {
+public:
+    // Off-screen software rendering of `width` x `height` pixels; nullptr (and `error`) on failure.
+    static std::unique_ptr<SdlRenderer> createHeadless(int width, int height, std::string& error);
+    // Takes the window over; tries an accelerated renderer with vsync first.
+    static std::unique_ptr<SdlRenderer> createForWindow(SDL_Window* window, std::string& error);
+
+    SDL_Window* window() const { return core_->window; }
+    bool isHeadless() const { return core_->surface != nullptr; }
+    // In a window the pixels are gone after presenting: while this is on, each frame is copied
+    // before it is presented so that readPixels() can return it.
+    void setKeepFrames(bool keep) { keepFrames_ = keep; }
+
+    std::shared_ptr<Texture> loadTexture(const std::string& fullPath) override;
+    std::shared_ptr<Texture> createTexture(const Image& image) override;
+    void setViewport(Size designSize, float scale, float offsetX, float offsetY) override;
+    Size outputSizePixels() const override;
+    void beginFrame(const Color4B& clearColor) override;
+    void drawTriangles(const Texture* texture, const Vertex* vertices, std::size_t count,
+                       const BlendFunc& blend) override;
+    void drawQuad(const Texture* texture, const Rect& srcPixels, const Affine& toWorld, const Size& size,
+                  const Color4B& color, const BlendFunc& blend, bool flipX) override;
+    void endFrame() override;
+    bool readPixels(Image& out) override;
+
+private:
+    explicit SdlRenderer(std::shared_ptr<SdlCore> core);
+    SDL_Texture* nativeTexture(const Texture* texture);
+    SDL_BlendMode blendModeFor(const BlendFunc& blend, SDL_Texture* texture);
+    SDL_FPoint toPixels(const Vec2& world) const;
+    bool readNow(Image& out);
+
+    std::shared_ptr<SdlCore> core_;
+    Size design_{800, 480};
+    float scale_ = 1.0f, offsetX_ = 0.0f, offsetY_ = 0.0f;
+    bool keepFrames_ = false;
+    Image lastFrame_;
+    bool hasLastFrame_ = false;
+    bool warnedForeign_ = false;
+};
+
+}  // namespace eng::platform

@@ -1,0 +1,310 @@
+// The windowed host: an SDL window (resizable, letter-boxed), the mouse as the one touch, real touch
+// screens where there are any, keys for the device's back and menu buttons, text entry for
+// text-input sinks, the mouse wheel, focus changes as background and foreground, and the frame loop.
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "HostPlatform.h"
+#include "SdlRenderer.h"
+#include "eng/Application.h"
+#include "eng/Audio.h"
+#include "eng/Clock.h"
+#include "eng/Director.h"
+#include "eng/Files.h"
+#include "eng/Log.h"
+#include "eng/Settings.h"
+
+namespace eng::platform {
+namespace {
+
+constexpr int kMouseTouchId = 0;
+constexpr int kFingerTouchBase = 1;
+
+class WindowHost {
+public:
+    WindowHost(Application& app, SdlRenderer& renderer) : app_(app), renderer_(renderer) {}
+
+    // One pass over the pending events. False when the window was closed.
+    bool pumpEvents() {
+        syncTextInput();
+        SDL_Event e;
+        while (SDL_PollEvent(&e) != 0) {
+            if (!handle(e)) return false;
+        }
+        return true;
+    }
+
+    void waitForEvent(int ms) {
+        SDL_Event e;
+        if (SDL_WaitEventTimeout(&e, ms) != 0) SDL_PushEvent(&e);
+    }
+
+private:
+    EventDispatcher& dispatcher() { return Director::getInstance().getEventDispatcher(); }
+
+    // Window coordinates to design units (renderer output may have more pixels than the window).
+    Vec2 toDesign(float wx, float wy) {
+        int ww = 1, wh = 1;
+        SDL_GetWindowSize(renderer_.window(), &ww, &wh);
+        const Size out = renderer_.outputSizePixels();
+        const float sx = ww > 0 ? out.width / static_cast<float>(ww) : 1.0f;
+        const float sy = wh > 0 ? out.height / static_cast<float>(wh) : 1.0f;
+        return Director::getInstance().outputToDesign(wx * sx, wy * sy);
+    }
+    Vec2 fingerToDesign(float nx, float ny) {
+        const Size out = renderer_.outputSizePixels();
+        return Director::getInstance().outputToDesign(nx * out.width, ny * out.height);
+    }
+
+    void syncTextInput() {
+        const bool wanted = dispatcher().textInputSink() != nullptr;
+        if (wanted && SDL_IsTextInputActive() == SDL_FALSE) SDL_StartTextInput();
+        if (!wanted && SDL_IsTextInputActive() == SDL_TRUE) SDL_StopTextInput();
+    }
+
+    KeyCode keyFor(const SDL_Keysym& k, bool typing) const {
+        switch (k.sym) {
+            case SDLK_ESCAPE:
+            case SDLK_AC_BACK: return KeyCode::Back;
+            case SDLK_F2:
+            case SDLK_MENU:
+            case SDLK_APPLICATION: return KeyCode::Menu;
+            // While text is typed, M is a letter.
+            case SDLK_m: return typing ? KeyCode::Unknown : KeyCode::Menu;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: return KeyCode::Enter;
+            case SDLK_BACKSPACE: return KeyCode::Backspace;
+            case SDLK_LEFT: return KeyCode::Left;
+            case SDLK_RIGHT: return KeyCode::Right;
+            case SDLK_UP: return KeyCode::Up;
+            case SDLK_DOWN: return KeyCode::Down;
+            case SDLK_SPACE: return typing ? KeyCode::Unknown : KeyCode::Space;
+            default: return KeyCode::Unknown;
+        }
+    }
+
+    void handleKey(const SDL_KeyboardEvent& k, bool down) {
+        TextInputSink* sink = dispatcher().textInputSink();
+        if (sink != nullptr && down) {
+            if (k.keysym.sym == SDLK_BACKSPACE) {
+                sink->deleteBackward();
+                return;
+            }
+            if (k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER) {
+                sink->returnPressed();
+                return;
+            }
+        }
+        if (sink != nullptr && (k.keysym.sym == SDLK_BACKSPACE || k.keysym.sym == SDLK_RETURN ||
+                                k.keysym.sym == SDLK_KP_ENTER)) {
+            return;  // the release of a key the sink took
+        }
+        if (k.repeat != 0) return;
+        const KeyCode code = keyFor(k.keysym, sink != nullptr);
+        if (code == KeyCode::Unknown) return;
+        if (down) {
+            dispatcher().keyDown(code);
+        } else {
+            dispatcher().keyUp(code);
+        }
+    }
+
+    void handleWindow(const SDL_WindowEvent& w) {
+        switch (w.event) {
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                if (!inBackground_) {
+                    inBackground_ = true;
+                    app_.applicationDidEnterBackground();
+                }
+                break;
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (inBackground_) {
+                    inBackground_ = false;
+                    app_.applicationWillEnterForeground();
+                }
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED: {
+                const Size out = renderer_.outputSizePixels();
+                Director::getInstance().setFrameSize(out.width, out.height);
+                break;
+            }
+            default: break;
+        }
+    }
+
+    bool handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: return false;
+            case SDL_WINDOWEVENT: handleWindow(e.window); break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                    mouseDown_ = true;
+                    dispatcher().touchDown(kMouseTouchId, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                }
+                break;
+            case SDL_MOUSEMOTION:
+                if (mouseDown_ && e.motion.which != SDL_TOUCH_MOUSEID) {
+                    dispatcher().touchMove(kMouseTouchId, toDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                }
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (mouseDown_ && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                    mouseDown_ = false;
+                    dispatcher().touchUp(kMouseTouchId, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                }
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP: {
+                const int id = kFingerTouchBase + static_cast<int>(e.tfinger.fingerId & 0xffff);
+                const Vec2 at = fingerToDesign(e.tfinger.x, e.tfinger.y);
+                if (e.type == SDL_FINGERDOWN) dispatcher().touchDown(id, at);
+                if (e.type == SDL_FINGERMOTION) dispatcher().touchMove(id, at);
+                if (e.type == SDL_FINGERUP) dispatcher().touchUp(id, at);
+                break;
+            }
+            case SDL_MOUSEWHEEL: {
+                int mx = 0, my = 0;
+                SDL_GetMouseState(&mx, &my);
+                float dy = e.wheel.preciseY;
+                if (e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) dy = -dy;
+                dispatcher().scroll(toDesign(static_cast<float>(mx), static_cast<float>(my)), dy);
+                break;
+            }
+            case SDL_KEYDOWN: handleKey(e.key, true); break;
+            case SDL_KEYUP: handleKey(e.key, false); break;
+            case SDL_TEXTINPUT:
+                if (TextInputSink* sink = dispatcher().textInputSink()) sink->insertText(e.text.text);
+                break;
+            case SDL_TEXTEDITING:
+                if (TextInputSink* sink = dispatcher().textInputSink()) sink->setComposition(e.edit.text);
+                break;
+            default: break;
+        }
+        return true;
+    }
+
+    Application& app_;
+    SdlRenderer& renderer_;
+    bool mouseDown_ = false;
+    bool inBackground_ = false;
+};
+
+// 1200 x 720 where the display has room, else the largest 5:3 size in 90% of it.
+void chooseWindowSize(int& w, int& h) {
+    if (w > 0 && h > 0) return;
+    w = 1200;
+    h = 720;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+        const float fit = std::min(0.9f * usable.w / w, 0.9f * usable.h / h);
+        if (fit < 1.0f) {
+            w = static_cast<int>(w * fit);
+            h = static_cast<int>(h * fit);
+        }
+    }
+}
+
+}  // namespace
+
+int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFrames,
+                const std::map<std::uint64_t, std::string>& shots, std::string& error) {
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        error = std::string("cannot open a window: no display (") + SDL_GetError() +
+                "). Run with --headless to play without a display.";
+        return kExitRuntimeFailure;
+    }
+    // With no display SDL falls back to drivers that show nothing; that is only wanted when asked for.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* requested = std::getenv("SDL_VIDEODRIVER");
+    const std::string current = driver != nullptr ? driver : "";
+    if ((current == "offscreen" || current == "dummy") && (requested == nullptr || current != requested)) {
+        error = "cannot open a window: no display was found (no X11 or Wayland). Run with --headless to play "
+                "without a display.";
+        SDL_Quit();
+        return kExitRuntimeFailure;
+    }
+    int w = config.width, h = config.height;
+    chooseWindowSize(w, h);
+    const std::string title = app.viewName().empty() ? "Zarvok" : app.viewName();
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window == nullptr) {
+        error = std::string("cannot open a window (") + SDL_GetError() + "). Run with --headless to play without a display.";
+        SDL_Quit();
+        return kExitRuntimeFailure;
+    }
+    SDL_StopTextInput();
+    SDL_SetWindowMinimumSize(window, 200, 120);
+    std::string why;
+    auto owned = SdlRenderer::createForWindow(window, why);
+    if (!owned) {
+        SDL_DestroyWindow(window);
+        error = why;
+        SDL_Quit();
+        return kExitRuntimeFailure;
+    }
+    SdlRenderer* rendererPtr = owned.get();
+    auto previousRenderer = setRenderer(std::move(owned));
+    if (config.clockStartSeconds) {
+        setClock(std::make_unique<TickClock>(WallTime{static_cast<std::int32_t>(*config.clockStartSeconds), 0}));
+    }
+    setAudio(config.deviceAudio ? makeDeviceAudio() : makeSilentAudio());
+    if (!config.resourceDirs.empty()) {
+        files().clearSearchPaths();
+        for (const auto& dir : config.resourceDirs) files().addSearchPath(dir);
+    }
+    if (!config.settingsPath.empty()) setSettings(std::make_unique<Settings>(config.settingsPath));
+    Director& director = Director::getInstance();
+    const Size out = rendererPtr->outputSizePixels();
+    director.setFrameSize(out.width, out.height);
+
+    int code = kExitOk;
+    if (!app.applicationDidFinishLaunching()) {
+        error = "the application failed to start";
+        code = kExitRuntimeFailure;
+    } else {
+        if (!app.viewName().empty()) SDL_SetWindowTitle(window, app.viewName().c_str());
+        WindowHost host(app, *rendererPtr);
+        std::uint64_t frame = 0;
+        Uint64 last = SDL_GetPerformanceCounter();
+        const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
+        while (!director.isEnding()) {
+            if (!host.pumpEvents()) break;
+            const Uint64 now = SDL_GetPerformanceCounter();
+            const double elapsed = static_cast<double>(now - last) / frequency;
+            last = now;
+            if (!director.isAnimating()) {
+                host.waitForEvent(100);  // in the background: no frames, no busy loop
+                continue;
+            }
+            const bool shoot = shots.count(frame) != 0;
+            rendererPtr->setKeepFrames(shoot);
+            director.mainLoop(elapsed);
+            if (shoot) {
+                Image img;
+                if (!rendererPtr->readPixels(img) || !savePng(img, shots.at(frame))) {
+                    error = "cannot save the screenshot " + shots.at(frame);
+                    code = kExitRuntimeFailure;
+                    break;
+                }
+            }
+            ++frame;
+            if (maxFrames != 0 && frame >= maxFrames) break;
+            // Without vsync the loop would spin: keep to the animation interval.
+            const double spent = static_cast<double>(SDL_GetPerformanceCounter() - now) / frequency;
+            const double wait = director.getAnimationInterval() - spent;
+            if (wait > 0.002) SDL_Delay(static_cast<Uint32>(wait * 1000.0 * 0.9));
+        }
+    }
+    director.reset();
+    setAudio(nullptr);
+    setRenderer(std::move(previousRenderer));
+    SDL_Quit();
+    return code;
+}
+
+}  // namespace eng::platform

@@ -1,0 +1,172 @@
+// Files of timed input for headless runs: parsing, and delivery of one event to the engine.
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+#include "eng/Director.h"
+#include "eng/Host.h"
+#include "eng/Log.h"
+
+namespace eng {
+namespace {
+
+struct KeyName {
+    const char* name;
+    KeyCode code;
+};
+constexpr KeyName kKeyNames[] = {
+    {"back", KeyCode::Back},   {"menu", KeyCode::Menu},   {"enter", KeyCode::Enter}, {"return", KeyCode::Enter},
+    {"backspace", KeyCode::Backspace}, {"left", KeyCode::Left}, {"right", KeyCode::Right}, {"up", KeyCode::Up},
+    {"down", KeyCode::Down},   {"space", KeyCode::Space},
+};
+
+bool readNumber(std::istringstream& in, float& out) {
+    in >> out;
+    return !in.fail();
+}
+
+std::string trimmed(const std::string& s) {
+    const auto b = s.find_first_not_of(" \t\r");
+    if (b == std::string::npos) return "";
+    const auto e = s.find_last_not_of(" \t\r");
+    return s.substr(b, e - b + 1);
+}
+
+bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::string& why) {
+    std::istringstream in(raw);
+    long long frame = -1;
+    std::string kind;
+    in >> frame >> kind;
+    if (in.fail() || frame < 0) {
+        why = "expected a frame number and an event, as in \"120 down 400 240\"";
+        return false;
+    }
+    ev.frame = static_cast<std::uint64_t>(frame);
+    ev.line = lineNo;
+    if (kind == "text") {
+        // The rest of the line after one separating space, as typed.
+        const auto pos = raw.find("text");
+        std::string rest = raw.substr(pos + 4);
+        if (!rest.empty() && (rest[0] == ' ' || rest[0] == '\t')) rest.erase(0, 1);
+        while (!rest.empty() && rest.back() == '\r') rest.pop_back();
+        ev.kind = ScriptedEvent::Kind::Text;
+        ev.text = rest;
+        return true;
+    }
+    std::string rest;
+    std::getline(in, rest);
+    rest = rest.substr(0, rest.find('#'));
+    std::istringstream args(rest);
+    const struct {
+        const char* name;
+        ScriptedEvent::Kind kind;
+    } touches[] = {{"down", ScriptedEvent::Kind::Down},
+                   {"move", ScriptedEvent::Kind::Move},
+                   {"up", ScriptedEvent::Kind::Up},
+                   {"cancel", ScriptedEvent::Kind::Cancel}};
+    for (const auto& t : touches) {
+        if (kind != t.name) continue;
+        ev.kind = t.kind;
+        if (!readNumber(args, ev.at.x) || !readNumber(args, ev.at.y)) {
+            why = "\"" + kind + "\" needs X and Y in design units";
+            return false;
+        }
+        return true;
+    }
+    if (kind == "scroll") {
+        ev.kind = ScriptedEvent::Kind::Scroll;
+        if (!readNumber(args, ev.at.x) || !readNumber(args, ev.at.y) || !readNumber(args, ev.dy)) {
+            why = "\"scroll\" needs X, Y and DY";
+            return false;
+        }
+        return true;
+    }
+    if (kind == "key") {
+        std::string name;
+        args >> name;
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        for (const auto& k : kKeyNames) {
+            if (name == k.name) {
+                ev.kind = ScriptedEvent::Kind::Key;
+                ev.key = k.code;
+                return true;
+            }
+        }
+        why = "unknown key \"" + name + "\" (back, menu, enter, backspace, left, right, up, down, space)";
+        return false;
+    }
+    why = "unknown event \"" + kind + "\" (down, move, up, cancel, key, text, scroll)";
+    return false;
+}
+
+}  // namespace
+
+bool InputScript::parse(const std::string& text, InputScript& out, std::string& error) {
+    InputScript result;
+    std::istringstream in(text);
+    std::string raw;
+    int lineNo = 0;
+    while (std::getline(in, raw)) {
+        ++lineNo;
+        const std::string line = trimmed(raw);
+        if (line.empty() || line[0] == '#') continue;
+        ScriptedEvent ev;
+        std::string why;
+        if (!parseLine(line, lineNo, ev, why)) {
+            error = std::to_string(lineNo) + ": " + why;
+            return false;
+        }
+        result.events.push_back(std::move(ev));
+    }
+    std::stable_sort(result.events.begin(), result.events.end(),
+                     [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });
+    out = std::move(result);
+    return true;
+}
+
+bool InputScript::load(const std::string& path, InputScript& out, std::string& error) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) {
+        error = "cannot read the input file " + path;
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    std::string why;
+    if (!parse(text.str(), out, why)) {
+        error = path + ":" + why;
+        return false;
+    }
+    return true;
+}
+
+void deliverScriptedEvent(const ScriptedEvent& ev) {
+    EventDispatcher& d = Director::getInstance().getEventDispatcher();
+    TextInputSink* sink = d.textInputSink();
+    switch (ev.kind) {
+        case ScriptedEvent::Kind::Down: d.touchDown(ev.touchId, ev.at); break;
+        case ScriptedEvent::Kind::Move: d.touchMove(ev.touchId, ev.at); break;
+        case ScriptedEvent::Kind::Up: d.touchUp(ev.touchId, ev.at); break;
+        case ScriptedEvent::Kind::Cancel: d.touchCancel(ev.touchId, ev.at); break;
+        case ScriptedEvent::Kind::Scroll: d.scroll(ev.at, ev.dy); break;
+        case ScriptedEvent::Kind::Text:
+            if (sink != nullptr) {
+                sink->insertText(ev.text);
+            } else {
+                log(LogLevel::Info, "input line %d: text with no text field to take it", ev.line);
+            }
+            break;
+        case ScriptedEvent::Kind::Key:
+            if (sink != nullptr && ev.key == KeyCode::Backspace) {
+                sink->deleteBackward();
+            } else if (sink != nullptr && ev.key == KeyCode::Enter) {
+                sink->returnPressed();
+            } else {
+                d.keyDown(ev.key);
+                d.keyUp(ev.key);
+            }
+            break;
+    }
+}
+
+}  // namespace eng

@@ -1,0 +1,241 @@
+// The host: the command line, input files and their delivery, and the desktop program's exit codes.
+#include <filesystem>
+#include <fstream>
+
+#include "Probe.h"
+#include <unistd.h>
+
+#include "eng/Actions.h"
+#include "eng/Application.h"
+#include "eng/Host.h"
+
+namespace enginetest {
+namespace {
+namespace fs = std::filesystem;
+
+struct ParseCase {
+    std::vector<std::string> args;
+    std::function<void(const eng::CommandLine&)> check;
+};
+
+TEST(CommandLine, ReadsTheHostsOptionsAndHandsTheRestToTheGame) {
+    const ParseCase cases[] = {
+        {{"--headless", "--frames", "60", "--screenshot", "59:/tmp/a.png", "--screenshot=0:/tmp/b.png"},
+         [](const eng::CommandLine& c) {
+             EXPECT_TRUE(c.headless);
+             EXPECT_EQ(c.frames, 60u);
+             EXPECT_EQ(c.screenshots, (std::map<std::uint64_t, std::string>{{0, "/tmp/b.png"}, {59, "/tmp/a.png"}}));
+         }},
+        {{"--seed", "1700000000", "--resources", "/r", "--config-dir=/c", "--window", "1024x600"},
+         [](const eng::CommandLine& c) {
+             EXPECT_EQ(c.seed, 1700000000);
+             EXPECT_EQ(c.resourcesDir, "/r");
+             EXPECT_EQ(c.configDir, "/c");
+             EXPECT_EQ(c.windowWidth, 1024);
+             EXPECT_EQ(c.windowHeight, 600);
+         }},
+        {{"--mode", "2", "--practice", "--stage=5", "--cheat"},
+         [](const eng::CommandLine& c) {
+             EXPECT_EQ(c.gameOptions, (std::map<std::string, std::string>{
+                                          {"mode", "2"}, {"practice", "1"}, {"stage", "5"}, {"cheat", "1"}}));
+         }},
+        {{"--headless", "--input", "play.txt"}, [](const eng::CommandLine& c) { EXPECT_EQ(c.inputFile, "play.txt"); }},
+        {{"-h"}, [](const eng::CommandLine& c) { EXPECT_TRUE(c.help); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        eng::CommandLine cl;
+        std::string error;
+        ASSERT_TRUE(eng::parseCommandLine(c.args, cl, error)) << error;
+        c.check(cl);
+    }
+}
+
+TEST(CommandLine, RefusesWrongArgumentsWithAMessageThatNamesThem) {
+    const std::pair<std::vector<std::string>, std::string> cases[] = {
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "ten"}, "ten"},
+        {{"--frames"}, "needs a value"},
+        {{"--screenshot", "59"}, "FRAME:FILE"},
+        {{"--screenshot", "x:/tmp/a.png"}, "FRAME:FILE"},
+        {{"--frames", "10", "--screenshot", "10:/tmp/a.png"}, "past the last frame"},
+        {{"--window", "big"}, "WIDTHxHEIGHT"},
+        {{"--seed", "-4"}, "--seed"},
+        {{"--input", "play.txt"}, "--headless"},
+        {{"stray"}, "stray"},
+    };
+    for (const auto& [args, fragment] : cases) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        eng::CommandLine cl;
+        std::string error;
+        EXPECT_FALSE(eng::parseCommandLine(args, cl, error));
+        EXPECT_NE(error.find(fragment), std::string::npos) << error;
+    }
+}
+
+TEST(InputScript, ReadsTimedTouchesKeysTextAndScrolls) {
+    const std::string text =
+        "# a tap and a flick\n"
+        "120 down 400 240\n"
+        "125 move 460.5 240   # half way\n"
+        "126 up 460 240\n"
+        "\n"
+        "  300 key back\n"
+        "310 text abc # not a comment\n"
+        "5 scroll 100 200 -3\n"
+        "310 key Menu\n";
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(eng::InputScript::parse(text, script, error)) << error;
+    using K = eng::ScriptedEvent::Kind;
+    ASSERT_EQ(script.events.size(), 7u);
+    const auto& e = script.events;
+    EXPECT_EQ(e[0].kind, K::Scroll);  // sorted by frame
+    EXPECT_EQ(e[0].frame, 5u);
+    EXPECT_FLOAT_EQ(e[0].dy, -3);
+    EXPECT_EQ(e[1].kind, K::Down);
+    EXPECT_EQ(e[1].at, (eng::Vec2{400, 240}));
+    EXPECT_EQ(e[2].kind, K::Move);
+    EXPECT_FLOAT_EQ(e[2].at.x, 460.5f);
+    EXPECT_EQ(e[3].kind, K::Up);
+    EXPECT_EQ(e[4].key, eng::KeyCode::Back);
+    EXPECT_EQ(e[5].kind, K::Text);
+    EXPECT_EQ(e[5].text, "abc # not a comment");
+    EXPECT_EQ(e[6].key, eng::KeyCode::Menu);  // same frame as the text: file order kept
+    EXPECT_EQ(e[5].line, 7);
+}
+
+TEST(InputScript, NamesTheLineThatCannotBeRead) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"10 down 5\n", "1: \"down\" needs X and Y"},
+        {"# ok\n10 jump 1 2\n", "2: unknown event \"jump\""},
+        {"10 key home\n", "1: unknown key \"home\""},
+        {"down 1 2\n", "1: expected a frame number"},
+        {"-3 up 1 2\n", "1: expected a frame number"},
+        {"1 scroll 1 2\n", "1: \"scroll\" needs X, Y and DY"},
+    };
+    for (const auto& [text, message] : cases) {
+        SCOPED_TRACE(text);
+        eng::InputScript script;
+        std::string error;
+        EXPECT_FALSE(eng::InputScript::parse(text, script, error));
+        EXPECT_EQ(error.rfind(message, 0), 0u) << error;
+    }
+}
+
+class RecordingSink : public eng::TextInputSink {
+public:
+    void insertText(const std::string& t) override { log.push_back("text " + t); }
+    void setComposition(const std::string& t) override { log.push_back("compose " + t); }
+    void deleteBackward() override { log.push_back("backspace"); }
+    void returnPressed() override { log.push_back("return"); }
+    Journal log;
+};
+
+TEST(HeadlessHost, DeliversScriptedInputAtTheStartOfItsFrame) {
+    eng::HeadlessHost host;
+    ASSERT_TRUE(host.ok());
+    auto scene = eng::Scene::create();
+    eng::Director::getInstance().runWithScene(scene);
+    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
+    Journal seen;
+    auto touches = eng::TouchListener::create();
+    touches->onTouchBegan = [&](const eng::Touch& t) {
+        seen.push_back("down " + std::to_string(eng::Director::getInstance().getTotalTicks()) + " " +
+                       std::to_string(static_cast<int>(t.location.x)));
+        return true;
+    };
+    touches->onTouchEnded = [&](const eng::Touch&) {
+        seen.push_back("up " + std::to_string(eng::Director::getInstance().getTotalTicks()));
+    };
+    auto keys = eng::KeyListener::create();
+    keys->onKeyPressed = [&](eng::KeyCode k) { seen.push_back(k == eng::KeyCode::Back ? "back" : "other key"); };
+    dispatcher.addListenerWithFixedPriority(touches, 1);
+    dispatcher.addListenerWithFixedPriority(keys, 2);
+
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(eng::InputScript::parse("2 down 400 240\n4 up 400 240\n4 key back\n6 text hi\n6 key backspace\n"
+                                        "7 key enter\n",
+                                        script, error));
+    host.feed(script);
+    host.step(5);
+    EXPECT_EQ(seen, (Journal{"down 2 400", "up 4", "back"}));
+    RecordingSink sink;
+    dispatcher.setTextInputSink(&sink);
+    host.step(3);
+    dispatcher.setTextInputSink(nullptr);
+    // With a text field open, Backspace and Enter edit the text instead of being keys.
+    EXPECT_EQ(sink.log, (Journal{"text hi", "backspace", "return"}));
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_EQ(host.frame(), 8u);
+}
+
+class TinyApp : public eng::Application {
+public:
+    explicit TinyApp(bool launches) : launches_(launches) {}
+    bool applicationDidFinishLaunching() override {
+        if (!launches_) return false;
+        auto scene = eng::Scene::create();
+        scene->addChild(eng::LayerColor::create({10, 200, 30, 255}, 800, 480));
+        if (hasOption("end-early")) {
+            scene->runAction(eng::sequence({eng::delayTime(0.1f), eng::callFunc([] { eng::Director::getInstance().end(); })}));
+        }
+        eng::Director::getInstance().runWithScene(scene);
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+
+private:
+    bool launches_;
+};
+
+class DesktopRun : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = fs::temp_directory_path() / ("zarvok-host-" + std::to_string(::getpid()));
+        fs::create_directories(dir / "res");
+    }
+    void TearDown() override { fs::remove_all(dir); }
+    int run(std::vector<std::string> args, eng::Application& app) {
+        args.insert(args.begin(), "zarvok");
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        return eng::runDesktop(static_cast<int>(argv.size()), argv.data(), app, {(dir / "res").string()});
+    }
+    fs::path dir;
+};
+
+TEST_F(DesktopRun, ExitCodesTellBadArgumentsMissingResourcesAndFailures) {
+    TinyApp good(true), bad(false);
+    const std::string config = "--config-dir=" + (dir / "cfg").string();
+    EXPECT_EQ(run({"--frames", "nope"}, good), eng::kExitBadArguments);
+    EXPECT_EQ(run({"--headless", "--input", (dir / "missing.txt").string(), config}, good), eng::kExitBadArguments);
+    EXPECT_EQ(run({"--headless", "--resources", (dir / "nowhere").string(), config}, good), eng::kExitNoResources);
+    EXPECT_EQ(run({"--headless", "--frames", "3", config}, bad), eng::kExitRuntimeFailure);
+    EXPECT_EQ(run({"--help"}, good), eng::kExitOk);
+}
+
+TEST_F(DesktopRun, AHeadlessRunSavesTheScreenshotsAskedForAndPassesGameOptions) {
+    TinyApp app(true);
+    const fs::path shot = dir / "shot.png";
+    const int code = run({"--headless", "--frames", "30", "--screenshot", "29:" + shot.string(), "--seed", "1000",
+                          "--config-dir", (dir / "cfg").string(), "--end-early"},
+                         app);
+    ASSERT_EQ(code, eng::kExitOk);
+    EXPECT_TRUE(app.hasOption("end-early"));
+    // The app ended itself after 0.1 s (7 ticks), before frame 29: no screenshot was due.
+    EXPECT_FALSE(fs::exists(shot));
+
+    TinyApp again(true);
+    ASSERT_EQ(run({"--headless", "--frames", "5", "--screenshot", "4:" + shot.string(), "--config-dir",
+                   (dir / "cfg").string()},
+                  again),
+              eng::kExitOk);
+    ASSERT_TRUE(fs::exists(shot));
+    EXPECT_GT(fs::file_size(shot), 100u);
+}
+
+}  // namespace
+}  // namespace enginetest
