@@ -34,7 +34,7 @@ struct PitchedChunk {
 };
 
 class MixerAudio : public Audio {
-public:
+  public:
     MixerAudio(Uint16 format, int channels) : format_(format), outChannels_(channels) {
         Mix_AllocateChannels(kChannels);
         gains_.assign(kChannels, 1.0f);
@@ -119,14 +119,15 @@ public:
     }
     float getBackgroundMusicVolume() const override { return musicVolume_; }
 
-private:
+  private:
     void applyGain(int channel) {
         const float g = gains_[static_cast<std::size_t>(channel)] * effectsVolume_;
         Mix_Volume(channel, static_cast<int>(std::lround(g * MIX_MAX_VOLUME)));
     }
 
     void reportMissing(const std::string& path, const char* why) {
-        if (reported_.insert(path).second) log(LogLevel::Warning, "audio: %s %s; it stays silent", path.c_str(), why);
+        if (reported_.insert(path).second)
+            log(LogLevel::Warning, "audio: %s %s; it stays silent", path.c_str(), why);
     }
 
     Mix_Chunk* chunkFor(const std::string& path) {
@@ -165,8 +166,10 @@ private:
             const std::size_t i1 = std::min(i0 + 1, frames - 1);
             const double t = pos - static_cast<double>(i0);
             for (int c = 0; c < outChannels_; ++c) {
-                const double a = in[i0 * static_cast<std::size_t>(outChannels_) + static_cast<std::size_t>(c)];
-                const double b = in[i1 * static_cast<std::size_t>(outChannels_) + static_cast<std::size_t>(c)];
+                const double a =
+                    in[i0 * static_cast<std::size_t>(outChannels_) + static_cast<std::size_t>(c)];
+                const double b =
+                    in[i1 * static_cast<std::size_t>(outChannels_) + static_cast<std::size_t>(c)];
                 pitched.samples[f * static_cast<std::size_t>(outChannels_) + static_cast<std::size_t>(c)] =
                     static_cast<Sint16>(a + (b - a) * t);
             }
@@ -238,7 +241,9 @@ std::unique_ptr<Audio> openMixer(bool allowDummy) {
 
 }  // namespace
 
-std::unique_ptr<Audio> makeMixerAudio() { return openMixer(true); }
+std::unique_ptr<Audio> makeMixerAudio() {
+    return openMixer(true);
+}
 
 std::unique_ptr<Audio> makeDeviceAudio() {
     std::unique_ptr<Audio> mixer = openMixer(false);

@@ -19,10 +19,12 @@ std::int64_t nowMicros() {
     return static_cast<std::int64_t>(t.sec) * 1000000 + t.usec;
 }
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 class SilentAudio : public Audio {
-public:
+  public:
     void preloadEffect(const std::string& path) override { resolve(path); }
     unsigned playEffect(const std::string& path, bool, float, float, float) override {
         return resolve(path).empty() ? 0 : ++lastId_;
@@ -72,7 +74,7 @@ public:
     void setBackgroundMusicVolume(float v) override { musicVolume_ = clamp01(v); }
     float getBackgroundMusicVolume() const override { return musicVolume_; }
 
-private:
+  private:
     static constexpr double kMissing = -2.0;
 
     std::string resolve(const std::string& path) {
@@ -92,7 +94,8 @@ private:
         if (full.empty()) return kMissing;
         const double length = trackLengthSeconds(full);
         if (length < 0) {
-            log(LogLevel::Warning, "audio: cannot tell the length of %s; it plays until stopped", path.c_str());
+            log(LogLevel::Warning, "audio: cannot tell the length of %s; it plays until stopped",
+                path.c_str());
         }
         lengths_[path] = length;
         return length;
@@ -119,9 +122,13 @@ std::unique_ptr<Audio>& audioRef() {
 
 }  // namespace
 
-std::unique_ptr<Audio> makeSilentAudio() { return std::make_unique<SilentAudio>(); }
+std::unique_ptr<Audio> makeSilentAudio() {
+    return std::make_unique<SilentAudio>();
+}
 
-Audio& audio() { return *audioRef(); }
+Audio& audio() {
+    return *audioRef();
+}
 
 std::unique_ptr<Audio> setAudio(std::unique_ptr<Audio> a) {
     std::unique_ptr<Audio> old = std::move(audioRef());

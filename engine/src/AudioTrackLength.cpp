@@ -92,8 +92,11 @@ double mp3Length(const std::string& d) {
     std::size_t at = 0;
     // ID3v2 tags at the front (size is a 28-bit "syncsafe" integer, plus a footer when flagged).
     while (at + 10 <= d.size() && d.compare(at, 3, "ID3") == 0) {
-        const auto b = [&](std::size_t i) { return static_cast<std::size_t>(static_cast<unsigned char>(d[at + i])); };
-        const std::size_t size = (b(6) & 0x7F) << 21 | (b(7) & 0x7F) << 14 | (b(8) & 0x7F) << 7 | (b(9) & 0x7F);
+        const auto b = [&](std::size_t i) {
+            return static_cast<std::size_t>(static_cast<unsigned char>(d[at + i]));
+        };
+        const std::size_t size =
+            (b(6) & 0x7F) << 21 | (b(7) & 0x7F) << 14 | (b(8) & 0x7F) << 7 | (b(9) & 0x7F);
         at += 10 + size + ((b(5) & 0x10) != 0 ? 10 : 0);
     }
     Mp3Frame f;
@@ -133,8 +136,8 @@ double oggVorbisLength(const std::string& d) {
     const std::uint32_t rate = le32(d, ident + 12);
     const std::size_t last = d.rfind("OggS");
     if (rate == 0 || last == std::string::npos || last + 14 > d.size()) return -1.0;
-    const std::uint64_t granule = static_cast<std::uint64_t>(le32(d, last + 6)) |
-                                  static_cast<std::uint64_t>(le32(d, last + 10)) << 32;
+    const std::uint64_t granule =
+        static_cast<std::uint64_t>(le32(d, last + 6)) | static_cast<std::uint64_t>(le32(d, last + 10)) << 32;
     return static_cast<double>(granule) / rate;
 }
 

@@ -7,7 +7,7 @@ namespace eng {
 namespace {
 
 class SystemClock : public Clock {
-public:
+  public:
     WallTime now() const override {
         timeval tv{};
         gettimeofday(&tv, nullptr);
@@ -22,7 +22,9 @@ std::unique_ptr<Clock>& clockRef() {
 
 }  // namespace
 
-std::unique_ptr<Clock> makeSystemClock() { return std::make_unique<SystemClock>(); }
+std::unique_ptr<Clock> makeSystemClock() {
+    return std::make_unique<SystemClock>();
+}
 
 TickClock::TickClock(WallTime start)
     : startMicros_(static_cast<std::int64_t>(start.sec) * 1000000 + start.usec) {}
@@ -39,11 +41,17 @@ WallTime TickClock::now() const {
     return {static_cast<std::int32_t>(sec), static_cast<std::int32_t>(usec)};
 }
 
-void TickClock::onTick() { ++ticks_; }
+void TickClock::onTick() {
+    ++ticks_;
+}
 
-void TickClock::advanceMicros(std::int64_t micros) { extraMicros_ += micros; }
+void TickClock::advanceMicros(std::int64_t micros) {
+    extraMicros_ += micros;
+}
 
-Clock& clock() { return *clockRef(); }
+Clock& clock() {
+    return *clockRef();
+}
 
 std::unique_ptr<Clock> setClock(std::unique_ptr<Clock> c) {
     std::unique_ptr<Clock> old = std::move(clockRef());

@@ -32,9 +32,9 @@ struct LanguageCode {
     Language language;
 };
 constexpr LanguageCode kLanguages[] = {
-    {"en", Language::English}, {"zh", Language::Chinese},   {"fr", Language::French},
-    {"it", Language::Italian}, {"de", Language::German},    {"es", Language::Spanish},
-    {"nl", Language::Dutch},   {"ru", Language::Russian},   {"ko", Language::Korean},
+    {"en", Language::English},  {"zh", Language::Chinese},   {"fr", Language::French},
+    {"it", Language::Italian},  {"de", Language::German},    {"es", Language::Spanish},
+    {"nl", Language::Dutch},    {"ru", Language::Russian},   {"ko", Language::Korean},
     {"ja", Language::Japanese}, {"hu", Language::Hungarian}, {"pt", Language::Portuguese},
     {"ar", Language::Arabic},
 };
@@ -57,12 +57,20 @@ Language currentLanguage() {
     return Language::English;
 }
 
-void setLanguageOverride(Language language) { languageOverride() = language; }
+void setLanguageOverride(Language language) {
+    languageOverride() = language;
+}
 
-void clearLanguageOverride() { languageOverride().reset(); }
+void clearLanguageOverride() {
+    languageOverride().reset();
+}
 
-void setAccelerometerEnabled(bool on) { accelerometerSwitch() = on; }
+void setAccelerometerEnabled(bool on) {
+    accelerometerSwitch() = on;
+}
 
-bool isAccelerometerEnabled() { return accelerometerSwitch(); }
+bool isAccelerometerEnabled() {
+    return accelerometerSwitch();
+}
 
 }  // namespace eng

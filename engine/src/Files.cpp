@@ -9,9 +9,13 @@
 namespace eng {
 namespace fs = std::filesystem;
 
-void Files::addSearchPath(const std::string& dir) { searchPaths_.push_back(dir); }
+void Files::addSearchPath(const std::string& dir) {
+    searchPaths_.push_back(dir);
+}
 
-void Files::clearSearchPaths() { searchPaths_.clear(); }
+void Files::clearSearchPaths() {
+    searchPaths_.clear();
+}
 
 std::string Files::fullPathFor(const std::string& name) const {
     if (name.empty()) return "";

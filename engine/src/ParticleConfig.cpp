@@ -20,7 +20,8 @@ bool readDict(const tinyxml2::XMLElement* dict, Dict& out, std::string& why) {
     for (const tinyxml2::XMLElement* key = dict->FirstChildElement(); key != nullptr;
          key = key->NextSiblingElement()) {
         if (std::string(key->Name()) != "key") {
-            why = std::string("expected <key>, found <") + key->Name() + "> at line " + std::to_string(key->GetLineNum());
+            why = std::string("expected <key>, found <") + key->Name() + "> at line " +
+                  std::to_string(key->GetLineNum());
             return false;
         }
         const tinyxml2::XMLElement* value = key->NextSiblingElement();
@@ -44,7 +45,7 @@ bool readDict(const tinyxml2::XMLElement* dict, Dict& out, std::string& why) {
 }
 
 class Reader {
-public:
+  public:
     explicit Reader(const Dict& d) : d_(d) {}
     void number(const char* key, float& out) const {
         const auto it = d_.find(key);
@@ -72,7 +73,7 @@ public:
         for (int i = 0; i < 4; ++i) number((std::string(prefix) + kParts[i]).c_str(), out[i]);
     }
 
-private:
+  private:
     const Dict& d_;
 };
 
@@ -92,8 +93,9 @@ bool loadParticleConfig(const std::string& assetName, ParticleConfig& out) {
     }
     const tinyxml2::XMLElement* root = doc.RootElement();
     const tinyxml2::XMLElement* dict = root == nullptr ? nullptr
-                                       : std::string(root->Name()) == "dict" ? root
-                                                                             : root->FirstChildElement("dict");
+                                       : std::string(root->Name()) == "dict"
+                                           ? root
+                                           : root->FirstChildElement("dict");
     Dict d;
     std::string why = "no <dict> in the property list";
     if (dict == nullptr || !readDict(dict, d, why)) {

@@ -16,7 +16,9 @@ namespace {
 
 constexpr float kPi = 3.14159265358979323846f;
 
-float clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 }  // namespace
 

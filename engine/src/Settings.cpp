@@ -30,11 +30,20 @@ std::string escape(const std::string& s) {
     out.reserve(s.size());
     for (const char ch : s) {
         switch (ch) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += ch;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += ch;
         }
     }
     return out;
@@ -50,11 +59,20 @@ bool unescape(const std::string& s, std::string& out) {
         }
         if (++i >= s.size()) return false;
         switch (s[i]) {
-            case '\\': out += '\\'; break;
-            case 't': out += '\t'; break;
-            case 'n': out += '\n'; break;
-            case 'r': out += '\r'; break;
-            default: return false;
+            case '\\':
+                out += '\\';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            default:
+                return false;
         }
     }
     return true;
@@ -73,10 +91,14 @@ bool parseInt(const std::string& text, int& out) {
 bool validValue(char type, const std::string& text) {
     int ignored = 0;
     switch (type) {
-        case 'b': return text == "true" || text == "false";
-        case 'i': return parseInt(text, ignored);
-        case 's': return true;
-        default: return false;
+        case 'b':
+            return text == "true" || text == "false";
+        case 'i':
+            return parseInt(text, ignored);
+        case 's':
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -106,7 +128,9 @@ std::string asideName(const std::string& filePath) {
 
 }  // namespace
 
-Settings::Settings(std::string filePath) : filePath_(std::move(filePath)) { load(); }
+Settings::Settings(std::string filePath) : filePath_(std::move(filePath)) {
+    load();
+}
 
 Settings::~Settings() = default;
 
@@ -115,7 +139,8 @@ void Settings::load() {
     if (!fs::exists(filePath_, ec)) return;
     std::ifstream in(filePath_, std::ios::binary);
     if (!in) {
-        log(LogLevel::Error, "settings: cannot read %s (%s); using defaults", filePath_.c_str(), std::strerror(errno));
+        log(LogLevel::Error, "settings: cannot read %s (%s); using defaults", filePath_.c_str(),
+            std::strerror(errno));
         return;
     }
     std::string line;
@@ -152,8 +177,8 @@ void Settings::load() {
     if (!ok) {
         const std::string aside = asideName(filePath_);
         fs::rename(filePath_, aside, ec);
-        log(LogLevel::Warning, "settings: %s is damaged (line %d); moved to %s, using defaults", filePath_.c_str(),
-            lineNumber, ec ? "nowhere (rename failed)" : aside.c_str());
+        log(LogLevel::Warning, "settings: %s is damaged (line %d); moved to %s, using defaults",
+            filePath_.c_str(), lineNumber, ec ? "nowhere (rename failed)" : aside.c_str());
         return;
     }
     values_ = std::move(parsed);
@@ -192,17 +217,25 @@ void Settings::set(const std::string& key, char type, std::string text) {
     flush();
 }
 
-void Settings::setBool(const std::string& key, bool value) { set(key, 'b', value ? "true" : "false"); }
+void Settings::setBool(const std::string& key, bool value) {
+    set(key, 'b', value ? "true" : "false");
+}
 
-void Settings::setInt(const std::string& key, int value) { set(key, 'i', std::to_string(value)); }
+void Settings::setInt(const std::string& key, int value) {
+    set(key, 'i', std::to_string(value));
+}
 
-void Settings::setString(const std::string& key, const std::string& value) { set(key, 's', value); }
+void Settings::setString(const std::string& key, const std::string& value) {
+    set(key, 's', value);
+}
 
 void Settings::remove(const std::string& key) {
     if (values_.erase(key) != 0) flush();
 }
 
-bool Settings::has(const std::string& key) const { return values_.count(key) != 0; }
+bool Settings::has(const std::string& key) const {
+    return values_.count(key) != 0;
+}
 
 bool Settings::flush() {
     std::ostringstream out;
@@ -228,20 +261,20 @@ bool Settings::flush() {
                        ? -1
                        : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) {
-        log(LogLevel::Error, "settings: cannot create %s (%s); the stored settings are unchanged", temp.c_str(),
-            failure == WriteStep::OpenTemporary ? "injected failure" : std::strerror(errno));
+        log(LogLevel::Error, "settings: cannot create %s (%s); the stored settings are unchanged",
+            temp.c_str(), failure == WriteStep::OpenTemporary ? "injected failure" : std::strerror(errno));
         lastWriteOk_ = false;
         return false;
     }
     const bool written = failure != WriteStep::WriteTemporary && writeAll(fd, data) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    const bool renamed =
-        written && closed && failure != WriteStep::Rename && std::rename(temp.c_str(), filePath_.c_str()) == 0;
+    const bool renamed = written && closed && failure != WriteStep::Rename &&
+                         std::rename(temp.c_str(), filePath_.c_str()) == 0;
     if (!renamed) {
         const int err = errno;
         ::unlink(temp.c_str());
-        log(LogLevel::Error, "settings: cannot replace %s (%s); the stored settings are unchanged", filePath_.c_str(),
-            failure != WriteStep::None ? "injected failure" : std::strerror(err));
+        log(LogLevel::Error, "settings: cannot replace %s (%s); the stored settings are unchanged",
+            filePath_.c_str(), failure != WriteStep::None ? "injected failure" : std::strerror(err));
         lastWriteOk_ = false;
         return false;
     }

@@ -34,8 +34,11 @@ const std::vector<std::string>& candidates(Kind kind, int variant) {
          {dejavu + "DejaVuSansMono-Bold.ttf"},
          {dejavu + "DejaVuSansMono-Oblique.ttf"},
          {dejavu + "DejaVuSansMono-BoldOblique.ttf"}},
-        {{"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf", "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"},
-         {}, {}, {}},
+        {{"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+          "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"},
+         {},
+         {},
+         {}},
     };
     return table[static_cast<int>(kind)][kind == Kind::Japanese ? 0 : variant];
 }
@@ -57,23 +60,26 @@ Kind kindOf(const std::string& families) {
         const std::size_t comma = std::min(list.find(',', start), list.size());
         std::string name = list.substr(start, comma - start);
         start = comma + 1;
-        name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '"' || c == '\''; }), name.end());
+        name.erase(std::remove_if(name.begin(), name.end(), [](char c) { return c == '"' || c == '\''; }),
+                   name.end());
         const auto b = name.find_first_not_of(' ');
         if (b == std::string::npos) continue;
         name = name.substr(b, name.find_last_not_of(' ') - b + 1);
-        if (name == "monospace" || name.find("mono") != std::string::npos || name.find("courier") != std::string::npos) {
+        if (name == "monospace" || name.find("mono") != std::string::npos ||
+            name.find("courier") != std::string::npos) {
             return Kind::Mono;
         }
         if (name.find("gothic") != std::string::npos || name.find("meiryo") != std::string::npos ||
             name.find("ipa") != std::string::npos || name.find("hiragino") != std::string::npos) {
             return Kind::Japanese;
         }
-        if (name == "serif" || name.find("times") != std::string::npos || name.find("georgia") != std::string::npos ||
-            name == "dejavu serif") {
+        if (name == "serif" || name.find("times") != std::string::npos ||
+            name.find("georgia") != std::string::npos || name == "dejavu serif") {
             return Kind::Serif;
         }
-        if (name == "sans-serif" || name.find("lato") != std::string::npos || name.find("arial") != std::string::npos ||
-            name.find("helvetica") != std::string::npos || name.find("sans") != std::string::npos) {
+        if (name == "sans-serif" || name.find("lato") != std::string::npos ||
+            name.find("arial") != std::string::npos || name.find("helvetica") != std::string::npos ||
+            name.find("sans") != std::string::npos) {
             return Kind::Sans;
         }
     }
@@ -174,7 +180,8 @@ void Font::draw(Image& image, const PixelRect& clip, int x, int baseline, const 
                 Color4B color) const {
     int penX = x;
     for (const auto& run : runs(utf8)) {
-        SDL_Surface* surface = TTF_RenderUTF8_Blended(run.face, run.text.c_str(), SDL_Color{255, 255, 255, 255});
+        SDL_Surface* surface =
+            TTF_RenderUTF8_Blended(run.face, run.text.c_str(), SDL_Color{255, 255, 255, 255});
         if (surface == nullptr) continue;
         blitCoverage(image, clip, surface, penX, baseline - TTF_FontAscent(run.face), color);
         int w = 0, h = 0;
@@ -198,7 +205,8 @@ void Font::draw(Image& image, const PixelRect& clip, int x, int baseline, const 
 }
 
 FontSet::FontSet() {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0) log(LogLevel::Error, "webview: cannot start SDL_ttf: %s", TTF_GetError());
+    if (TTF_WasInit() == 0 && TTF_Init() != 0)
+        log(LogLevel::Error, "webview: cannot start SDL_ttf: %s", TTF_GetError());
 }
 
 FontSet::~FontSet() {
@@ -211,7 +219,8 @@ TTF_Font* FontSet::open(const std::string& path, int pixelSize) {
     const auto it = faces_.find(key);
     if (it != faces_.end()) return it->second;
     TTF_Font* face = TTF_OpenFont(path.c_str(), pixelSize);
-    if (face == nullptr) log(LogLevel::Warning, "webview: cannot open font %s: %s", path.c_str(), TTF_GetError());
+    if (face == nullptr)
+        log(LogLevel::Warning, "webview: cannot open font %s: %s", path.c_str(), TTF_GetError());
     faces_[key] = face;
     return face;
 }
@@ -252,7 +261,8 @@ Font* FontSet::get(const std::string& families, int pixelSize, bool bold, bool i
     }
     m.height = std::max(TTF_FontLineSkip(latin), m.ascent + m.descent);
     int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    m.xHeight = TTF_GlyphMetrics32(latin, 'x', &minx, &maxx, &miny, &maxy, &advance) == 0 ? maxy : pixelSize / 2;
+    m.xHeight =
+        TTF_GlyphMetrics32(latin, 'x', &minx, &maxx, &miny, &maxy, &advance) == 0 ? maxy : pixelSize / 2;
     Font* raw = font.get();
     fonts_.push_back(std::move(font));
     byKey_[key] = raw;
@@ -265,7 +275,8 @@ const Image* ImageStore::get(const std::string& assetName) {
     std::unique_ptr<Image> image;
     const std::string path = files().fullPathFor(assetName);
     SDL_Surface* loaded = path.empty() ? nullptr : IMG_Load(path.c_str());
-    SDL_Surface* rgba = loaded != nullptr ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
+    SDL_Surface* rgba =
+        loaded != nullptr ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
     if (rgba != nullptr) {
         image = std::make_unique<Image>();
         image->width = rgba->w;
@@ -273,9 +284,11 @@ const Image* ImageStore::get(const std::string& assetName) {
         image->rgba.resize(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
         SDL_LockSurface(rgba);
         for (int y = 0; y < rgba->h; ++y) {
-            const auto* row = static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
-            std::copy(row, row + static_cast<std::size_t>(rgba->w) * 4,
-                      image->rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rgba->w * 4));
+            const auto* row =
+                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
+            std::copy(
+                row, row + static_cast<std::size_t>(rgba->w) * 4,
+                image->rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rgba->w * 4));
         }
         SDL_UnlockSurface(rgba);
         SDL_FreeSurface(rgba);
@@ -316,7 +329,8 @@ void Canvas::fillEllipse(const PixelRect& r, Color4B color, bool outlineOnly) {
         for (int x = area.x; x < area.right(); ++x) {
             const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
             const double d = dx * dx + dy * dy;
-            const double inner = outlineOnly ? std::pow(std::max(0.0, 1.0 - 1.5 / std::min(rx, ry)), 2) : -1.0;
+            const double inner =
+                outlineOnly ? std::pow(std::max(0.0, 1.0 - 1.5 / std::min(rx, ry)), 2) : -1.0;
             if (d <= 1.0 && d >= inner) blendPixel(image_, x, y, color, 255);
         }
     }
@@ -326,9 +340,11 @@ void Canvas::drawImage(const Image& src, const PixelRect& dst) {
     if (src.width <= 0 || src.height <= 0 || dst.w <= 0 || dst.h <= 0) return;
     const PixelRect area = clip().intersect(dst);
     for (int y = area.y; y < area.bottom(); ++y) {
-        const int sy = std::min(src.height - 1, static_cast<int>((y - dst.y) * static_cast<long>(src.height) / dst.h));
+        const int sy =
+            std::min(src.height - 1, static_cast<int>((y - dst.y) * static_cast<long>(src.height) / dst.h));
         for (int x = area.x; x < area.right(); ++x) {
-            const int sx = std::min(src.width - 1, static_cast<int>((x - dst.x) * static_cast<long>(src.width) / dst.w));
+            const int sx =
+                std::min(src.width - 1, static_cast<int>((x - dst.x) * static_cast<long>(src.width) / dst.w));
             const Color4B c = src.at(sx, sy);
             if (c.a != 0) blendPixel(image_, x, y, c, 255);
         }

@@ -25,7 +25,7 @@ struct PixelRect {
 // One face at one pixel size: the Latin font chosen by family, weight and style, and the
 // Japanese font that draws what the Latin one cannot.
 class Font {
-public:
+  public:
     struct Metrics {
         int ascent = 0, descent = 0, height = 0, xHeight = 0;  // pixels; descent positive
     };
@@ -36,10 +36,11 @@ public:
     const Metrics& metrics() const { return metrics_; }
     int textWidth(const std::string& utf8) const;
     // Paints the text with its baseline at `baseline` (pixels) starting at `x`.
-    void draw(Image& image, const PixelRect& clip, int x, int baseline, const std::string& utf8, Color4B color) const;
+    void draw(Image& image, const PixelRect& clip, int x, int baseline, const std::string& utf8,
+              Color4B color) const;
     bool underline = false, lineThrough = false, overline = false;
 
-private:
+  private:
     friend class FontSet;
     Font() = default;
     struct Run {
@@ -54,7 +55,7 @@ private:
 
 // Opens fonts on demand and keeps them until destroyed.
 class FontSet {
-public:
+  public:
     FontSet();
     ~FontSet();
     FontSet(const FontSet&) = delete;
@@ -62,7 +63,7 @@ public:
     // `families` is a CSS font-family list ("Lato, sans-serif"); null when no font file exists.
     Font* get(const std::string& families, int pixelSize, bool bold, bool italic);
 
-private:
+  private:
     TTF_Font* open(const std::string& path, int pixelSize);
     std::map<std::string, TTF_Font*> faces_;  // "path@size"
     std::vector<std::unique_ptr<Font>> fonts_;
@@ -72,20 +73,22 @@ private:
 // Decoded pictures by asset name (RGBA, straight alpha); a picture that cannot be read is
 // remembered as missing.
 class ImageStore {
-public:
+  public:
     const Image* get(const std::string& assetName);
 
-private:
+  private:
     std::map<std::string, std::unique_ptr<Image>> images_;
 };
 
 // Painting into an image with a stack of clip rectangles; colours blend over what is there.
 class Canvas {
-public:
+  public:
     Canvas(int width, int height, Color4B background);
     Image& image() { return image_; }
     Image take() { return std::move(image_); }
-    PixelRect clip() const { return clips_.empty() ? PixelRect{0, 0, image_.width, image_.height} : clips_.back(); }
+    PixelRect clip() const {
+        return clips_.empty() ? PixelRect{0, 0, image_.width, image_.height} : clips_.back();
+    }
     void pushClip(const PixelRect& r) { clips_.push_back(clip().intersect(r)); }
     void popClip() {
         if (!clips_.empty()) clips_.pop_back();
@@ -95,7 +98,7 @@ public:
     // Scales `src` into `dst` (bilinear-free: nearest pixel), blending with its alpha.
     void drawImage(const Image& src, const PixelRect& dst);
 
-private:
+  private:
     Image image_;
     std::vector<PixelRect> clips_;
 };

@@ -16,7 +16,9 @@
 namespace eng::web {
 namespace {
 
-Color4B toColor(const litehtml::web_color& c) { return {c.red, c.green, c.blue, c.alpha}; }
+Color4B toColor(const litehtml::web_color& c) {
+    return {c.red, c.green, c.blue, c.alpha};
+}
 
 bool hasScheme(const std::string& url) {
     const std::size_t colon = url.find(':');
@@ -31,8 +33,9 @@ bool hasScheme(const std::string& url) {
 // Characters after which a line may break with no space: CJK ideographs, kana, full-width forms
 // and CJK punctuation.
 bool breaksAnywhere(char32_t cp) {
-    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) || (cp >= 0xFF00 && cp <= 0xFFEF) ||
-           (cp >= 0x3000 && cp <= 0x303F) || (cp >= 0x20000 && cp <= 0x2FFFF);
+    return (cp >= 0x2E80 && cp <= 0x9FFF) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+           (cp >= 0xFF00 && cp <= 0xFFEF) || (cp >= 0x3000 && cp <= 0x303F) ||
+           (cp >= 0x20000 && cp <= 0x2FFFF);
 }
 
 char32_t decodeAt(const std::string& s, std::size_t& i) {
@@ -43,7 +46,8 @@ char32_t decodeAt(const std::string& s, std::size_t& i) {
         return c;
     }
     char32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-    for (int k = 1; k <= extra; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
+    for (int k = 1; k <= extra; ++k)
+        cp = (cp << 6) | (static_cast<unsigned char>(s[i + static_cast<std::size_t>(k)]) & 0x3F);
     i += static_cast<std::size_t>(extra) + 1;
     return cp;
 }
@@ -87,8 +91,9 @@ struct Page::Impl final : public litehtml::document_container {
     litehtml::uint_ptr create_font(const litehtml::tchar_t* faceName, int size, int weight,
                                    litehtml::font_style italic, unsigned int decoration,
                                    litehtml::font_metrics* fm) override {
-        Font* font = fonts.get(faceName != nullptr ? faceName : "", static_cast<int>(std::lround(size * scale)),
-                               weight >= 600, italic == litehtml::fontStyleItalic);
+        Font* font =
+            fonts.get(faceName != nullptr ? faceName : "", static_cast<int>(std::lround(size * scale)),
+                      weight >= 600, italic == litehtml::fontStyleItalic);
         if (font == nullptr) return 0;
         const Font::Metrics& m = font->metrics();
         const auto css = [this](int pixels) { return static_cast<int>(std::lround(pixels / scale)); };
@@ -159,7 +164,8 @@ struct Page::Impl final : public litehtml::document_container {
         bool wordStart = true;
         for (char& ch : text) {
             const auto c = static_cast<unsigned char>(ch);
-            if (tt == litehtml::text_transform_uppercase || (tt == litehtml::text_transform_capitalize && wordStart)) {
+            if (tt == litehtml::text_transform_uppercase ||
+                (tt == litehtml::text_transform_capitalize && wordStart)) {
                 ch = static_cast<char>(std::toupper(c));
             } else if (tt == litehtml::text_transform_lowercase) {
                 ch = static_cast<char>(std::tolower(c));
@@ -172,23 +178,33 @@ struct Page::Impl final : public litehtml::document_container {
     void draw_list_marker(litehtml::uint_ptr hdc, const litehtml::list_marker& marker) override {
         Canvas& c = canvas(hdc);
         if (!marker.image.empty()) {
-            if (const Image* img = images.get(resolve(marker.image, marker.baseurl))) c.drawImage(*img, px(marker.pos));
+            if (const Image* img = images.get(resolve(marker.image, marker.baseurl)))
+                c.drawImage(*img, px(marker.pos));
             return;
         }
         const Color4B color = toColor(marker.color);
         switch (marker.marker_type) {
-            case litehtml::list_style_type_none: return;
-            case litehtml::list_style_type_disc: c.fillEllipse(px(marker.pos), color, false); return;
-            case litehtml::list_style_type_circle: c.fillEllipse(px(marker.pos), color, true); return;
-            case litehtml::list_style_type_square: c.fillRect(px(marker.pos), color); return;
+            case litehtml::list_style_type_none:
+                return;
+            case litehtml::list_style_type_disc:
+                c.fillEllipse(px(marker.pos), color, false);
+                return;
+            case litehtml::list_style_type_circle:
+                c.fillEllipse(px(marker.pos), color, true);
+                return;
+            case litehtml::list_style_type_square:
+                c.fillRect(px(marker.pos), color);
+                return;
             // Numbered and lettered markers are set as text by litehtml itself.
-            default: return;
+            default:
+                return;
         }
     }
 
     void draw_background(litehtml::uint_ptr hdc, const litehtml::background_paint& bg) override {
         Canvas& c = canvas(hdc);
-        const PixelRect clipBox = bg.is_root ? PixelRect{0, 0, c.image().width, c.image().height} : px(bg.clip_box);
+        const PixelRect clipBox =
+            bg.is_root ? PixelRect{0, 0, c.image().width, c.image().height} : px(bg.clip_box);
         c.pushClip(clipBox);
         c.fillRect(clipBox, toColor(bg.color));
         if (!bg.image.empty()) {
@@ -223,11 +239,13 @@ struct Page::Impl final : public litehtml::document_container {
         Canvas& c = canvas(hdc);
         const PixelRect r = px(pos);
         const auto visible = [](const litehtml::border& e) {
-            return e.width > 0 && e.style != litehtml::border_style_none && e.style != litehtml::border_style_hidden;
+            return e.width > 0 && e.style != litehtml::border_style_none &&
+                   e.style != litehtml::border_style_hidden;
         };
         if (visible(b.top)) c.fillRect({r.x, r.y, r.w, px(b.top.width)}, toColor(b.top.color));
         if (visible(b.bottom)) {
-            c.fillRect({r.x, r.bottom() - px(b.bottom.width), r.w, px(b.bottom.width)}, toColor(b.bottom.color));
+            c.fillRect({r.x, r.bottom() - px(b.bottom.width), r.w, px(b.bottom.width)},
+                       toColor(b.bottom.color));
         }
         if (visible(b.left)) c.fillRect({r.x, r.y, px(b.left.width), r.h}, toColor(b.left.color));
         if (visible(b.right)) {
@@ -236,7 +254,8 @@ struct Page::Impl final : public litehtml::document_container {
     }
 
     // Clips arrive without the drawing context: they apply to the canvas being painted.
-    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool valid_x, bool valid_y) override {
+    void set_clip(const litehtml::position& pos, const litehtml::border_radiuses&, bool valid_x,
+                  bool valid_y) override {
         if (drawing == nullptr) return;
         PixelRect r = px(pos);
         if (!valid_x) r.x = 0, r.w = drawing->image().width;
@@ -252,7 +271,8 @@ struct Page::Impl final : public litehtml::document_container {
     void load_image(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, bool) override {
         if (src != nullptr) images.get(resolve(src, baseurl));
     }
-    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl, litehtml::size& sz) override {
+    void get_image_size(const litehtml::tchar_t* src, const litehtml::tchar_t* baseurl,
+                        litehtml::size& sz) override {
         const Image* img = src != nullptr ? images.get(resolve(src, baseurl)) : nullptr;
         sz.width = img != nullptr ? img->width : 0;
         sz.height = img != nullptr ? img->height : 0;
@@ -263,7 +283,8 @@ struct Page::Impl final : public litehtml::document_container {
     void set_base_url(const litehtml::tchar_t* base) override {
         if (base != nullptr && base[0] != '\0') {
             const std::string resolved = resolve(base, nullptr);
-            if (!resolved.empty() && !hasScheme(resolved)) assetName = resolved + (resolved.back() == '/' ? "" : "/");
+            if (!resolved.empty() && !hasScheme(resolved))
+                assetName = resolved + (resolved.back() == '/' ? "" : "/");
         }
     }
     void link(const std::shared_ptr<litehtml::document>&, const litehtml::element::ptr&) override {}
@@ -274,7 +295,8 @@ struct Page::Impl final : public litehtml::document_container {
     }
     void set_cursor(const litehtml::tchar_t*) override {}
 
-    void import_css(litehtml::tstring& text, const litehtml::tstring& url, litehtml::tstring& baseurl) override {
+    void import_css(litehtml::tstring& text, const litehtml::tstring& url,
+                    litehtml::tstring& baseurl) override {
         const std::string name = resolve(url, baseurl.c_str());
         const auto css = name.empty() || hasScheme(name) ? std::nullopt : files().readAll(name);
         if (!css) {
@@ -342,7 +364,9 @@ void Page::load(const std::string& html, const std::string& assetName, float sca
     impl_->doc = litehtml::document::createFromUTF8(html.c_str(), impl_.get(), &sharedContext());
 }
 
-bool Page::isLoaded() const { return impl_->doc != nullptr; }
+bool Page::isLoaded() const {
+    return impl_->doc != nullptr;
+}
 
 int Page::layout(int width, int height) {
     impl_->clientWidth = std::max(1, width);
@@ -353,8 +377,12 @@ int Page::layout(int width, int height) {
     return impl_->doc->width();
 }
 
-int Page::width() const { return impl_->doc ? std::max(impl_->doc->width(), impl_->clientWidth) : 0; }
-int Page::height() const { return impl_->doc ? impl_->doc->height() : 0; }
+int Page::width() const {
+    return impl_->doc ? std::max(impl_->doc->width(), impl_->clientWidth) : 0;
+}
+int Page::height() const {
+    return impl_->doc ? impl_->doc->height() : 0;
+}
 
 Image Page::render(int maxHeightPixels) const {
     const int w = static_cast<int>(std::lround(width() * impl_->scale));
@@ -380,7 +408,9 @@ std::string Page::click(int x, int y) {
     return impl_->clicked;
 }
 
-const std::string& Page::title() const { return impl_->title; }
+const std::string& Page::title() const {
+    return impl_->title;
+}
 
 const char* masterStyleSheet() {
     return R"CSS(

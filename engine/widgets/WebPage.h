@@ -11,7 +11,7 @@
 namespace eng::web {
 
 class Page {
-public:
+  public:
     Page();
     ~Page();
     Page(const Page&) = delete;
@@ -44,7 +44,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     std::unique_ptr<Impl> impl_;
 };
 

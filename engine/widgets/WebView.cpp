@@ -157,7 +157,8 @@ void WebView::relayout() {
     d.pixelScale = density;
     const int viewWidth = std::max(1, static_cast<int>(std::lround(view.width)));
     const int pageWidth = d.page.layout(viewWidth, std::max(1, static_cast<int>(std::lround(view.height))));
-    d.fitScale = scalesPageToFit_ && pageWidth > viewWidth ? view.width / static_cast<float>(pageWidth) : 1.0f;
+    d.fitScale =
+        scalesPageToFit_ && pageWidth > viewWidth ? view.width / static_cast<float>(pageWidth) : 1.0f;
     d.pageHeight = static_cast<float>(d.page.height()) * d.fitScale;
     if (d.page.height() * density > kMaxPagePixels) {
         log(LogLevel::Warning, "webview: %s is taller than %d pixels; the rest is cut", currentFile_.c_str(),
@@ -171,7 +172,9 @@ void WebView::relayout() {
     scrollBy(0);  // keep the scroll position inside the new page
 }
 
-float WebView::pageHeight() const { return impl_->hasPage ? impl_->pageHeight : 0.0f; }
+float WebView::pageHeight() const {
+    return impl_->hasPage ? impl_->pageHeight : 0.0f;
+}
 
 bool WebView::pixelsOfPage(Image& out) const {
     if (!impl_->hasPage) return false;
@@ -182,8 +185,8 @@ bool WebView::pixelsOfPage(Image& out) const {
 void WebView::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity) {
     const Size view = getContentSize();
     if (view.width <= 0 || view.height <= 0) return;
-    renderer.drawQuad(nullptr, Rect{}, nodeToWorld, view, Color4B{255, 255, 255, displayedOpacity}, kBlendAlpha,
-                      false);
+    renderer.drawQuad(nullptr, Rect{}, nodeToWorld, view, Color4B{255, 255, 255, displayedOpacity},
+                      kBlendAlpha, false);
     const Impl& d = *impl_;
     if (!loaded_ || !d.texture) return;
     // Design units per image pixel.

@@ -10,17 +10,17 @@
 namespace testsupport {
 
 class SizedTexture : public eng::Texture {
-public:
+  public:
     SizedTexture(int w, int h) : w_(w), h_(h) {}
     int width() const override { return w_; }
     int height() const override { return h_; }
 
-private:
+  private:
     int w_, h_;
 };
 
 class RecordingRenderer : public eng::Renderer {
-public:
+  public:
     struct Triangles {
         const eng::Texture* texture;
         std::vector<eng::Vertex> vertices;
@@ -43,7 +43,8 @@ public:
         }
     };
 
-    explicit RecordingRenderer(Journal* journal, eng::Size output = {800, 480}) : j_(journal), output_(output) {}
+    explicit RecordingRenderer(Journal* journal, eng::Size output = {800, 480})
+        : j_(journal), output_(output) {}
 
     std::shared_ptr<eng::Texture> loadTexture(const std::string&) override {
         return std::make_shared<SizedTexture>(16, 16);
@@ -59,14 +60,14 @@ public:
                        const eng::BlendFunc& blend) override {
         j_->triangles.push_back({texture, std::vector<eng::Vertex>(vertices, vertices + count), blend});
     }
-    void drawQuad(const eng::Texture* texture, const eng::Rect& src, const eng::Affine& toWorld, const eng::Size& size,
-                  const eng::Color4B& color, const eng::BlendFunc&, bool) override {
+    void drawQuad(const eng::Texture* texture, const eng::Rect& src, const eng::Affine& toWorld,
+                  const eng::Size& size, const eng::Color4B& color, const eng::BlendFunc&, bool) override {
         j_->quads.push_back({texture, src, toWorld, size, color});
     }
     void endFrame() override {}
     bool readPixels(eng::Image&) override { return false; }
 
-private:
+  private:
     Journal* j_;
     eng::Size output_;
 };

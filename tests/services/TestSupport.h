@@ -15,7 +15,7 @@
 namespace testsupport {
 
 class ScratchDir {
-public:
+  public:
     ScratchDir() {
         std::string pattern = (std::filesystem::temp_directory_path() / "zarvok-test-XXXXXX").string();
         path_ = ::mkdtemp(pattern.data());
@@ -30,15 +30,16 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::string file(const std::string& name) const { return (path_ / name).string(); }
 
-private:
+  private:
     std::filesystem::path path_;
 };
 
 // Records every log line while alive; restores the previous sink afterwards.
 class LogRecorder {
-public:
+  public:
     LogRecorder() {
-        previous_ = eng::setLogSink([this](eng::LogLevel, const std::string& line) { lines.push_back(line); });
+        previous_ =
+            eng::setLogSink([this](eng::LogLevel, const std::string& line) { lines.push_back(line); });
     }
     ~LogRecorder() { eng::setLogSink(previous_); }
     std::size_t countContaining(const std::string& text) const {
@@ -48,7 +49,7 @@ public:
     }
     std::vector<std::string> lines;
 
-private:
+  private:
     eng::LogSink previous_;
 };
 

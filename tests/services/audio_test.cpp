@@ -116,7 +116,8 @@ TEST(TrackLength, IsReadFromTheFileForEachFormat) {
         {"mpeg-1 layer III frames", mp3Frames(kMpeg1Layer3At128k, 417, 100), 100 * 1152 / 44100.0},
         {"mpeg-2 layer III frames", mp3Frames(kMpeg2Layer3At64k, 208, 50), 50 * 576 / 22050.0},
         {"frames after an ID3v2 tag, ID3v1 tag at the end",
-         id3v2(300) + mp3Frames(kMpeg1Layer3At128k, 417, 40) + "TAG" + std::string(125, ' '), 40 * 1152 / 44100.0},
+         id3v2(300) + mp3Frames(kMpeg1Layer3At128k, 417, 40) + "TAG" + std::string(125, ' '),
+         40 * 1152 / 44100.0},
         {"Xing frame count", withXing(1000), 1000 * 1152 / 44100.0},
         {"ogg vorbis", oggVorbis(48000, 96000), 2.0},
         {"text", "not a sound file at all", -1},
@@ -143,8 +144,9 @@ TEST(TrackLength, MatchesWhatARealEncoderWrote) {
     }
     ScratchDir dir;
     for (const char* lameOptions : {"--cbr -b 128", "-V 4", "--cbr -b 64 --resample 22.05"}) {
-        const std::string cmd = "sox -q -n -r 44100 -c 2 '" + dir.file("a.wav") + "' synth 1.5 sine 440 && lame --quiet " +
-                                lameOptions + " '" + dir.file("a.wav") + "' '" + dir.file("a.mp3") + "'";
+        const std::string cmd = "sox -q -n -r 44100 -c 2 '" + dir.file("a.wav") +
+                                "' synth 1.5 sine 440 && lame --quiet " + lameOptions + " '" +
+                                dir.file("a.wav") + "' '" + dir.file("a.mp3") + "'";
         ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
         // The encoder adds its delay and padding: at most a few frames more than the input.
         const double got = eng::trackLengthSeconds(dir.file("a.mp3"));
@@ -156,7 +158,7 @@ TEST(TrackLength, MatchesWhatARealEncoderWrote) {
 
 // Installs a tick clock, the scratch folder as the only search path, and restores both.
 class SilentAudioTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         previousClock_ = eng::setClock(std::make_unique<eng::TickClock>(eng::WallTime{5000, 0}));
         savedPaths_ = eng::files().searchPaths();
@@ -180,7 +182,7 @@ protected:
     ScratchDir dir_;
     std::unique_ptr<eng::Audio> audio_ = eng::makeSilentAudio();
 
-private:
+  private:
     std::unique_ptr<eng::Clock> previousClock_;
     std::vector<std::string> savedPaths_;
 };
@@ -223,8 +225,8 @@ TEST_F(SilentAudioTest, TwoTracksAlternateWhenEachOneEnds) {
         ticks(1);
     }
     // 1 s + 0.5 s + 1 s + 0.5 s + 1 s fills four seconds.
-    const std::vector<std::string> expected = {"music/one.wav", "music/two.wav", "music/one.wav", "music/two.wav",
-                                               "music/one.wav"};
+    const std::vector<std::string> expected = {"music/one.wav", "music/two.wav", "music/one.wav",
+                                               "music/two.wav", "music/one.wav"};
     EXPECT_EQ(started, expected);
 }
 

@@ -19,9 +19,8 @@ TEST(TickClock, AdvancesBySixtiethsOfASecondWithoutDrift) {
         WallTime expected;
     };
     const Case cases[] = {
-        {0, {100, 0}},        {1, {100, 16666}},     {2, {100, 33333}},   {3, {100, 50000}},
-        {59, {100, 983333}},  {60, {101, 0}},        {61, {101, 16666}},
-        {60 * 3600, {3700, 0}},  // an hour of ticks is exactly an hour
+        {0, {100, 0}},  {1, {100, 16666}},  {2, {100, 33333}},      {3, {100, 50000}}, {59, {100, 983333}},
+        {60, {101, 0}}, {61, {101, 16666}}, {60 * 3600, {3700, 0}},  // an hour of ticks is exactly an hour
     };
     for (const auto& c : cases) {
         TickClock clock(WallTime{100, 0});
@@ -94,7 +93,7 @@ TEST(Lcg48, ReseedingRestartsTheSequence) {
 }
 
 class ScriptedRandom : public eng::Random {
-public:
+  public:
     void seed(long s) override { seeded = s; }
     long next() override { return ++value; }
     long seeded = -1;

@@ -17,7 +17,7 @@ using testsupport::ScratchDir;
 using testsupport::writeFile;
 
 class FilesTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::filesystem::create_directories(first_.path() / "xml");
         std::filesystem::create_directories(second_.path() / "xml");
@@ -74,13 +74,14 @@ TEST(FilesResolveRelative, FoldsDotsAgainstTheBaseFolder) {
         {"tutorial/e_index.html", "/abs/file.png", "/abs/file.png"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(eng::Files::resolveRelative(c.base, c.relative), c.expected) << c.base << " + " << c.relative;
+        EXPECT_EQ(eng::Files::resolveRelative(c.base, c.relative), c.expected)
+            << c.base << " + " << c.relative;
     }
 }
 
 // Sets the locale variables for one case and puts the old values back.
 class LocaleEnv {
-public:
+  public:
     LocaleEnv() {
         for (const char* n : kNames) {
             const char* v = std::getenv(n);
@@ -90,12 +91,15 @@ public:
     }
     ~LocaleEnv() {
         for (std::size_t i = 0; i < 3; ++i) {
-            if (saved_[i].first) ::setenv(kNames[i], saved_[i].second.c_str(), 1); else ::unsetenv(kNames[i]);
+            if (saved_[i].first)
+                ::setenv(kNames[i], saved_[i].second.c_str(), 1);
+            else
+                ::unsetenv(kNames[i]);
         }
     }
     static constexpr const char* kNames[3] = {"LC_ALL", "LC_MESSAGES", "LANG"};
 
-private:
+  private:
     std::vector<std::pair<bool, std::string>> saved_;
 };
 

@@ -16,7 +16,7 @@ using testsupport::writeFile;
 
 // Makes `dir` the only search path for the test and restores the old ones.
 class SearchPathScope {
-public:
+  public:
     explicit SearchPathScope(const std::string& dir) : saved_(eng::files().searchPaths()) {
         eng::files().clearSearchPaths();
         eng::files().addSearchPath(dir);
@@ -26,7 +26,7 @@ public:
         for (const auto& p : saved_) eng::files().addSearchPath(p);
     }
 
-private:
+  private:
     std::vector<std::string> saved_;
 };
 

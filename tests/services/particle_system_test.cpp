@@ -33,7 +33,7 @@ eng::ParticleConfig plainConfig() {
 }
 
 class ParticleSystemTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         director().reset();
         eng::setRenderer(std::make_unique<RecordingRenderer>(&journal_));
@@ -144,7 +144,8 @@ TEST_F(ParticleSystemTest, ParticlesMoveAlongTheAngleFromTheEmitterPosition) {
         float angle;
         eng::Vec2 direction;
     };
-    const Case cases[] = {{0, {1, 0}}, {90, {0, 1}}, {180, {-1, 0}}, {270, {0, -1}}, {175, {-0.996f, 0.087f}}};
+    const Case cases[] = {
+        {0, {1, 0}}, {90, {0, 1}}, {180, {-1, 0}}, {270, {0, -1}}, {175, {-0.996f, 0.087f}}};
     for (const auto& c : cases) {
         eng::ParticleConfig config = plainConfig();
         config.speed = 120;

@@ -22,7 +22,7 @@ using testsupport::writeFile;
 TEST(Settings, ValuesOfEveryTypeSurviveReopening) {
     ScratchDir dir;
     const std::string path = dir.file("conf/settings.txt");
-    const std::vector<std::string> strings = {"",       "plain",           "tab\there",         "line\nbreak",
+    const std::vector<std::string> strings = {"",       "plain",          "tab\there",        "line\nbreak",
                                               "cr\rlf", "back\\slash\\t", "ニックネーム漢字", "trailing\\"};
     {
         Settings s(path);
@@ -111,8 +111,8 @@ TEST_P(SettingsInterruptedWrite, LeavesTheOldFileUntouchedAndReportsFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AtEachStep, SettingsInterruptedWrite,
-                         ::testing::Values(Settings::WriteStep::OpenTemporary, Settings::WriteStep::WriteTemporary,
-                                           Settings::WriteStep::Rename));
+                         ::testing::Values(Settings::WriteStep::OpenTemporary,
+                                           Settings::WriteStep::WriteTemporary, Settings::WriteStep::Rename));
 
 TEST(Settings, ATemporaryFileLeftByACrashIsIgnoredAndReplaced) {
     ScratchDir dir;
@@ -171,7 +171,9 @@ TEST_P(SettingsDamagedFile, IsMovedAsideWithOneLogLineAndDefaultsAreUsed) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, SettingsDamagedFile,
     ::testing::Values(DamagedCase{"Empty", ""}, DamagedCase{"NoHeader", "SoundMode\ttrue\n"},
-                      DamagedCase{"Binary", "\x7f" "ELF\x02\x01\x01\0\0\0"},
+                      DamagedCase{"Binary",
+                                  "\x7f"
+                                  "ELF\x02\x01\x01\0\0\0"},
                       DamagedCase{"UnknownType", "# zarvok settings 2\nx\tSoundMode\ttrue\n"},
                       DamagedCase{"BadBool", "# zarvok settings 2\nb\tSoundMode\tmaybe\n"},
                       DamagedCase{"BadInt", "# zarvok settings 2\ni\tstage\t12abc\n"},
@@ -221,12 +223,21 @@ TEST(Settings, ConfigurationPathFollowsTheXdgRules) {
         {"relative/conf", "/home/p", "/home/p/.config/zarvok/settings.txt"},
     };
     for (const auto& c : cases) {
-        if (c.xdg) ::setenv("XDG_CONFIG_HOME", c.xdg, 1); else ::unsetenv("XDG_CONFIG_HOME");
+        if (c.xdg)
+            ::setenv("XDG_CONFIG_HOME", c.xdg, 1);
+        else
+            ::unsetenv("XDG_CONFIG_HOME");
         ::setenv("HOME", c.home, 1);
         EXPECT_EQ(eng::defaultSettingsPath("zarvok"), c.expected) << (c.xdg ? c.xdg : "(unset)");
     }
-    if (savedXdg) ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1); else ::unsetenv("XDG_CONFIG_HOME");
-    if (savedHome) ::setenv("HOME", home.c_str(), 1); else ::unsetenv("HOME");
+    if (savedXdg)
+        ::setenv("XDG_CONFIG_HOME", xdg.c_str(), 1);
+    else
+        ::unsetenv("XDG_CONFIG_HOME");
+    if (savedHome)
+        ::setenv("HOME", home.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }
 
 TEST(Settings, TheProcessStoreCanBeReplacedAndRestored) {

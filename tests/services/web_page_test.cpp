@@ -13,7 +13,7 @@ using eng::Image;
 using eng::web::Page;
 
 class WebPageTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_ = eng::files().searchPaths();
         eng::files().clearSearchPaths();
@@ -36,7 +36,9 @@ protected:
         for (int y = 0; y < img.height; ++y) {
             for (int x = 0; x < img.width; ++x) {
                 const Color4B c = img.at(x, y);
-                n += std::abs(c.r - background.r) + std::abs(c.g - background.g) + std::abs(c.b - background.b) > 96;
+                n += std::abs(c.r - background.r) + std::abs(c.g - background.g) +
+                         std::abs(c.b - background.b) >
+                     96;
             }
         }
         return n;
@@ -129,9 +131,10 @@ TEST_F(WebPageTest, AClickReturnsTheLinkUnderItResolvedAgainstThePage) {
 
 TEST_F(WebPageTest, LinksAndPicturesThatLeaveTheAssetsAreNotFollowed) {
     Page page;
-    page.load("<body style='margin:0'><a style='display:block;height:50px' href='../../../etc/passwd'>x</a>"
-              "<img src='../../../etc/hosts.svg'></body>",
-              "tutorial/p.html", 1.0f);
+    page.load(
+        "<body style='margin:0'><a style='display:block;height:50px' href='../../../etc/passwd'>x</a>"
+        "<img src='../../../etc/hosts.svg'></body>",
+        "tutorial/p.html", 1.0f);
     page.layout(200, 200);
     EXPECT_EQ(page.click(10, 10), "?");
 }

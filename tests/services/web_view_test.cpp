@@ -15,7 +15,7 @@ using testsupport::RecordingRenderer;
 
 // A view of 300 x 200 design units whose top left corner is at (100, 400) of the scene.
 class WebViewTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         saved_ = eng::files().searchPaths();
         eng::files().clearSearchPaths();
@@ -33,8 +33,12 @@ protected:
             events_.push_back("start " + url);
             return allowLoading_;
         };
-        view_->onDidFinishLoading = [this](eng::WebView&, const std::string& url) { events_.push_back("finished " + url); };
-        view_->onDidFailLoading = [this](eng::WebView&, const std::string& url) { events_.push_back("failed " + url); };
+        view_->onDidFinishLoading = [this](eng::WebView&, const std::string& url) {
+            events_.push_back("finished " + url);
+        };
+        view_->onDidFailLoading = [this](eng::WebView&, const std::string& url) {
+            events_.push_back("failed " + url);
+        };
         view_->onTouched = [this](eng::WebView&) { events_.push_back("touched"); };
         scene_->addChild(view_, 70000, 70000);
     }
@@ -72,7 +76,8 @@ TEST_F(WebViewTest, APageLoadsOnTheNextTickAndReportsFinished) {
     EXPECT_TRUE(events_.empty());  // nothing inside the call
     EXPECT_FALSE(view_->isLoaded());
     director().tick();
-    EXPECT_EQ(events_, (std::vector<std::string>{"start tutorial/e_index.html", "finished tutorial/e_index.html"}));
+    EXPECT_EQ(events_,
+              (std::vector<std::string>{"start tutorial/e_index.html", "finished tutorial/e_index.html"}));
     EXPECT_TRUE(view_->isLoaded());
     EXPECT_EQ(view_->currentFile(), "tutorial/e_index.html");
     EXPECT_GT(view_->pageHeight(), 200);
@@ -85,7 +90,8 @@ TEST_F(WebViewTest, AMissingPageFailsOnTheNextTickAndLeavesTheViewBlank) {
     view_->loadFile("tutorial/e_nothing.html");
     EXPECT_TRUE(events_.empty());
     director().tick();
-    EXPECT_EQ(events_, (std::vector<std::string>{"start tutorial/e_nothing.html", "failed tutorial/e_nothing.html"}));
+    EXPECT_EQ(events_,
+              (std::vector<std::string>{"start tutorial/e_nothing.html", "failed tutorial/e_nothing.html"}));
     EXPECT_FALSE(view_->isLoaded());
     EXPECT_EQ(logs.countContaining("tutorial/e_nothing.html"), 1u);
     journal_.clear();

@@ -10,15 +10,15 @@
 namespace eng {
 
 class Audio {
-public:
+  public:
     virtual ~Audio() = default;
 
     // Effects. Paths are asset names ("sound/Guard.mp3"), resolved through the search paths.
     // A missing file is silent and gives one log line (once per name).
     virtual void preloadEffect(const std::string& path) = 0;
     // Returns an id for the playing effect (0 when nothing plays).
-    virtual unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1.0f, float pan = 0.0f,
-                                float gain = 1.0f) = 0;
+    virtual unsigned playEffect(const std::string& path, bool loop = false, float pitch = 1.0f,
+                                float pan = 0.0f, float gain = 1.0f) = 0;
     virtual void stopAllEffects() = 0;
     virtual void setEffectsVolume(float volume) = 0;  // 0..1
     virtual float getEffectsVolume() const = 0;

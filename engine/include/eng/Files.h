@@ -8,7 +8,7 @@
 namespace eng {
 
 class Files {
-public:
+  public:
     // Search paths are tried in the order added; an absolute name is used as it stands.
     void addSearchPath(const std::string& dir);
     void clearSearchPaths();
@@ -28,7 +28,7 @@ public:
     // climb above the top of the search path. An absolute `relative` is returned as it stands.
     static std::string resolveRelative(const std::string& baseName, const std::string& relative);
 
-private:
+  private:
     std::vector<std::string> searchPaths_;
 };
 

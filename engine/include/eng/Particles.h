@@ -17,7 +17,7 @@ class Texture;
 struct ParticleConfig {
     float duration = -1;  // seconds, -1 = endless
     int maxParticles = 100;
-    float emissionRate = 0;  // per second; 0 in the file means maxParticles / life
+    float emissionRate = 0;               // per second; 0 in the file means maxParticles / life
     float angle = 90, angleVariance = 0;  // degrees, counter-clockwise from +x
     float speed = 0, speedVariance = 0;
     Vec2 gravity;
@@ -39,7 +39,7 @@ struct ParticleConfig {
 bool loadParticleConfig(const std::string& assetName, ParticleConfig& out);
 
 class ParticleSystem : public Node {
-public:
+  public:
     explicit ParticleSystem(ParticleConfig config);
     // Created stopped: no particle is emitted until resetSystem(). A missing file gives an empty
     // emitter (one log line).
@@ -59,7 +59,7 @@ public:
     void draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity) override;
     void onEnter() override;
 
-private:
+  private:
     struct Particle {
         Vec2 pos, dir;
         float radialAccel, tangentialAccel;

@@ -15,7 +15,7 @@
 namespace eng {
 
 class Settings {
-public:
+  public:
     // Opens (or will create) the store at `filePath`. The folder is created when needed.
     explicit Settings(std::string filePath);
     ~Settings();
@@ -46,7 +46,7 @@ public:
     enum class WriteStep { None, OpenTemporary, WriteTemporary, Rename };
     void failNextWriteAt(WriteStep step) { injectedFailure_ = step; }
 
-private:
+  private:
     struct Value {
         char type = 's';  // 'b', 'i' or 's'
         std::string text;

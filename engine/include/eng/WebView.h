@@ -14,7 +14,7 @@
 namespace eng {
 
 class WebView : public Node {
-public:
+  public:
     WebView();
     ~WebView() override;
     static std::shared_ptr<WebView> create() { return make<WebView>(); }
@@ -54,7 +54,7 @@ public:
 
     struct Impl;
 
-private:
+  private:
     void navigate(const std::string& url);
     void relayout();
     float outputDensity() const;
