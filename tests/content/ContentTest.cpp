@@ -217,7 +217,10 @@ TEST_P(EveryCharacter, MotionsKeepToTheRulesTheFightRelyOn) {
     for (int act = 0; act <= 2; ++act) {
         const Motion& down = f->motions.at(act);
         EXPECT_LT(down.items.back().count, 0) << "down " << act << " must end held";
-        EXPECT_EQ(down.hitState, 3) << "down " << act;
+        // At exactly 0 hp the stage goes on: the fighter on the floor must neither be out of reach
+        // of the blow that would end it nor be stuck there for the rest of the round.
+        EXPECT_NE(down.hitState, 3) << "down " << act;
+        EXPECT_EQ(down.items.back().ctrlable, 1) << "down " << act;
     }
     for (int act = 4; act <= 10; ++act) {
         const Motion& r = f->motions.at(act);

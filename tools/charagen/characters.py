@@ -54,7 +54,7 @@ JODAN = ROUND_HIGH.with_(key="jodan", en="Jodan mawashi-geri", ja="上段回し�
 KARATE01 = {
     "number": 1, "key": "karate01", "style": "karate", "file": "chara_karate01.xml", "name": "Karate01",
     "build": build(18, 2400, 1, 1000, 6),
-    "ai": ai((-200, -160), (1, 0), (96, 88), 125),
+    "ai": ai((-700, -160), (0, 0), (96, 88), 125),
     "sets": [
         stance(STANCE_A, en="point-fighting stance: long range, quick in and out",
                ja="組手の構え：遠い間合いから素早く出入りする", drift=-4, gestures={
@@ -108,7 +108,7 @@ K2_GEDAN = LOW_KICK.with_(key="k2_gedan", en="Gedan mawashi-geri (heavy low kick
 KARATE02 = {
     "number": 2, "key": "karate02", "style": "karate", "file": "chara_karate02.xml", "name": "Karate02",
     "build": build(28, 3100, 1, 1100, 5, flinch=1, fall=5),
-    "ai": ai((-160, -150), (0, 2), (90, 80), 120),
+    "ai": ai((0, -150), (2, 2), (90, 80), 120),
     "sets": [
         stance(STANCE_A, en="full-contact stance: straight punches and heavy low kicks",
                ja="実戦の構え：まっすぐな突きと重い下段", drift=3, gestures={
@@ -225,7 +225,7 @@ BOXING01 = {
 BOXING02 = {
     "number": 4, "key": "boxer02", "style": "boxing", "file": "chara_box02.xml", "name": "Boxing02",
     "build": build(22, 2700, 1, 1050, 6),
-    "ai": ai((-150, -140), (1, 2), (92, 76), 100),
+    "ai": ai((0, -140), (1, 2), (92, 76), 100),
     "sets": boxer_sets("", "orthodox counter-puncher: sway, slip and answer",
                        "オーソドックスのカウンターパンチャー：かわして打ち返す",
                        "southpaw pressure: step in with the body shots",
@@ -248,13 +248,13 @@ BOXING02 = {
 BOX3 = "x_"
 BOXING03 = {
     "number": 5, "key": "boxer03", "style": "boxing", "file": "chara_box03.xml", "name": "Boxing03",
-    "build": build(34, 3600, 2, 1200, 5, flinch=0, fall=5),
+    "build": build(34, 4000, 2, 1200, 5, flinch=0, fall=5),
     "can_guard": False,
     "ai": ai((0, 0), (2, 1), (80, 74), 96),
     "sets": boxer_sets(BOX3, "brawler: wide hooks and heavy rights, walking through punches",
                        "喧嘩屋：大振りのフックと重い右で打たれながら前へ",
                        "bull rush: body shots and uppercuts at close range",
-                       "猛進：至近距離のボディとアッパー", jab_power=60, power=1.3, speed=1,
+                       "猛進：至近距離のボディとアッパー", jab_power=65, power=1.4, speed=0,
                        scripts_a=[[BOX3 + "jab", BOX3 + "straight", BOX3 + "hook"], [BOX3 + "dash", BOX3 + "hook"],
                                   [BOX3 + "jab", BOX3 + "cross"], ["step_in", BOX3 + "straight", BOX3 + "hook"],
                                   [BOX3 + "hook", BOX3 + "upper"]],
@@ -453,7 +453,7 @@ BAJI_LOW = {"stance": ("low_stance", "low_stance2"), "guard": "guard_b", "step":
 BAJIQUAN = {
     "number": 10, "key": "hakkyokuken", "style": "bajiquan", "file": "chara_hakkyokuken.xml", "name": "Bajiquan",
     "build": build(30, 2900, 1, 1100, 5, fall=5),
-    "ai": ai((-150, -140), (1, 1), (80, 72), 96),
+    "ai": ai((-700, -140), (0, 1), (80, 72), 96),
     "sets": [
         stance(STANCE_A, en="upright: stomping punches and palms, driving in", ja="立ち構え：震脚の突きと掌で押し込む",
                drift=3, gestures={
@@ -517,8 +517,8 @@ GINGA_LOW = {"stance": ("ginga_3", "ginga_1"), "guard": "guard_b", "step": ("gin
              "idle_state": LOW_PROFILE}
 CAPOEIRA = {
     "number": 11, "key": "capoeira", "style": "capoeira", "file": "chara_capoeira.xml", "name": "Capoeira",
-    "build": build(16, 2400, 1, 1100, 7, flinch=1, fall=4),
-    "ai": ai((-170, 0), (2, 1), (118, 108), 125),
+    "build": build(16, 2300, 1, 1100, 7, flinch=1, fall=4),
+    "ai": ai((-170, -150), (1, 0), (118, 108), 125),
     "sets": [
         stance(GINGA, en="ginga: swaying rhythm, spinning kicks", ja="ジンガ：揺れるリズムから回転蹴り", drift=-5,
                gestures={
@@ -572,11 +572,11 @@ CAPOEIRA = {
 
 # ---------------------------------------------------------------------------------------------------
 # 12 Taekwondo: the longest reach, fast high kicks, spinning kicks with impact; weak up close.
-TKD_REACH = 20
+TKD_REACH = 8
 TAEKWONDO = {
     "number": 12, "key": "taeqwondo", "style": "taekwondo", "file": "chara_tequondo.xml", "name": "Taekwondo",
     "build": build(16, 2300, 1, 1000, 6),
-    "ai": ai((-220, -700), (0, 1), (135, 125), 150),
+    "ai": ai((-700, -700), (0, 1), (135, 125), 150),
     "sets": [
         stance(STANCE_A, en="kicking range: fast, long kicks and spins", ja="蹴りの間合い：速く長い蹴りと回転技",
                drift=-5, gestures={

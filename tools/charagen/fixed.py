@@ -1,7 +1,7 @@
 # The motions every character must have under fixed action numbers: the three downs, the hit
 # reactions 4-9, the guard reaction 10 and the idle families 100-103 (set A) and 200-203 (set B).
 # Their numbers come from the character's "build" (how fast it recovers, how it idles).
-from movelib import LOW_PROFILE, STANDING, UNTOUCHABLE, Move
+from movelib import LOW_PROFILE, STANDING, Move
 
 # Hit reactions: (action, English name, Japanese name, first pose, held pose). The first entry runs
 # on its own count, the held one for the hit's stun.
@@ -26,9 +26,12 @@ def fixed_motions(build, sets, can_guard):
     reaction and idle timings; `sets` the two control sets (stance poses, idle drift)."""
     out = []
     flinch = build["flinch"]  # count of the first reaction entry
+    # A fighter whose hp is exactly 0 goes down but is not out: lying low it can still be hit by
+    # body and low blows (the next one that lands is the knock-out), and its last, held entry
+    # accepts a command so that it can get up and fight on.
     for act, en, ja, first, held in DOWNS:
-        frames = [(first, build["fall"], 0), (held, build["fall"], 0), (held, -1, 0)]
-        out.append((act, Move(f"down{act}", en, ja, frames, state=UNTOUCHABLE, next=act)))
+        frames = [(first, build["fall"], 0), (held, build["fall"], 0), (held, -1, 1)]
+        out.append((act, Move(f"down{act}", en, ja, frames, state=LOW_PROFILE, next=act)))
     for act, en, ja, first, held in REACTIONS:
         state = LOW_PROFILE if act == 9 else STANDING
         out.append((act, Move(f"react{act}", en, ja, [(first, flinch, 0), (held, 0, 0)], state=state, next=100)))

@@ -95,7 +95,7 @@ STEP_BACK = motion("step_back", "Step back", "バックステップ", [("@b", 3,
 BACK_DASH = motion("back_dash", "Back dash", "大きく下がる", [("@b", 2, 0), ("@b", 3, 0), ("@s", 1, 1)],
                    foot=-15, cost=70, state=LEANING)
 # The CPU's walk towards the player before a script line (no gesture starts it).
-ADVANCE = motion("advance", "Advance", "前進", [("@f", 3, 0), ("@f", 3, 0), ("@s", 0, 1)], foot=12, cost=10)
+ADVANCE = motion("advance", "Advance", "前進", [("@f", 2, 0), ("@f", 1, 1)], foot=12, cost=10)
 DASH_IN = motion("dash_in", "Dash in", "飛び込み", [("@f", 2, 0), ("@f", 3, 0), ("@s", 1, 1)], foot=15, cost=60)
 DUCK = motion("duck", "Duck", "ダッキング", [("duck", 5, 0), ("@s", 1, 1)], cost=30, state=LOW_PROFILE)
 SWAY = motion("sway", "Sway back", "スウェー", [("lean_back", 5, 0), ("@s", 1, 1)], cost=30, state=LEANING,
