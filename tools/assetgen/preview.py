@@ -1,6 +1,6 @@
 # Composes a preview of the fight screen (800 x 480) from the generated assets, to judge them together:
-# the ring at the bottom, both gauge boards with bars, the clock and name boards, a message board and
-# outlines where the fighters stand. Usage: preview.py --res RESOURCES --out preview.png [--scale 0.8]
+# the ring at the bottom, the two fighters in their stance (when their sheets exist), both gauge boards
+# with bars, the clock and name boards, message boards and the buttons. Usage: preview.py --res RESOURCES --out preview.png [--scale 0.8]
 import argparse
 import os
 import sys
@@ -72,6 +72,8 @@ def main():
     ap.add_argument("--out", required=True)
     ap.add_argument("--scale", type=float, default=1.0)
     ap.add_argument("--mid", type=float, help="the fighters' midpoint in ring units (default: the ring's centre)")
+    ap.add_argument("--player", default="karate01", help="character key of the fighter on the left")
+    ap.add_argument("--opponent", default="boxer01", help="character key of the fighter on the right")
     args = ap.parse_args()
     surface = cairo.ImageSurface(cairo.FORMAT_ARGB32, W, H)
     ctx = cairo.Context(surface)
@@ -87,11 +89,23 @@ def main():
     ctx.scale(s, s)
     ctx.set_source_surface(ring, 0, 0)
     ctx.paint()
-    # Fighter boxes: 256 x 256 centred at ring y = Rh/3 (from the bottom), x = Rw/2 -+ 200; feet line.
-    for fx in (mid - 200, mid + 200):
+    # Fighters: the first cell of sheet 1 (their stance), 256 x 256 centred at ring y = Rh/3 (from
+    # the bottom), x = mid -+ 200, the opponent mirrored; outlines and the expected feet line on top.
+    for fx, key, mirrored in ((mid - 200, args.player, False), (mid + 200, args.opponent, True)):
         cy = rh - rh / 3
+        sheet = os.path.join(args.res, "fighters", f"{key}_1.png")
+        if os.path.isfile(sheet):
+            ctx.save()
+            ctx.translate(fx, cy)
+            if mirrored:
+                ctx.scale(-1, 1)
+            ctx.rectangle(-128, -128, 256, 256)
+            ctx.clip()
+            ctx.set_source_surface(cairo.ImageSurface.create_from_png(sheet), -128, -128)
+            ctx.paint()
+            ctx.restore()
         ctx.rectangle(fx - 128, cy - 128, 256, 256)
-        ctx.set_source_rgba(0.3, 0.8, 1.0, 0.8)
+        ctx.set_source_rgba(0.3, 0.8, 1.0, 0.35)
         ctx.set_line_width(2)
         ctx.stroke()
         ctx.move_to(fx - 60, cy + 118)
@@ -102,7 +116,8 @@ def main():
     gauge(ctx, args.res, False, 0.55, 0.8, 0.7, 0.9)
     gauge(ctx, args.res, True, 0.9, 1.0, 0.4, 0.6)
     board(ctx, args.res, "frame_yellow.png", 310, 360, 180, 60, "01:23.456", (15, 15, 15))
-    board(ctx, args.res, "frame_yellow.png", 0, 340, 270, 60, "Karate01", (15, 15, 15))
+    board(ctx, args.res, "frame_yellow.png", 0, 340, 270, 60, args.player.capitalize(), (15, 15, 15))
+    board(ctx, args.res, "frame_yellow.png", 530, 340, 270, 60, args.opponent.capitalize(), (15, 15, 15))
     board(ctx, args.res, "frame_black.png", 200, 120, 400, 60, "K.O. You Win.", (255, 185, 0))
     board(ctx, args.res, "frame_black.png", 10, 192, 180, 60, "Counter!!", (255, 185, 0))
     for i, label in enumerate(("Pause", "Switch", "Guard")):
