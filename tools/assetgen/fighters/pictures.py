@@ -12,11 +12,11 @@ START_SIZE = (800, 480)
 # order so the later figure is in front.
 START_SCENES = [
     [("karate01", "round_high", 250, 452, 1.75, False), ("boxer03", "hit_head", 470, 452, 1.75, True)],
-    [("muaythai01", "knee", 240, 452, 1.75, False), ("kickboxing02", "hit_body", 440, 452, 1.75, True)],
+    [("muaythai01", "knee", 240, 452, 1.75, False), ("kickboxing02", "hit_body", 465, 452, 1.75, True)],
     [("capoeira", "meia_lua", 300, 452, 1.85, False)],
     [("boxer01", "straight", 250, 452, 1.75, False), ("boxer02", "lean_back", 460, 452, 1.75, True)],
     [("taeqwondo", "side_kick", 240, 452, 1.7, False), ("hakkyokuken", "guard_b", 470, 452, 1.7, True)],
-    [("karate02", "guard_a", 250, 452, 1.75, False), ("muaythai02", "teep", 430, 452, 1.75, True)],
+    [("karate02", "guard_a", 215, 452, 1.75, False), ("muaythai02", "teep", 480, 452, 1.75, True)],
 ]
 
 
