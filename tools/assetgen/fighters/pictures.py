@@ -51,11 +51,25 @@ def portrait(library, costume):
     ctx.paint()
     spec = costume.get("portrait", {})
     pose = library[spec.get("pose", "stance_a")]
-    scale = spec.get("scale", 1.9)
-    dx = spec.get("offset", [0, 0])[0]
-    _draw_scaled(ctx, pose, costume, width / 2 + dx, height - 12 + spec.get("offset", [0, 0])[1], scale, False)
+    # Fit the figure's painted extent into the picture: as large as the pose allows up to the
+    # costume's scale, centred across, standing on the bottom margin.
+    x0, y0, w, h = _ink(pose, costume)
+    margin = 14
+    scale = min(spec.get("scale", 1.9), (width - 2 * margin) / w, (height - 2 * margin) / h)
+    dx, dy = spec.get("offset", [0, 0])
+    ctx.save()
+    ctx.translate(width / 2 + dx - (x0 + w / 2) * scale, height - margin + dy - (y0 + h) * scale)
+    ctx.scale(scale, scale)
+    draw_figure(ctx, pose, costume)
+    ctx.restore()
     surface.flush()
     return surface
+
+
+def _ink(pose, costume):
+    rec = cairo.RecordingSurface(cairo.CONTENT_COLOR_ALPHA, None)
+    draw_figure(cairo.Context(rec), pose, costume)
+    return rec.ink_extents()
 
 
 def start_picture(scene, libraries, costumes):
