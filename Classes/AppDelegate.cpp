@@ -11,8 +11,8 @@
 
 namespace {
 const char* const kEffects[] = {
-    "sound/ahhh2.mp3",   "sound/shu.mp3",        "sound/furi_punch.mp3", "sound/furi_kick.mp3",
-    "sound/switch.mp3",  "sound/hit_dosh.mp3",   "sound/hit_gatsun.mp3", "sound/hit_bachin.mp3",
+    "sound/ahhh2.mp3",     "sound/shu.mp3",      "sound/furi_punch.mp3", "sound/furi_kick.mp3",
+    "sound/switch.mp3",    "sound/hit_dosh.mp3", "sound/hit_gatsun.mp3", "sound/hit_bachin.mp3",
     "sound/hit_dokan.mp3", "sound/Guard.mp3",
 };
 const char* const kMusic[] = {"music/zarvok_music01.mp3", "music/zarvok_music02.mp3"};

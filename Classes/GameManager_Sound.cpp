@@ -12,7 +12,9 @@ constexpr float kMusicVolume = 0.4f;
 constexpr float kEffectsVolume = 0.8f;
 }  // namespace
 
-void GameManager::loadSoundMode() { soundMode = eng::settings().getBool(kSoundModeKey, true); }
+void GameManager::loadSoundMode() {
+    soundMode = eng::settings().getBool(kSoundModeKey, true);
+}
 
 void GameManager::switchSoundMode() {
     soundMode = !soundMode;

@@ -18,16 +18,38 @@
 
 using namespace frontend;
 
-const std::string SceneSelect::kNames[kSlots] = {
-    "Karate01", "Karate02",   "Boxing01", "Boxing02",  "Boxing03", "KickBoxing01", "KickBoxing02", "Muaythai01",
-    "Muaythai02", "Bajiquan", "Capoeira", "Taekwondo", "",         "",             "",             ""};
-const std::string SceneSelect::kPortraits[kSlots] = {
-    "start/select_karate01.png",     "start/select_karate02.png",     "start/select_boxer01.png",
-    "start/select_boxer02.png",      "start/select_boxer03.png",      "start/select_kickboxing01.png",
-    "start/select_kickboxing02.png", "start/select_muaythai01.png",   "start/select_muaythai02.png",
-    "start/select_hakkyokuken.png",  "start/select_capoeira.png",     "start/select_taeqwondo.png",
-    "",                              "",                              "",
-    ""};
+const std::string SceneSelect::kNames[kSlots] = {"Karate01",
+                                                 "Karate02",
+                                                 "Boxing01",
+                                                 "Boxing02",
+                                                 "Boxing03",
+                                                 "KickBoxing01",
+                                                 "KickBoxing02",
+                                                 "Muaythai01",
+                                                 "Muaythai02",
+                                                 "Bajiquan",
+                                                 "Capoeira",
+                                                 "Taekwondo",
+                                                 "",
+                                                 "",
+                                                 "",
+                                                 ""};
+const std::string SceneSelect::kPortraits[kSlots] = {"start/select_karate01.png",
+                                                     "start/select_karate02.png",
+                                                     "start/select_boxer01.png",
+                                                     "start/select_boxer02.png",
+                                                     "start/select_boxer03.png",
+                                                     "start/select_kickboxing01.png",
+                                                     "start/select_kickboxing02.png",
+                                                     "start/select_muaythai01.png",
+                                                     "start/select_muaythai02.png",
+                                                     "start/select_hakkyokuken.png",
+                                                     "start/select_capoeira.png",
+                                                     "start/select_taeqwondo.png",
+                                                     "",
+                                                     "",
+                                                     "",
+                                                     ""};
 
 namespace {
 
@@ -43,7 +65,9 @@ constexpr float kFlashSeconds = 0.2f;
 constexpr std::uint8_t kBlankOpacity = 127;
 constexpr std::uint8_t kBackOpacity = 200;
 
-bool isCharacter(int chara) { return chara >= 1 && chara <= SceneSelect::kCharacters; }
+bool isCharacter(int chara) {
+    return chara >= 1 && chara <= SceneSelect::kCharacters;
+}
 
 // Lower-left corner of grid slot i before the slide: two columns of eight.
 eng::Vec2 slotCorner(int i, float h) {
@@ -74,9 +98,13 @@ SceneSelect* SceneSelect::from(eng::Scene* scene) {
 
 SceneSelect::SceneSelect() = default;
 
-SceneSelect::~SceneSelect() { removeListeners(); }
+SceneSelect::~SceneSelect() {
+    removeListeners();
+}
 
-eng::Node* SceneSelect::node(int tag) const { return mainLayer_ ? mainLayer_->getChildByTag(tag) : nullptr; }
+eng::Node* SceneSelect::node(int tag) const {
+    return mainLayer_ ? mainLayer_->getChildByTag(tag) : nullptr;
+}
 
 void SceneSelect::setUp() {
     auto& director = eng::Director::getInstance();
@@ -92,14 +120,14 @@ void SceneSelect::setUp() {
     gm->stageNum = 1;
     gm->scoreSum = 0;
     for (int GameManager::*f :
-         {&GameManager::countDecision, &GameManager::countKo, &GameManager::countCounterKo,
-          &GameManager::countImpactKo, &GameManager::countFulltimeKo, &GameManager::countShorttimeKo,
-          &GameManager::countRetry, &GameManager::countScratcher, &GameManager::countSweet, &GameManager::countFirst,
-          &GameManager::countFirstC, &GameManager::countUntouchble, &GameManager::countHeadShot,
-          &GameManager::thisStageScore, &GameManager::winScore, &GameManager::stageCounterKo,
-          &GameManager::stageImpactKo, &GameManager::stageRetry, &GameManager::stageScratcher,
-          &GameManager::stageSweet, &GameManager::stageFirst, &GameManager::stageFirstC, &GameManager::stageDamaged,
-          &GameManager::stageHeadShot}) {
+         {&GameManager::countDecision,  &GameManager::countKo,         &GameManager::countCounterKo,
+          &GameManager::countImpactKo,  &GameManager::countFulltimeKo, &GameManager::countShorttimeKo,
+          &GameManager::countRetry,     &GameManager::countScratcher,  &GameManager::countSweet,
+          &GameManager::countFirst,     &GameManager::countFirstC,     &GameManager::countUntouchble,
+          &GameManager::countHeadShot,  &GameManager::thisStageScore,  &GameManager::winScore,
+          &GameManager::stageCounterKo, &GameManager::stageImpactKo,   &GameManager::stageRetry,
+          &GameManager::stageScratcher, &GameManager::stageSweet,      &GameManager::stageFirst,
+          &GameManager::stageFirstC,    &GameManager::stageDamaged,    &GameManager::stageHeadShot}) {
         gm->*f = 0;
     }
 
@@ -146,17 +174,18 @@ void SceneSelect::buildLayout() {
     for (int i = 0; i < kSlots; ++i) {
         const eng::Vec2 corner = slotCorner(i, h);
         const int x = static_cast<int>(corner.x), y = static_cast<int>(corner.y);
-        gm->createMessageBoard(mainLayer_, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, kNames[i],
-                               kEntryTag + i, kEntryTag + i, i < kCharacters ? 255 : kBlankOpacity, x, y, kBoardWidth,
-                               kBoardHeight);
+        gm->createMessageBoard(mainLayer_, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
+                               kNames[i], kEntryTag + i, kEntryTag + i, i < kCharacters ? 255 : kBlankOpacity,
+                               x, y, kBoardWidth, kBoardHeight);
         if (i < kCharacters) {
-            gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20, kNames[i],
-                                   kHighlightTag + i, kHighlightTag + i, 0, x, y, kBoardWidth, kBoardHeight);
+            gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20,
+                                   kNames[i], kHighlightTag + i, kHighlightTag + i, 0, x, y, kBoardWidth,
+                                   kBoardHeight);
         }
     }
     const int okX = static_cast<int>(w) - 180;
-    gm->createMessageBoard(mainLayer_, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 32, "OK!!", kOkTag,
-                           kOkTag, 255, okX, 0, kBoardWidth, kBoardHeight);
+    gm->createMessageBoard(mainLayer_, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 32, "OK!!",
+                           kOkTag, kOkTag, 255, okX, 0, kBoardWidth, kBoardHeight);
     gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 32, "OK!!",
                            kOkHighlightTag, kOkHighlightTag, 0, okX, 0, kBoardWidth, kBoardHeight);
 
@@ -164,8 +193,9 @@ void SceneSelect::buildLayout() {
     portrait->setPosition(w - 200, h - 240);
     mainLayer_->addChild(portrait, kPortraitTag, kPortraitTag);
 
-    gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 32, "Back", kBackTag,
-                           kBackTag, kBackOpacity, okX, static_cast<int>(h) - 60, kBoardWidth, kBoardHeight);
+    gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 32, "Back",
+                           kBackTag, kBackTag, kBackOpacity, okX, static_cast<int>(h) - 60, kBoardWidth,
+                           kBoardHeight);
     node(kBackTag)->setVisible(false);
 
     if (isCharacter(gm->playerChara)) node(kHighlightTag + gm->playerChara - 1)->setOpacity(255);

@@ -16,7 +16,7 @@ class Sprite;
 }  // namespace eng
 
 class SceneSelect : public eng::Node {
-public:
+  public:
     // A new engine scene holding a freshly set-up SceneSelect (tag 0, z 0).
     static std::shared_ptr<eng::Scene> createScene();
     // The scene's SceneSelect, or nullptr when the scene is not a select scene.
@@ -29,8 +29,8 @@ public:
     static constexpr int kMainLayerTag = 1;
     static constexpr int kRingTag = 2;
     static constexpr int kPortraitTag = 40001;
-    static constexpr int kEntryTag = 41000;       // + slot 0..15
-    static constexpr int kHighlightTag = 41016;   // + slot 0..11
+    static constexpr int kEntryTag = 41000;      // + slot 0..15
+    static constexpr int kHighlightTag = 41016;  // + slot 0..11
     static constexpr int kOkTag = 42001;
     static constexpr int kOkHighlightTag = 42002;
     static constexpr int kNameTag = 42003;
@@ -70,7 +70,7 @@ public:
     // Asks for an interstitial advertisement, removes both listeners and opens the title scene.
     void backTitleScene();
 
-private:
+  private:
     void setUp();
     void buildLayout();
     void registerHandlers();

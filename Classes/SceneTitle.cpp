@@ -56,7 +56,9 @@ constexpr std::uint8_t kUnusableOpacity = 127;
 constexpr std::uint8_t kSouthpawOpacity = 192;
 constexpr float kFlashSeconds = 0.2f;
 
-bool inStageRange(int v) { return v >= 1 && v <= 12; }
+bool inStageRange(int v) {
+    return v >= 1 && v <= 12;
+}
 
 }  // namespace
 
@@ -74,14 +76,18 @@ SceneTitle* SceneTitle::from(eng::Scene* scene) {
 
 SceneTitle::SceneTitle() = default;
 
-SceneTitle::~SceneTitle() { removeListeners(); }
+SceneTitle::~SceneTitle() {
+    removeListeners();
+}
 
 std::string SceneTitle::tutorialPagePath(int language, const std::string& page) {
     constexpr int kJapanese = 9;
     return std::string("tutorial/") + (language == kJapanese ? "" : "e_") + page;
 }
 
-eng::Node* SceneTitle::node(int tag) const { return mainLayer ? mainLayer->getChildByTag(tag) : nullptr; }
+eng::Node* SceneTitle::node(int tag) const {
+    return mainLayer ? mainLayer->getChildByTag(tag) : nullptr;
+}
 
 bool SceneTitle::isUsable(int entry) const {
     if (entry == Continue) return continueAvailable;
@@ -166,17 +172,19 @@ void SceneTitle::buildMenu() {
     for (int i = 0; i < kMenuCount; ++i) {
         const int x = w - 188, y = 360 - 60 * i;
         const int opacity = isUsable(i) ? 255 : kUnusableOpacity;
-        gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, menuLabels[i],
-                               kMenuTag + i, kMenuTag + i, opacity, x, y, kBoardWidth, kBoardHeight);
-        gm->createMessageBoard(mainLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20, menuLabels[i],
-                               kHighlightTag + i, kHighlightTag + i, 0, x, y, kBoardWidth, kBoardHeight);
+        gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
+                               menuLabels[i], kMenuTag + i, kMenuTag + i, opacity, x, y, kBoardWidth,
+                               kBoardHeight);
+        gm->createMessageBoard(mainLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20,
+                               menuLabels[i], kHighlightTag + i, kHighlightTag + i, 0, x, y, kBoardWidth,
+                               kBoardHeight);
     }
-    gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, "Sauthpaw Off",
-                           kSouthpawOffTag, kSouthpawOffTag, gm->southpaw == 0 ? kSouthpawOpacity : 0, 0, 0,
-                           kBoardWidth, kBoardHeight);
-    gm->createMessageBoard(mainLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20, "Sauthpaw On",
-                           kSouthpawOnTag, kSouthpawOnTag, gm->southpaw == 1 ? kSouthpawOpacity : 0, 0, 0,
-                           kBoardWidth, kBoardHeight);
+    gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
+                           "Sauthpaw Off", kSouthpawOffTag, kSouthpawOffTag,
+                           gm->southpaw == 0 ? kSouthpawOpacity : 0, 0, 0, kBoardWidth, kBoardHeight);
+    gm->createMessageBoard(mainLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20,
+                           "Sauthpaw On", kSouthpawOnTag, kSouthpawOnTag,
+                           gm->southpaw == 1 ? kSouthpawOpacity : 0, 0, 0, kBoardWidth, kBoardHeight);
 }
 
 void SceneTitle::buildPanels() {
@@ -186,15 +194,15 @@ void SceneTitle::buildPanels() {
     // The tutorial panel: a dark full-screen backdrop for the page with a "Back" button at the lower
     // right. Its title and first button have no use here and stay empty and hidden.
     gm->createPauseMenuBoard(mainLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                             kTutorialPanelTag, kTutorialPanelTag, 0, 0, w, h, "", w / 2, h / 2, 20, "", 0, 0, 20,
-                             "Back", w - 180, 0, 20);
+                             kTutorialPanelTag, kTutorialPanelTag, 0, 0, w, h, "", w / 2, h / 2, 20, "", 0, 0,
+                             20, "Back", w - 180, 0, 20);
     if (eng::Node* panel = node(kTutorialPanelTag)) {
         if (eng::Node* unused = panel->getChildByTag(2)) unused->setVisible(false);
     }
 
     gm->createInputBoard(mainLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                         kInputBoardTag, kInputBoardTag, 0, 0, w / 2, h, "Input your name", w / 4, 4 * h / 5, 20,
-                         "no name", w / 4, h / 2, 20, "OK", w / 4 - 85, h / 5, 28);
+                         kInputBoardTag, kInputBoardTag, 0, 0, w / 2, h, "Input your name", w / 4, 4 * h / 5,
+                         20, "no name", w / 4, h / 2, 20, "OK", w / 4 - 85, h / 5, 28);
 }
 
 void SceneTitle::registerHandlers() {
@@ -248,7 +256,8 @@ bool SceneTitle::onTouchBegan(const eng::Touch& touch) {
     // The panel covers the menu while the tutorial is open, and its Back button sits over "Quit":
     // the menu stays inert until the panel is closed, and Back answers once the page has loaded
     // (or failed to).
-    if (node(kTutorialPanelTag)->isVisible()) return (tutorialLoaded || tutorialFailed) && touchTutorialPanel(p);
+    if (node(kTutorialPanelTag)->isVisible())
+        return (tutorialLoaded || tutorialFailed) && touchTutorialPanel(p);
     touchMenu(p);
     touchSouthpaw(p);
     return true;

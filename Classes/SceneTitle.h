@@ -16,7 +16,7 @@ class WebView;
 }  // namespace eng
 
 class SceneTitle : public eng::Node {
-public:
+  public:
     // A new engine scene holding a freshly set-up SceneTitle (tag 0, z 0).
     static std::shared_ptr<eng::Scene> createScene();
     // The scene's SceneTitle, or nullptr when the scene is not a title scene.
@@ -45,7 +45,7 @@ public:
     enum MenuEntry { SingleMode = 0, Continue, FreeFight, Practice, Tutorial, WebRanking, Quit, kMenuCount };
 
     // --- Fields.
-    std::string menuLabels[kMenuCount] = {"Single Mode", "Continue", "Free Fight", "Practice",
+    std::string menuLabels[kMenuCount] = {"Single Mode", "Continue",    "Free Fight", "Practice",
                                           "Tutorial",    "Web Ranking", "Quit"};
     int menuEnabled[kMenuCount] = {1, 0, 1, 1, 1, 1, 1};
     std::string startPictures[6] = {"start/start_01.png", "start/start_02.png", "start/start_03.png",
@@ -81,7 +81,7 @@ public:
     // "tutorial/" + ("e_" unless the language is Japanese, code 9) + page.
     static std::string tutorialPagePath(int language, const std::string& page);
 
-private:
+  private:
     void setUp();
     void buildLayout();
     void buildMenu();

@@ -30,7 +30,9 @@ WebRankingScene* WebRankingScene::from(eng::Scene* scene) {
 }
 
 WebRankingScene::WebRankingScene() = default;
-WebRankingScene::~WebRankingScene() { removeListeners(); }
+WebRankingScene::~WebRankingScene() {
+    removeListeners();
+}
 
 void WebRankingScene::setUp() {
     auto& director = eng::Director::getInstance();
@@ -62,13 +64,14 @@ void WebRankingScene::setUp() {
     addChild(title, kTitleTag, kTitleTag);
 
     gm->createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, "Back", kBackTag,
-                           kBackTag, 200, static_cast<int>(vw - w * 2 / 20 - 4), static_cast<int>(vh - h * 2 / 20 + 2),
-                           static_cast<int>(w * 2 / 20), static_cast<int>(h * 2 / 20 - 4));
+                           kBackTag, 200, static_cast<int>(vw - w * 2 / 20 - 4),
+                           static_cast<int>(vh - h * 2 / 20 + 2), static_cast<int>(w * 2 / 20),
+                           static_cast<int>(h * 2 / 20 - 4));
 
     // The notice fills most of the area below the header.
     const int noticeW = static_cast<int>(vw) - 80, noticeH = static_cast<int>(vh * 18 / 20) - 120;
-    gm->createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28, kNoticeText, kNoticeTag,
-                           kNoticeTag, 230, 40, 60, noticeW, noticeH);
+    gm->createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28, kNoticeText,
+                           kNoticeTag, kNoticeTag, 230, 40, 60, noticeW, noticeH);
 
     auto& dispatcher = director.getEventDispatcher();
     touchListener_ = eng::TouchListener::create();

@@ -10,7 +10,7 @@
 #include "eng/Types.h"
 
 class WebRankingScene : public eng::Node {
-public:
+  public:
     // A new engine scene holding a freshly set-up WebRankingScene (tag 0, z 0).
     static std::shared_ptr<eng::Scene> createScene();
     static WebRankingScene* from(eng::Scene* scene);
@@ -32,7 +32,7 @@ public:
     // Removes both listeners and returns to the title scene through the fade.
     void backTitleScene();
 
-private:
+  private:
     void setUp();
     void removeListeners();
 

@@ -15,7 +15,9 @@ constexpr float kCaretWidth = 2.0f;
 constexpr int kCaretHalfPeriod = 30;  // ticks shown, then ticks hidden
 const char* const kFallbackFont = "Arial";
 
-bool isContinuation(unsigned char ch) { return (ch & 0xC0) == 0x80; }
+bool isContinuation(unsigned char ch) {
+    return (ch & 0xC0) == 0x80;
+}
 
 int codePoints(const std::string& s) {
     int n = 0;
@@ -163,7 +165,9 @@ void EditBox::deleteBackward() {
     refresh();
 }
 
-void EditBox::returnPressed() { unfocus(); }
+void EditBox::returnPressed() {
+    unfocus();
+}
 
 const std::string& EditBox::displayedText() const {
     static const std::string empty;
@@ -171,9 +175,13 @@ const std::string& EditBox::displayedText() const {
     return label_->getString();
 }
 
-bool EditBox::isShowingPlaceholder() const { return text_.empty() && composition_.empty(); }
+bool EditBox::isShowingPlaceholder() const {
+    return text_.empty() && composition_.empty();
+}
 
-bool EditBox::isCaretShown() const { return caret_ && caret_->isVisible(); }
+bool EditBox::isCaretShown() const {
+    return caret_ && caret_->isVisible();
+}
 
 bool EditBox::onTouchBegan(const Touch& touch) {
     const Vec2 p = convertToNodeSpace(touch.location);
@@ -225,7 +233,8 @@ void EditBox::refresh() {
     const std::string& font = placeholder ? placeholderFont_ : font_;
     const float size = placeholder ? placeholderFontSize_ : fontSize_;
 
-    if (!label_ || label_->getFont() != (font.empty() ? kFallbackFont : font) || label_->getFontSize() != size) {
+    if (!label_ || label_->getFont() != (font.empty() ? kFallbackFont : font) ||
+        label_->getFontSize() != size) {
         if (label_) removeChild(label_.get());
         label_ = makeLabel(shown, font, size);
         label_->setAnchorPoint({0, 0.5f});

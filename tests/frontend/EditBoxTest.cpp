@@ -8,7 +8,7 @@ using frontendtest::FrontendTest;
 namespace {
 
 class EditBoxTest : public FrontendTest {
-protected:
+  protected:
     void SetUp() override {
         FrontendTest::SetUp();
         auto scene = eng::Scene::create();
@@ -39,7 +39,10 @@ TEST_F(EditBoxTest, TheLimitCountsCharactersNotBytes) {
         {"sixteen Japanese characters fit", sixteenKana, sixteenKana},
         {"a seventeenth Japanese character is refused", sixteenKana + "|\xE3\x81\x84", sixteenKana},
         {"a long paste keeps what fits", "abcdefghij|klmnopqrstuvwxyz", "abcdefghijklmnop"},
-        {"control characters are dropped", "a\tb\nc\x7F" "d", "abcd"},
+        {"control characters are dropped",
+         "a\tb\nc\x7F"
+         "d",
+         "abcd"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -47,7 +50,8 @@ TEST_F(EditBoxTest, TheLimitCountsCharactersNotBytes) {
         std::size_t start = 0;
         while (start <= c.typed.size()) {
             const std::size_t bar = c.typed.find('|', start);
-            box_->insertText(c.typed.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
+            box_->insertText(
+                c.typed.substr(start, bar == std::string::npos ? std::string::npos : bar - start));
             if (bar == std::string::npos) break;
             start = bar + 1;
         }

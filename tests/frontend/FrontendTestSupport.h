@@ -25,7 +25,7 @@ namespace frontendtest {
 
 // The silent engine (real track lengths on the test clock) with a record of what was asked of it.
 class RecordingAudio : public eng::Audio {
-public:
+  public:
     RecordingAudio() : inner_(eng::makeSilentAudio()) {}
     void preloadEffect(const std::string& path) override {
         preloadedEffects.push_back(path);
@@ -57,14 +57,14 @@ public:
     std::vector<std::string> preloadedEffects, playedEffects, preloadedMusic, playedMusic;
     bool musicLooped = false;
 
-private:
+  private:
     std::unique_ptr<eng::Audio> inner_;
 };
 
 inline constexpr eng::WallTime kStartTime{1700000000, 0};
 
 class FrontendTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "zarvok-frontend-XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
@@ -104,7 +104,9 @@ protected:
     virtual eng::WallTime startTime() const { return kStartTime; }
 
     // A new store object over the same file: what a restart of the game would read.
-    void openSettings() { eng::setSettings(std::make_unique<eng::Settings>((dir_ / "settings.xml").string())); }
+    void openSettings() {
+        eng::setSettings(std::make_unique<eng::Settings>((dir_ / "settings.xml").string()));
+    }
     // A restart: the store is read again from disk and the shared state is built anew.
     void restart() {
         eng::Director::getInstance().reset();

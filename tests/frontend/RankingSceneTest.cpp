@@ -11,7 +11,7 @@ using frontendtest::FrontendTest;
 namespace {
 
 class RankingTest : public FrontendTest {
-protected:
+  protected:
     WebRankingScene* ranking() { return WebRankingScene::from(running()); }
 };
 

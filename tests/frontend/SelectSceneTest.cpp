@@ -14,9 +14,11 @@ using frontendtest::FrontendTest;
 namespace {
 
 class SelectTest : public FrontendTest {
-protected:
+  protected:
     SceneSelect* select() { return SceneSelect::from(running()); }
-    eng::Node* layerChild(int tag) { return select()->getChildByTag(SceneSelect::kMainLayerTag)->getChildByTag(tag); }
+    eng::Node* layerChild(int tag) {
+        return select()->getChildByTag(SceneSelect::kMainLayerTag)->getChildByTag(tag);
+    }
     eng::Node* entry(int slot) { return layerChild(SceneSelect::kEntryTag + slot); }
     eng::Node* highlight(int slot) { return layerChild(SceneSelect::kHighlightTag + slot); }
     eng::Node* ok() { return layerChild(SceneSelect::kOkTag); }
@@ -222,7 +224,7 @@ TEST_F(SelectTest, TheSingleModeOpponentOfStageOneIsCharacterSixWhateverThePlaye
 }
 
 class PracticeTest : public SelectTest, public ::testing::WithParamInterface<std::int32_t> {
-protected:
+  protected:
     eng::WallTime startTime() const override { return {GetParam(), 0}; }
 };
 

@@ -70,8 +70,8 @@ TEST_F(SoundTest, StartUpSetsTheDisplayPreloadsInOrderAndShowsTheTitle) {
     EXPECT_FLOAT_EQ(eng::audio().getEffectsVolume(), 0.8f);
     EXPECT_FLOAT_EQ(eng::audio().getBackgroundMusicVolume(), 0.4f);
     const std::vector<std::string> effects = {
-        "sound/ahhh2.mp3",     "sound/shu.mp3",        "sound/furi_punch.mp3", "sound/furi_kick.mp3",
-        "sound/switch.mp3",    "sound/hit_dosh.mp3",   "sound/hit_gatsun.mp3", "sound/hit_bachin.mp3",
+        "sound/ahhh2.mp3",     "sound/shu.mp3",      "sound/furi_punch.mp3", "sound/furi_kick.mp3",
+        "sound/switch.mp3",    "sound/hit_dosh.mp3", "sound/hit_gatsun.mp3", "sound/hit_bachin.mp3",
         "sound/hit_dokan.mp3", "sound/Guard.mp3"};
     EXPECT_EQ(audio_->preloadedEffects, effects);
     EXPECT_EQ(audio_->preloadedMusic,

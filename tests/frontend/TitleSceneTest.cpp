@@ -14,7 +14,7 @@ using frontendtest::FrontendTest;
 namespace {
 
 class TitleTest : public FrontendTest {
-protected:
+  protected:
     SceneTitle* title() { return SceneTitle::from(running()); }
     eng::Node* layerChild(int tag) { return title()->mainLayer->getChildByTag(tag); }
     eng::Node* entry(int i) { return layerChild(SceneTitle::kMenuTag + i); }
@@ -22,7 +22,9 @@ protected:
     eng::Node* inputBoard() { return layerChild(SceneTitle::kInputBoardTag); }
     eng::EditBox* nameBox() { return inputBoard()->getChildByTag<eng::EditBox>(3); }
     eng::Node* tutorialPanel() { return layerChild(SceneTitle::kTutorialPanelTag); }
-    eng::WebView* tutorialView() { return title()->getChildByTag<eng::WebView>(SceneTitle::kTutorialViewTag); }
+    eng::WebView* tutorialView() {
+        return title()->getChildByTag<eng::WebView>(SceneTitle::kTutorialViewTag);
+    }
 
     void openTitle() { run(SceneTitle::createScene()); }
     // Types a nickname and presses the board's OK button.
@@ -163,7 +165,8 @@ TEST_F(TitleTest, SingleModeDiscardsTheSavedRunWhenTheTitleLeaves) {
     tapNode(entry(SceneTitle::SingleMode));
     EXPECT_EQ(eng::settings().getInt("stage_num_saved", -1), 5) << "nothing is discarded before the leave";
     ticks(122);
-    for (const char* key : {"score_character_saved", "stage_num_saved", "score_sum_saved", "count_ko_saved"}) {
+    for (const char* key :
+         {"score_character_saved", "stage_num_saved", "score_sum_saved", "count_ko_saved"}) {
         EXPECT_EQ(eng::settings().getInt(key, -1), 0) << key;
     }
     EXPECT_EQ(gm().scoreSum, 0);
@@ -192,9 +195,8 @@ TEST_F(TitleTest, ContinueIsOfferedOnlyForARunThatCanBeFoughtAgain) {
         bool offered;
     };
     const Case cases[] = {
-        {3, 5, 40, true},   {1, 1, 1, true},    {12, 12, 900, true}, {0, 5, 40, false},
-        {3, 0, 40, false},  {3, 5, 0, false},   {3, 5, -7, false},   {3, 13, 40, false},
-        {13, 5, 40, false},
+        {3, 5, 40, true}, {1, 1, 1, true},   {12, 12, 900, true}, {0, 5, 40, false},  {3, 0, 40, false},
+        {3, 5, 0, false}, {3, 5, -7, false}, {3, 13, 40, false},  {13, 5, 40, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.character << "/" << c.stage << "/" << c.sum);
@@ -261,7 +263,7 @@ TEST_F(TitleTest, TutorialPagePathsFollowTheLanguage) {
 }
 
 class TitleTutorialTest : public TitleTest, public ::testing::WithParamInterface<eng::Language> {
-protected:
+  protected:
     eng::Language language() const override { return GetParam(); }
 };
 

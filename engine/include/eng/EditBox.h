@@ -17,7 +17,7 @@ class NineSlice;
 class Sprite;
 
 class EditBox : public Node, public TextInputSink {
-public:
+  public:
     // The background is the whole picture `backgroundAsset` as a nine-slice frame stretched to `size`.
     EditBox(const Size& size, const std::string& backgroundAsset);
     ~EditBox() override;
@@ -67,7 +67,7 @@ public:
     void update(float dt) override;
     void setContentSize(const Size& s) override;
 
-private:
+  private:
     bool onTouchBegan(const Touch& touch);
     void refresh();
     std::string text_;
