@@ -7,6 +7,7 @@
 #include "WebRankingScene.h"
 #include "eng/EditBox.h"
 #include "eng/Label.h"
+#include "eng/Sprite.h"
 #include "eng/WebView.h"
 
 using frontendtest::FrontendTest;
@@ -68,6 +69,21 @@ TEST_F(TitleTest, FirstLaunchOpensTheNameBoardAndLeavesContinueHalfTransparentAn
     EXPECT_EQ(highlight(SceneTitle::Continue)->getOpacity(), 0);
     ticks(200);
     EXPECT_NE(title(), nullptr) << "an inert Continue must not leave the title";
+}
+
+TEST_F(TitleTest, TheTitleSitsAtTheUpperLeftOverTheRingAndTheStartPictureFollowsTheTimeSeed) {
+    openTitle();
+    const eng::Rect titleBox = layerChild(SceneTitle::kTitleTag)->getBoundingBox();
+    EXPECT_EQ(eng::Vec2(titleBox.minX(), titleBox.maxY()), eng::Vec2(20, 480));
+    const eng::Rect ring = layerChild(SceneTitle::kRingTag)->getBoundingBox();
+    EXPECT_FLOAT_EQ(ring.minY(), 0.0f);
+    EXPECT_FLOAT_EQ(ring.minX() + ring.size.width / 2, 400.0f);
+    auto* start = dynamic_cast<eng::Sprite*>(layerChild(SceneTitle::kStartPictureTag));
+    ASSERT_NE(start, nullptr);
+    eng::Lcg48 expected;
+    expected.seed(static_cast<long>(frontendtest::kStartTime.sec));
+    EXPECT_EQ(start->getTexture()->name(), title()->startPictures[expected.next() % 6]);
+    EXPECT_EQ(start->getPosition(), eng::Vec2(400, 240));
 }
 
 TEST_F(TitleTest, NicknamesOfTwoBytesOrLessAreRefusedWithThePromptAndLongerOnesCloseTheBoard) {
