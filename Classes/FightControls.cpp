@@ -9,7 +9,9 @@
 
 namespace {
 
-GameManager& gm() { return *GameManager::getInstance(); }
+GameManager& gm() {
+    return *GameManager::getInstance();
+}
 
 // Control codes the gestures send.
 enum Code {
@@ -49,7 +51,8 @@ bool FightControls::boardButtonTouched(int boardTag, int buttonTag, const eng::V
     const eng::Node* board = scene_.baseLayer->getChildByTag(boardTag);
     if (!board || !board->isVisible()) return false;
     const eng::Node* button = board->getChildByTag(buttonTag);
-    return button && button->isVisible() && button->getBoundingBox().containsPoint(board->convertToNodeSpace(location));
+    return button && button->isVisible() &&
+           button->getBoundingBox().containsPoint(board->convertToNodeSpace(location));
 }
 
 void FightControls::hideBoard(int boardTag) {
@@ -193,7 +196,9 @@ bool FightControls::loadErrorButton(const eng::Vec2& location) {
 // ---------------------------------------------------------------------------------------------
 // Moves and lifts
 
-void FightControls::send(int code) { scene_.player->insertControlSeaquence(code); }
+void FightControls::send(int code) {
+    scene_.player->insertControlSeaquence(code);
+}
 
 void FightControls::endBothChains() {
     Fighter& p = *scene_.player;
@@ -211,7 +216,8 @@ void FightControls::releaseGuard() {
 }
 
 void FightControls::onTouchMoved(const eng::Touch& touch) {
-    if (scene_.loadFailed || scene_.fightPhase <= 2 || scene_.pauseMenuShown || scene_.quitDialogShown) return;
+    if (scene_.loadFailed || scene_.fightPhase <= 2 || scene_.pauseMenuShown || scene_.quitDialogShown)
+        return;
     const eng::Vec2 location = touch.location;
     if (scene_.guardHeld && gm().playerChara != 5) {
         if (!baseButtonTouched(SceneFighting::kTagGuardButton, location)) releaseGuard();
@@ -260,7 +266,8 @@ void FightControls::onTouchMoved(const eng::Touch& touch) {
 }
 
 void FightControls::onTouchEnded(const eng::Touch& /*touch*/) {
-    if (scene_.loadFailed || scene_.fightPhase <= 2 || scene_.pauseMenuShown || scene_.quitDialogShown) return;
+    if (scene_.loadFailed || scene_.fightPhase <= 2 || scene_.pauseMenuShown || scene_.quitDialogShown)
+        return;
     if (scene_.guardHeld) {
         releaseGuard();
         return;

@@ -8,7 +8,7 @@
 class SceneFighting;
 
 class FightControls {
-public:
+  public:
     explicit FightControls(SceneFighting& scene) : scene_(scene) {}
 
     // The touch listener's handlers. Every touch-down is claimed.
@@ -17,7 +17,7 @@ public:
     void onTouchEnded(const eng::Touch& touch);
     void onKeyReleased(eng::KeyCode key);
 
-private:
+  private:
     // Each returns true when the touch hit one of its buttons (the touch is then used up).
     bool quitDialogButtons(const eng::Vec2& location);
     bool pauseMenuButtons(const eng::Vec2& location);

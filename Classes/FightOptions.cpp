@@ -19,8 +19,8 @@ int intOption(const std::map<std::string, std::string>& options, const std::stri
     char* end = nullptr;
     const long value = std::strtol(text.c_str(), &end, 10);
     if (text.empty() || *end != '\0' || value < low || value > high) {
-        eng::log(eng::LogLevel::Error, "--%s %s: expected a whole number from %d to %d; using %d", name.c_str(),
-                 text.c_str(), low, high, fallback);
+        eng::log(eng::LogLevel::Error, "--%s %s: expected a whole number from %d to %d; using %d",
+                 name.c_str(), text.c_str(), low, high, fallback);
         return fallback;
     }
     return static_cast<int>(value);

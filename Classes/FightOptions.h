@@ -6,7 +6,7 @@
 #include <string>
 
 class FightOptions {
-public:
+  public:
     // Sets gameMode, stageNum, playerChara and enemyChara of the shared game state from the options
     // and opens the fight trace when --trace is given. Returns true when --fight was given. A value
     // out of range is reported in the log and its default is used instead: mode 2, player 1,

@@ -9,11 +9,16 @@ namespace {
 
 const char* headlineFor(int winScore) {
     switch (winScore) {
-        case 80: return "Very short time K.O.!!";
-        case 50: return "Cool K.O. in last 10 seconds.";
-        case 30: return "You win by K.O.!!";
-        case 10: return "You win on decision.";
-        default: return "";
+        case 80:
+            return "Very short time K.O.!!";
+        case 50:
+            return "Cool K.O. in last 10 seconds.";
+        case 30:
+            return "You win by K.O.!!";
+        case 10:
+            return "You win on decision.";
+        default:
+            return "";
     }
 }
 
@@ -108,9 +113,9 @@ void resetStageFields(GameManager& g) {
 }
 
 void saveRunRecord(const GameManager& g) {
-    const int values[16] = {g.scoreCharacter,   g.stageNum,       g.scoreSum,      g.countDecision,
-                            g.countKo,          g.countCounterKo, g.countImpactKo, g.countFulltimeKo,
-                            g.countShorttimeKo, g.countRetry,     g.countScratcher, g.countSweet,
+    const int values[16] = {g.scoreCharacter,   g.stageNum,       g.scoreSum,        g.countDecision,
+                            g.countKo,          g.countCounterKo, g.countImpactKo,   g.countFulltimeKo,
+                            g.countShorttimeKo, g.countRetry,     g.countScratcher,  g.countSweet,
                             g.countFirst,       g.countFirstC,    g.countUntouchble, g.countHeadShot};
     eng::Settings& store = eng::settings();
     for (int i = 0; i < 16; ++i) store.setInt(kRunRecordKeys[i], values[i]);

@@ -23,10 +23,10 @@ void resetStageFields(GameManager& g);
 
 // The sixteen keys of the run record, in the order they are written and read.
 inline constexpr const char* kRunRecordKeys[16] = {
-    "score_character_saved",   "stage_num_saved",          "score_sum_saved",       "count_decision_saved",
-    "count_ko_saved",          "count_counter_ko_saved",   "count_impact_ko_saved", "count_fulltime_ko_saved",
-    "count_shorttime_ko_saved", "count_retry_saved",       "count_scratcher_saved", "count_sweet_saved",
-    "count_first_saved",       "count_first_c_saved",      "count_untouchble_saved", "count_head_shot_saved",
+    "score_character_saved",    "stage_num_saved",        "score_sum_saved",        "count_decision_saved",
+    "count_ko_saved",           "count_counter_ko_saved", "count_impact_ko_saved",  "count_fulltime_ko_saved",
+    "count_shorttime_ko_saved", "count_retry_saved",      "count_scratcher_saved",  "count_sweet_saved",
+    "count_first_saved",        "count_first_c_saved",    "count_untouchble_saved", "count_head_shot_saved",
 };
 
 // Writes the run from the fields (the stage key from the current stageNum).

@@ -25,7 +25,7 @@ std::unique_ptr<FightTrace>& instance() {
 
 // Forwards to the generator it wraps and reports every seeding to the open trace.
 class RecordingRandom : public eng::Random {
-public:
+  public:
     explicit RecordingRandom(std::unique_ptr<eng::Random> inner) : inner_(std::move(inner)) {}
     void seed(long value) override {
         if (FightTrace* trace = FightTrace::active()) trace->seed(value);
@@ -34,7 +34,7 @@ public:
     long next() override { return inner_->next(); }
     std::unique_ptr<eng::Random> release() { return std::move(inner_); }
 
-private:
+  private:
     std::unique_ptr<eng::Random> inner_;
 };
 
@@ -48,9 +48,15 @@ std::string jsonString(const std::string& s) {
     std::string out = "\"";
     for (const char c : s) {
         switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\n': out += "\\n"; break;
+            case '"':
+                out += "\\\"";
+                break;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
             default:
                 if (static_cast<unsigned char>(c) < 0x20) {
                     char buf[8];
@@ -79,13 +85,13 @@ std::string fighterJson(const Fighter& f) {
         queue += std::to_string(f.ctrlQueue[i]);
     }
     queue += "]";
-    return "{\"posX\":" + num(f.posX) + ",\"posY\":" + num(f.posY) + ",\"curAct\":" + std::to_string(f.curAct) +
-           ",\"curItem\":" + std::to_string(f.curItem) + ",\"itemFrames\":" + std::to_string(f.itemFrames) +
-           ",\"hp\":" + std::to_string(f.hp) + ",\"hpLimit\":" + std::to_string(f.hpLimit) +
-           ",\"stamina\":" + std::to_string(f.stamina) + ",\"knockBack\":" + num(f.knockBack) +
-           ",\"moveSpeed\":" + num(f.moveSpeed) + ",\"ctrlSet\":" + std::to_string(f.ctrlSet) +
-           ",\"attackDone\":" + std::to_string(f.attackDone) + ",\"damageHold\":" + std::to_string(f.damageHold) +
-           ",\"queue\":" + queue + "}";
+    return "{\"posX\":" + num(f.posX) + ",\"posY\":" + num(f.posY) +
+           ",\"curAct\":" + std::to_string(f.curAct) + ",\"curItem\":" + std::to_string(f.curItem) +
+           ",\"itemFrames\":" + std::to_string(f.itemFrames) + ",\"hp\":" + std::to_string(f.hp) +
+           ",\"hpLimit\":" + std::to_string(f.hpLimit) + ",\"stamina\":" + std::to_string(f.stamina) +
+           ",\"knockBack\":" + num(f.knockBack) + ",\"moveSpeed\":" + num(f.moveSpeed) +
+           ",\"ctrlSet\":" + std::to_string(f.ctrlSet) + ",\"attackDone\":" + std::to_string(f.attackDone) +
+           ",\"damageHold\":" + std::to_string(f.damageHold) + ",\"queue\":" + queue + "}";
 }
 
 }  // namespace
@@ -94,12 +100,14 @@ bool FightTrace::open(const std::string& path, const GameManager& g) {
     close();
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
-        eng::log(eng::LogLevel::Error, "fight trace: cannot write %s: %s", path.c_str(), std::strerror(errno));
+        eng::log(eng::LogLevel::Error, "fight trace: cannot write %s: %s", path.c_str(),
+                 std::strerror(errno));
         return false;
     }
     instance().reset(new FightTrace(file));
     instance()->writeLine("{\"trace\":\"zarvok-fight\",\"mode\":" + std::to_string(g.gameMode) +
-                          ",\"stage\":" + std::to_string(g.stageNum) + ",\"player\":" + std::to_string(g.playerChara) +
+                          ",\"stage\":" + std::to_string(g.stageNum) +
+                          ",\"player\":" + std::to_string(g.playerChara) +
                           ",\"playerFile\":" + jsonString(characterFileFor(g.playerChara)) +
                           ",\"enemy\":" + std::to_string(g.enemyChara) +
                           ",\"enemyFile\":" + jsonString(characterFileFor(g.enemyChara)) + "}");
@@ -119,7 +127,9 @@ void FightTrace::close() {
     instance().reset();
 }
 
-FightTrace* FightTrace::active() { return instance().get(); }
+FightTrace* FightTrace::active() {
+    return instance().get();
+}
 
 FightTrace::~FightTrace() {
     if (file_) std::fclose(file_);
@@ -131,7 +141,9 @@ void FightTrace::writeLine(const std::string& line) {
     std::fflush(file_);
 }
 
-void FightTrace::seed(long value) { writeLine("{\"seed\":" + std::to_string(value) + "}"); }
+void FightTrace::seed(long value) {
+    writeLine("{\"seed\":" + std::to_string(value) + "}");
+}
 
 void FightTrace::sceneBuilt(const GameManager& g) {
     ++scenes_;
@@ -143,8 +155,8 @@ void FightTrace::sceneBuilt(const GameManager& g) {
 void FightTrace::step(const SceneFighting& scene) {
     ++steps_;
     writeLine("{\"tick\":" + std::to_string(steps_) + ",\"fightPhase\":" + std::to_string(scene.fightPhase) +
-              ",\"phaseFrames\":" + std::to_string(scene.phaseFrames) +
-              ",\"stageOutcome\":" + std::to_string(scene.stageOutcome) + ",\"attack\":[" +
-              std::to_string(scene.lastPlayerAttack) + "," + std::to_string(scene.lastOpponentAttack) +
-              "],\"player\":" + fighterJson(*scene.player) + ",\"opponent\":" + fighterJson(*scene.opponent) + "}");
+              ",\"phaseFrames\":" + std::to_string(scene.phaseFrames) + ",\"stageOutcome\":" +
+              std::to_string(scene.stageOutcome) + ",\"attack\":[" + std::to_string(scene.lastPlayerAttack) +
+              "," + std::to_string(scene.lastOpponentAttack) + "],\"player\":" + fighterJson(*scene.player) +
+              ",\"opponent\":" + fighterJson(*scene.opponent) + "}");
 }

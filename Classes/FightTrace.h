@@ -11,7 +11,7 @@ class SceneFighting;
 class Fighter;
 
 class FightTrace {
-public:
+  public:
     // Opens the trace file (replacing it) and writes the run's settings line; wraps eng::random()
     // in a recorder. Returns false (and logs why) when the file cannot be written.
     static bool open(const std::string& path, const GameManager& g);
@@ -29,7 +29,7 @@ public:
     // One match step of the scene.
     void step(const SceneFighting& scene);
 
-private:
+  private:
     explicit FightTrace(std::FILE* file) : file_(file) {}
     void writeLine(const std::string& line);
     std::FILE* file_;

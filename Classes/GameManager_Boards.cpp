@@ -19,10 +19,12 @@ constexpr int kPanelButtonHeight = 60;
 // children (labels, buttons) keep their full opacity.
 constexpr eng::Color4B kPanelBackground{0, 0, 0, 200};
 
-eng::Color4B opaque(const eng::Color3B& c) { return {c.r, c.g, c.b, 255}; }
+eng::Color4B opaque(const eng::Color3B& c) {
+    return {c.r, c.g, c.b, 255};
+}
 
-std::shared_ptr<eng::Label> makeLabel(const std::string& text, const std::string& font, bool systemFont, float size,
-                                      const eng::Color3B& colour, eng::TextAlign align) {
+std::shared_ptr<eng::Label> makeLabel(const std::string& text, const std::string& font, bool systemFont,
+                                      float size, const eng::Color3B& colour, eng::TextAlign align) {
     auto label = systemFont ? eng::Label::createWithSystemFont(text, font, size)
                             : eng::Label::createWithTTF(text, font, size);
     label->setTextColor(opaque(colour));
@@ -47,10 +49,11 @@ std::shared_ptr<eng::LayerColor> makePanel(eng::Node* parent, int z, int tag, in
 
 }  // namespace
 
-void GameManager::createMessageBoard(eng::Node* parent, const std::string& picture, const eng::Rect& sourceRect,
-                                     const eng::Rect& centreRect, const eng::Color3B& colour, const std::string& font,
-                                     float fontSize, const std::string& text, int z, int tag, int opacity, int x,
-                                     int y, int w, int h) {
+void GameManager::createMessageBoard(eng::Node* parent, const std::string& picture,
+                                     const eng::Rect& sourceRect, const eng::Rect& centreRect,
+                                     const eng::Color3B& colour, const std::string& font, float fontSize,
+                                     const std::string& text, int z, int tag, int opacity, int x, int y,
+                                     int w, int h) {
     auto frame = eng::NineSlice::create(picture, sourceRect, centreRect);
     frame->setContentSize({static_cast<float>(w), static_cast<float>(h)});
     // Placed by the lower-left corner; the centre is found with integer halving.
@@ -75,10 +78,11 @@ void GameManager::updateMessageBoard(eng::Node* parent, const std::string& text,
 }
 
 void GameManager::createCtrlButton(eng::Node* parent, const std::string& picture, const eng::Rect& sourceRect,
-                                   const eng::Rect& centreRect, const eng::Color3B& colour, const std::string& font,
-                                   float fontSize, const std::string& text, int tag, int z, int x, int y, int w,
-                                   int h) {
-    createMessageBoard(parent, picture, sourceRect, centreRect, colour, font, fontSize, text, z, tag, 255, x, y, w, h);
+                                   const eng::Rect& centreRect, const eng::Color3B& colour,
+                                   const std::string& font, float fontSize, const std::string& text, int tag,
+                                   int z, int x, int y, int w, int h) {
+    createMessageBoard(parent, picture, sourceRect, centreRect, colour, font, fontSize, text, z, tag, 255, x,
+                       y, w, h);
     auto* label = parent->getChildByTag(tag)->getChildByTag(1);
     label->setRotation(45.0f);
 }
@@ -94,18 +98,19 @@ void GameManager::createPauseMenuBoard(eng::Node* parent, const std::string& /*p
     auto title = makeLabel(text1, font, false, size1, colour, eng::TextAlign::Center);
     title->setPosition(static_cast<float>(x1), static_cast<float>(y1));
     panel->addChild(title, 1, 1);
-    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size2, text2, 2, 2, 255,
-                       x2, y2, kPanelButtonWidth, kPanelButtonHeight);
-    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size3, text3, 3, 3, 255,
-                       x3, y3, kPanelButtonWidth, kPanelButtonHeight);
+    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size2, text2, 2,
+                       2, 255, x2, y2, kPanelButtonWidth, kPanelButtonHeight);
+    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size3, text3, 3,
+                       3, 255, x3, y3, kPanelButtonWidth, kPanelButtonHeight);
 }
 
-void GameManager::createScoreBoard(eng::Node* parent, const std::string& /*pictureA*/, const std::string& pictureB,
-                                   const eng::Rect& /*sourceRect*/, const eng::Rect& /*centreRect*/,
-                                   const eng::Color3B& colour, const std::string& font, int z, int tag, int x, int y,
-                                   int w, int h, const std::string& text1, int x1, int y1, float size1,
-                                   const std::string& text2, int x2, int y2, float size2, const std::string& text3,
-                                   int x3, int y3, float size3) {
+void GameManager::createScoreBoard(eng::Node* parent, const std::string& /*pictureA*/,
+                                   const std::string& pictureB, const eng::Rect& /*sourceRect*/,
+                                   const eng::Rect& /*centreRect*/, const eng::Color3B& colour,
+                                   const std::string& font, int z, int tag, int x, int y, int w, int h,
+                                   const std::string& text1, int x1, int y1, float size1,
+                                   const std::string& text2, int x2, int y2, float size2,
+                                   const std::string& text3, int x3, int y3, float size3) {
     auto panel = makePanel(parent, z, tag, x, y, w, h);
     auto title = makeLabel(text1, "Arial", true, size1, colour, eng::TextAlign::Center);
     placeByUpperLeft(*title, x1, y1);
@@ -113,16 +118,17 @@ void GameManager::createScoreBoard(eng::Node* parent, const std::string& /*pictu
     auto body = makeLabel(text2, font, false, size2, colour, eng::TextAlign::Left);
     placeByUpperLeft(*body, x2, y2);
     panel->addChild(body, 1, 1);
-    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size3, text3, 2, 2, 255,
-                       x3, y3, kPanelButtonWidth, kPanelButtonHeight);
+    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size3, text3, 2,
+                       2, 255, x3, y3, kPanelButtonWidth, kPanelButtonHeight);
 }
 
-void GameManager::createInputBoard(eng::Node* parent, const std::string& /*pictureA*/, const std::string& pictureB,
-                                   const eng::Rect& /*sourceRect*/, const eng::Rect& /*centreRect*/,
-                                   const eng::Color3B& colour, const std::string& font, int z, int tag, int x, int y,
-                                   int w, int h, const std::string& text1, int x1, int y1, float size1,
-                                   const std::string& text2, int x2, int y2, float size2, const std::string& text3,
-                                   int x3, int y3, float size3) {
+void GameManager::createInputBoard(eng::Node* parent, const std::string& /*pictureA*/,
+                                   const std::string& pictureB, const eng::Rect& /*sourceRect*/,
+                                   const eng::Rect& /*centreRect*/, const eng::Color3B& colour,
+                                   const std::string& font, int z, int tag, int x, int y, int w, int h,
+                                   const std::string& text1, int x1, int y1, float size1,
+                                   const std::string& text2, int x2, int y2, float size2,
+                                   const std::string& text3, int x3, int y3, float size3) {
     auto panel = makePanel(parent, z, tag, x, y, w, h);
     auto prompt = makeLabel(text1, font, false, size1, colour, eng::TextAlign::Left);
     prompt->setPosition(static_cast<float>(x1), static_cast<float>(y1));
@@ -142,6 +148,6 @@ void GameManager::createInputBoard(eng::Node* parent, const std::string& /*pictu
     box->setReturnType(eng::EditBox::ReturnType::Done);
     panel->addChild(box, 3, 3);
 
-    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size3, text3, 2, 2, 255,
-                       x3, y3, kPanelButtonWidth, kPanelButtonHeight);
+    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size3, text3, 2,
+                       2, 255, x3, y3, kPanelButtonWidth, kPanelButtonHeight);
 }

@@ -33,9 +33,13 @@ void NativeBridge::executeNative_showIntersAd() {
     }
 }
 
-void NativeBridge::setDesktopHook(std::function<void()> hook) { desktopHook() = std::move(hook); }
+void NativeBridge::setDesktopHook(std::function<void()> hook) {
+    desktopHook() = std::move(hook);
+}
 
-int NativeBridge::requestCount() { return requests(); }
+int NativeBridge::requestCount() {
+    return requests();
+}
 
 }  // namespace platform
 

@@ -59,14 +59,18 @@ eng::Rect cellRect(int cell) {
     return {256.0f * static_cast<float>(cell % 4), 256.0f * static_cast<float>(cell / 4), 256.0f, 256.0f};
 }
 
-GameManager& gm() { return *GameManager::getInstance(); }
+GameManager& gm() {
+    return *GameManager::getInstance();
+}
 
 bool isIdleOrGuardReaction(int act) {
     return act == 10 || (act >= 100 && act <= 103) || (act >= 200 && act <= 203);
 }
 
 // Damage types that hit the head: sparks high, head-shot labels and counts.
-bool isHeadType(int type) { return type == 1 || type == 2 || type == 3 || type == 7; }
+bool isHeadType(int type) {
+    return type == 1 || type == 2 || type == 3 || type == 7;
+}
 
 float sparkHeight(int type) {
     if (isHeadType(type)) return 60.0f;
@@ -169,7 +173,8 @@ bool SceneFighting::init() {
     auto limitOpponent = eng::ParticleSystem::create("particles/hpmax_delete.plist");
     limitSparks[0] = limitPlayer.get();
     limitSparks[1] = limitOpponent.get();
-    baseLayer->getChildByTag(kTagGaugePlayer)->addChild(limitPlayer, kTagLimitSparksPlayer, kTagLimitSparksPlayer);
+    baseLayer->getChildByTag(kTagGaugePlayer)
+        ->addChild(limitPlayer, kTagLimitSparksPlayer, kTagLimitSparksPlayer);
     baseLayer->getChildByTag(kTagGaugeOpponent)
         ->addChild(limitOpponent, kTagLimitSparksOpponent, kTagLimitSparksOpponent);
 
@@ -203,8 +208,8 @@ bool SceneFighting::init() {
 
     g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28, player->name,
                          kTagNamePlayer, kTagNamePlayer, 255, 0, static_cast<int>(3 * H / 4), 270, 60);
-    g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28, opponent->name,
-                         kTagNameOpponent, kTagNameOpponent, 255, static_cast<int>(W - 270),
+    g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28,
+                         opponent->name, kTagNameOpponent, kTagNameOpponent, 255, static_cast<int>(W - 270),
                          static_cast<int>(3 * H / 4), 270, 60);
 
     fightPhase = 0;
@@ -251,8 +256,8 @@ void SceneFighting::buildMessageBoards() {
         {kTagOverHeatOpponent, "OverHeat!!", W, 2 * H / 5 - 120},
     };
     for (const SideLabel& l : labels) {
-        g.createMessageBoard(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28, l.text, l.tag,
-                             l.tag, 255, l.x, l.y, 180, 60);
+        g.createMessageBoard(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28, l.text,
+                             l.tag, l.tag, 255, l.x, l.y, 180, 60);
     }
     g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28,
                          g.gameMode == 3 ? "--:--:--" : "02:00.000", kTagClock, kTagClock, 255, W / 2 - 90,
@@ -275,8 +280,8 @@ void SceneFighting::buildButtons() {
         {kTagPauseButton, "Pause", W - 80, 0},
     };
     for (const Button& b : buttons) {
-        g.createCtrlButton(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, b.text, b.tag, b.tag,
-                           southpaw ? b.xSouthpaw : b.x, 0, 80, 80);
+        g.createCtrlButton(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, b.text,
+                           b.tag, b.tag, southpaw ? b.xSouthpaw : b.x, 0, 80, 80);
     }
 }
 
@@ -284,15 +289,16 @@ void SceneFighting::buildMenus() {
     GameManager& g = gm();
     const int W = static_cast<int>(visibleSize.width);
     const int H = static_cast<int>(visibleSize.height);
-    const auto menu = [&](int tag, const char* title, int tx, int ty, float ts, const char* b2, int x2, int y2,
-                          float s2, const char* b3, int x3, int y3, float s3) {
-        g.createPauseMenuBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, tag,
-                               tag, 0, 0, W, H, title, tx, ty, ts, b2, x2, y2, s2, b3, x3, y3, s3);
+    const auto menu = [&](int tag, const char* title, int tx, int ty, float ts, const char* b2, int x2,
+                          int y2, float s2, const char* b3, int x3, int y3, float s3) {
+        g.createPauseMenuBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber,
+                               kFont, tag, tag, 0, 0, W, H, title, tx, ty, ts, b2, x2, y2, s2, b3, x3, y3,
+                               s3);
     };
     menu(kTagPauseMenu, "Pause", W / 4, H / 2 + 60, 32, "Continue", W / 4 - 180, H / 2 - 120, 20,
          g.gameMode < 2 ? "Save&Back" : "Back", W / 4, H / 2 - 120, 20);
-    menu(kTagQuitDialog, "Quit game?", W / 2, H / 2, 32, "Yes", W / 2 - 270, H / 2 - 120, 28, "No", W / 2 + 90,
-         H / 2 - 120, 28);
+    menu(kTagQuitDialog, "Quit game?", W / 2, H / 2, 32, "Yes", W / 2 - 270, H / 2 - 120, 28, "No",
+         W / 2 + 90, H / 2 - 120, 28);
     menu(kTagRetryDialog, "Retry?", W / 2, H / 2 + 60, 32, "Yes", W / 2 - 180, H / 2 - 120, 20, "No", W / 2,
          H / 2 - 120, 20);
 }
@@ -305,13 +311,14 @@ bool SceneFighting::loadFighters() {
     const char* opponentFile = characterFileFor(g.enemyChara);
     const CharaLoadStatus playerStatus = g.readDataFromXml_Fighter(playerFile, player.get());
     if (!playerStatus.ok) {
-        loadError = std::string("The character file ") + playerFile + " cannot be used:\n" + playerStatus.message();
+        loadError =
+            std::string("The character file ") + playerFile + " cannot be used:\n" + playerStatus.message();
         return false;
     }
     const CharaLoadStatus opponentStatus = g.readDataFromXml_Fighter(opponentFile, opponent.get());
     if (!opponentStatus.ok) {
-        loadError =
-            std::string("The character file ") + opponentFile + " cannot be used:\n" + opponentStatus.message();
+        loadError = std::string("The character file ") + opponentFile + " cannot be used:\n" +
+                    opponentStatus.message();
         return false;
     }
     player->initialize(1);
@@ -326,7 +333,8 @@ void SceneFighting::loadTextures() {
     for (int f = 0; f < 2; ++f) {
         eng::logInfo("%s load...", logNames[f]);
         for (int i = 0; i < 11; ++i) {
-            if (fighters[f]->imageFile[i] != "none") sheetTextures[f][i] = cache.addImage(fighters[f]->imageFile[i]);
+            if (fighters[f]->imageFile[i] != "none")
+                sheetTextures[f][i] = cache.addImage(fighters[f]->imageFile[i]);
         }
         eng::logInfo("%s loaded", logNames[f]);
     }
@@ -335,8 +343,8 @@ void SceneFighting::loadTextures() {
 
 void SceneFighting::buildFighterSprites() {
     const auto breathe = [] {
-        return eng::repeatForever(eng::sequence({eng::easeOut(eng::scaleTo(2.0f, 1.02f), 4.0f),
-                                                 eng::easeIn(eng::scaleTo(2.0f, 1.0f), 4.0f)}));
+        return eng::repeatForever(eng::sequence(
+            {eng::easeOut(eng::scaleTo(2.0f, 1.02f), 4.0f), eng::easeIn(eng::scaleTo(2.0f, 1.0f), 4.0f)}));
     };
     const auto makeSprite = [&](int index, Fighter& f, int tag) {
         std::shared_ptr<eng::Sprite> sprite;
@@ -434,8 +442,8 @@ void SceneFighting::showLoadError() {
     const int W = static_cast<int>(visibleSize.width);
     const int H = static_cast<int>(visibleSize.height);
     gm().createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                          kTagLoadErrorBoard, kTagLoadErrorBoard, 0, 0, W, H, "Character file error", 5, H - 5, 28,
-                          loadError, 5, H - 45, 18, "OK", W - 180, 0, 28);
+                          kTagLoadErrorBoard, kTagLoadErrorBoard, 0, 0, W, H, "Character file error", 5,
+                          H - 5, 28, loadError, 5, H - 45, 18, "OK", W - 180, 0, 28);
     baseLayer->getChildByTag(kTagLoadErrorBoard)->setVisible(true);
     curtainSprite->setOpacity(0);
 }
@@ -576,7 +584,8 @@ void SceneFighting::runFightStep(bool clockAtZero, double matchTime) {
         player->tapChainStart = -1.0;
         player->tapCount = 0;
     }
-    if (player->flickCount > 0 && player->flickChainStart != -1.0 && matchTime - player->flickChainStart > 1.0) {
+    if (player->flickCount > 0 && player->flickChainStart != -1.0 &&
+        matchTime - player->flickChainStart > 1.0) {
         player->flickChainStart = -1.0;
         player->flickCount = 0;
     }
@@ -709,7 +718,8 @@ void SceneFighting::knockOutByOpponent(int /*result*/) {
 // The curtain and the banner with the winner's knock-out picture, cut to the band of the impact.
 void SceneFighting::runImpactBanner(int winnerIndex, int impact) {
     const auto bannerSequence = [] {
-        return eng::sequence({eng::delayTime(0.25f), eng::fadeIn(0.05f), eng::delayTime(2.0f), eng::fadeOut(1.0f)});
+        return eng::sequence(
+            {eng::delayTime(0.25f), eng::fadeIn(0.05f), eng::delayTime(2.0f), eng::fadeOut(1.0f)});
     };
     curtainSprite->stopAllActions();
     curtainSprite->runAction(bannerSequence());
@@ -721,8 +731,8 @@ void SceneFighting::runImpactBanner(int winnerIndex, int impact) {
         const int w = picture->width();
         const int h = picture->height();
         bannerSprite->setTexture(picture);
-        bannerSprite->setTextureRect({0, static_cast<float>(h * (band - 1) / 2), static_cast<float>(w),
-                                      static_cast<float>(h / 2)});
+        bannerSprite->setTextureRect(
+            {0, static_cast<float>(h * (band - 1) / 2), static_cast<float>(w), static_cast<float>(h / 2)});
     }
     bannerSprite->stopAllActions();
     bannerSprite->runAction(bannerSequence());
@@ -819,7 +829,8 @@ void SceneFighting::updateGageBoard(int side) {
         const int l = lengths[tagK - 1];
         bar->setTextureRect({0, 0, static_cast<float>(l), kGaugeBarHeight});
         bar->setColor(kGaugeBars[tagK - 1].colour);
-        const float x = isPlayer ? static_cast<float>(319 - l / 2) : maskWidth - 318.0f + static_cast<float>(l / 2);
+        const float x =
+            isPlayer ? static_cast<float>(319 - l / 2) : maskWidth - 318.0f + static_cast<float>(l / 2);
         bar->setPositionX(x);
     }
 }
@@ -835,7 +846,8 @@ void SceneFighting::showPicture(int index) {
     // A frame entry that names a sheet the character has not loaded, or a cell outside the grid,
     // keeps the picture shown before instead of drawing from a missing texture.
     if (sheet < 0 || sheet > 10 || cell < 0 || cell > 23 || !sheetTextures[index][sheet]) {
-        eng::log(eng::LogLevel::Warning, "%s: frame %d names no loaded sheet cell", f.name.c_str(), item.numInTexture);
+        eng::log(eng::LogLevel::Warning, "%s: frame %d names no loaded sheet cell", f.name.c_str(),
+                 item.numInTexture);
         return;
     }
     sprite->setTexture(sheetTextures[index][sheet]);
@@ -843,9 +855,13 @@ void SceneFighting::showPicture(int index) {
     if (index == 1) sprite->setFlippedX(true);
 }
 
-void SceneFighting::changeMotionPicture_Plyer01() { showPicture(0); }
+void SceneFighting::changeMotionPicture_Plyer01() {
+    showPicture(0);
+}
 
-void SceneFighting::changeMotionPicture_Plyer02() { showPicture(1); }
+void SceneFighting::changeMotionPicture_Plyer02() {
+    showPicture(1);
+}
 
 void SceneFighting::updateStageCondition() {
     const eng::Size ring = ringSprite->getContentSize();
@@ -862,13 +878,16 @@ void SceneFighting::updateStageCondition() {
 void SceneFighting::runOctagonScaleAnimation(float duration, float scale) {
     if (ringZooming) return;
     std::weak_ptr<SceneFighting> weak = self_;
-    ringSprite->runAction(eng::sequence({eng::easeInOut(eng::scaleTo(duration, scale), 2.0f), eng::callFunc([weak] {
-                                             if (auto s = weak.lock()) s->resetOctagonScaleAnimation();
-                                         })}));
+    ringSprite->runAction(
+        eng::sequence({eng::easeInOut(eng::scaleTo(duration, scale), 2.0f), eng::callFunc([weak] {
+                           if (auto s = weak.lock()) s->resetOctagonScaleAnimation();
+                       })}));
     ringZooming = true;
 }
 
-void SceneFighting::resetOctagonScaleAnimation() { ringZooming = false; }
+void SceneFighting::resetOctagonScaleAnimation() {
+    ringZooming = false;
+}
 
 // ---------------------------------------------------------------------------------------------
 // Control state, scoring and records
@@ -892,8 +911,8 @@ void SceneFighting::makeScoreboard() {
     const int W = static_cast<int>(visibleSize.width);
     const int H = static_cast<int>(visibleSize.height);
     g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                       kTagResultBoard, kTagResultBoard, 0, 0, W, H, "", 5, H - 5, 32, score.text, 5, H - 5, 28,
-                       "OK", W - 180, 0, 28);
+                       kTagResultBoard, kTagResultBoard, 0, 0, W, H, "", 5, H - 5, 32, score.text, 5, H - 5,
+                       28, "OK", W - 180, 0, 28);
     baseLayer->getChildByTag(kTagResultBoard)->setVisible(true);
 }
 
@@ -903,17 +922,23 @@ void SceneFighting::makeClearSummaryBoard() {
     const int H = static_cast<int>(visibleSize.height);
     baseLayer->removeChildByTag(kTagClearSummary);
     g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                       kTagClearSummary, kTagClearSummary, 0, 0, W, H, g.userName, 5, H - 5, 28, runSummaryText(g), 5,
-                       H - 25, 20, "OK", W - 180, 0, 28);
+                       kTagClearSummary, kTagClearSummary, 0, 0, W, H, g.userName, 5, H - 5, 28,
+                       runSummaryText(g), 5, H - 25, 20, "OK", W - 180, 0, 28);
     clearSummaryBoard = baseLayer->getChildByTag(kTagClearSummary);
     clearSummaryBoard->setVisible(true);
 }
 
-void SceneFighting::resetScoresOnOneGame() { resetStageFields(gm()); }
+void SceneFighting::resetScoresOnOneGame() {
+    resetStageFields(gm());
+}
 
-void SceneFighting::saveScoresOnSingle() { saveRunRecord(gm()); }
+void SceneFighting::saveScoresOnSingle() {
+    saveRunRecord(gm());
+}
 
-void SceneFighting::resetScoresOnSingle() { clearRunRecord(); }
+void SceneFighting::resetScoresOnSingle() {
+    clearRunRecord();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Retry and scene changes
@@ -1002,7 +1027,8 @@ void SceneFighting::openPauseMenu() {
 void SceneFighting::makeTutorial() {
     GameManager& g = gm();
     const int chara = (g.playerChara >= 1 && g.playerChara <= 12) ? g.playerChara : 1;
-    const std::string path = std::string("tutorial/") + (g.language == 9 ? "" : "e_") + g.tutorialPages[chara - 1];
+    const std::string path =
+        std::string("tutorial/") + (g.language == 9 ? "" : "e_") + g.tutorialPages[chara - 1];
     removeChildByTag(kTagTutorial);
     auto view = eng::WebView::create();
     view->setContentSize({visibleSize.width / 2, visibleSize.height});
@@ -1023,4 +1049,6 @@ void SceneFighting::makeTutorial() {
     view->loadFile(path);
 }
 
-void SceneFighting::deleteTutorial() { removeChildByTag(kTagTutorial); }
+void SceneFighting::deleteTutorial() {
+    removeChildByTag(kTagTutorial);
+}

@@ -21,7 +21,7 @@ class ParticleSystem;
 class FightControls;
 
 class SceneFighting : public eng::Node {
-public:
+  public:
     // A new engine scene holding a freshly set-up SceneFighting (tag 0, z 0).
     static std::shared_ptr<eng::Scene> createScene();
     // The set-up alone; nothing when it fails.
@@ -157,7 +157,7 @@ public:
 
     FightControls& controls() { return *controls_; }
 
-private:
+  private:
     void buildMessageBoards();
     void buildButtons();
     void buildMenus();

@@ -13,7 +13,7 @@ constexpr eng::Rect kCentre{10, 10, 170, 50};
 constexpr eng::Color3B kAmber{255, 185, 0};
 
 class Boards : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         eng::Director::getInstance().reset();
         GameManager::resetForTests();
@@ -31,11 +31,12 @@ TEST_F(Boards, MessageBoardIsPlacedByItsLowerLeftCornerWithItsLabelAtItsCentre) 
         eng::Vec2 centre;
         eng::Vec2 label;
     };
-    const Case cases[] = {{310, 360, 180, 60, {400, 390}, {90, 30}}, {310, 360, 181, 61, {400, 390}, {90, 30}}};
+    const Case cases[] = {{310, 360, 180, 60, {400, 390}, {90, 30}},
+                          {310, 360, 181, 61, {400, 390}, {90, 30}}};
     int tag = 1;
     for (const Case& c : cases) {
-        g().createMessageBoard(parent.get(), "frame_black.png", kSource, kCentre, kAmber, "fonts/Coda-Heavy.ttf", 28,
-                               "Text", 7, tag, 128, c.x, c.y, c.w, c.h);
+        g().createMessageBoard(parent.get(), "frame_black.png", kSource, kCentre, kAmber,
+                               "fonts/Coda-Heavy.ttf", 28, "Text", 7, tag, 128, c.x, c.y, c.w, c.h);
         const eng::Node* board = parent->getChildByTag(tag);
         ASSERT_NE(board, nullptr);
         EXPECT_EQ(board->getPosition(), c.centre);
@@ -56,8 +57,8 @@ TEST_F(Boards, MessageBoardIsPlacedByItsLowerLeftCornerWithItsLabelAtItsCentre) 
 }
 
 TEST_F(Boards, ControlButtonTurnsItsLabelAndStaysOpaque) {
-    g().createCtrlButton(parent.get(), "frame_black.png", kSource, kCentre, kAmber, "fonts/Coda-Heavy.ttf", 20,
-                         "Guard", 5013, 5013, 0, 0, 80, 80);
+    g().createCtrlButton(parent.get(), "frame_black.png", kSource, kCentre, kAmber, "fonts/Coda-Heavy.ttf",
+                         20, "Guard", 5013, 5013, 0, 0, 80, 80);
     const eng::Node* button = parent->getChildByTag(5013);
     EXPECT_EQ(button->getBoundingBox(), eng::Rect(0, 0, 80, 80));
     EXPECT_EQ(button->getOpacity(), 255);
@@ -66,8 +67,8 @@ TEST_F(Boards, ControlButtonTurnsItsLabelAndStaysOpaque) {
 
 TEST_F(Boards, PanelsAreHiddenWithTheirPartsUnderTheirTags) {
     g().createPauseMenuBoard(parent.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre, kAmber,
-                             "fonts/Coda-Heavy.ttf", 10005, 10005, 0, 0, 800, 480, "Pause", 200, 300, 32, "Continue",
-                             20, 120, 20, "Back", 200, 120, 20);
+                             "fonts/Coda-Heavy.ttf", 10005, 10005, 0, 0, 800, 480, "Pause", 200, 300, 32,
+                             "Continue", 20, 120, 20, "Back", 200, 120, 20);
     const eng::Node* menu = parent->getChildByTag(10005);
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->isVisible());
@@ -89,8 +90,8 @@ TEST_F(Boards, PanelsAreHiddenWithTheirPartsUnderTheirTags) {
     EXPECT_EQ(score->getChildByTag(2)->getBoundingBox(), eng::Rect(620, 0, 180, 60));
 
     g().createInputBoard(parent.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre, kAmber,
-                         "fonts/Coda-Heavy.ttf", 30000, 30000, 0, 0, 800, 480, "Nickname?", 400, 300, 28, "name", 400,
-                         240, 24, "OK", 620, 0, 28);
+                         "fonts/Coda-Heavy.ttf", 30000, 30000, 0, 0, 800, 480, "Nickname?", 400, 300, 28,
+                         "name", 400, 240, 24, "OK", 620, 0, 28);
     const eng::Node* input = parent->getChildByTag(30000);
     EXPECT_FALSE(input->isVisible());
     auto* box = input->getChildByTag<eng::EditBox>(3);

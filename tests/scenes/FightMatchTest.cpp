@@ -18,7 +18,8 @@ struct KnockOutCase {
 // first shot, sweet knock-out and one head shot on every win below.
 const KnockOutCase kKnockOuts[] = {
     {95, 80, 1, 0,
-     "Very short time K.O.!!\n----------------\nWin score: 80\nSweet K.O.!!: +30 \nFirst shot success!!: +6 \n"
+     "Very short time K.O.!!\n----------------\nWin score: 80\nSweet K.O.!!: +30 \nFirst shot success!!: +6 "
+     "\n"
      "Headshot score: +1\nRetry penalty: -5x0\n----------------\nThis stage score: 117\n"},
     {10, 50, 0, 1,
      "Cool K.O. in last 10 seconds.\n----------------\nWin score: 50\nSweet K.O.!!: +30 \n"
@@ -139,7 +140,8 @@ TEST_F(FightSceneTest, OpponentsGuardedAttackCountsAsDamageButShowsNoLabel) {
     EXPECT_EQ(gm().stageDamaged, 1);
     EXPECT_EQ(gm().stageFirst, 0) << "a guarded hit is no first hit";
     EXPECT_EQ(s->player->hp, 95) << "a guard takes a quarter of the damage";
-    EXPECT_FLOAT_EQ(s->baseLayer->getChildByTag(5005)->getPositionX(), counterX) << "no head-shot label slides";
+    EXPECT_FLOAT_EQ(s->baseLayer->getChildByTag(5005)->getPositionX(), counterX)
+        << "no head-shot label slides";
     EXPECT_EQ(s->flashSprite->getOpacity(), 0);
 }
 

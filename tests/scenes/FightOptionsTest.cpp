@@ -14,7 +14,7 @@ struct OptionsCase {
 };
 
 class FightOptionsApply : public ::testing::TestWithParam<OptionsCase> {
-protected:
+  protected:
     void SetUp() override { GameManager::resetForTests(); }
 };
 
@@ -34,10 +34,24 @@ INSTANTIATE_TEST_SUITE_P(
     CommandLines, FightOptionsApply,
     ::testing::Values(
         OptionsCase{"no --fight changes nothing", {{"mode", "3"}}, false, 2, 0, 1, 1},
-        OptionsCase{"all given", {{"fight", "1"}, {"mode", "2"}, {"player", "1"}, {"enemy", "6"}, {"stage", "1"}},
-                    true, 2, 1, 1, 6},
-        OptionsCase{"a run's default opponent is the stage's", {{"fight", "1"}, {"mode", "0"}, {"stage", "2"}},
-                    true, 0, 2, 1, 12},
+        OptionsCase{"all given",
+                    {{"fight", "1"}, {"mode", "2"}, {"player", "1"}, {"enemy", "6"}, {"stage", "1"}},
+                    true,
+                    2,
+                    1,
+                    1,
+                    6},
+        OptionsCase{"a run's default opponent is the stage's",
+                    {{"fight", "1"}, {"mode", "0"}, {"stage", "2"}},
+                    true,
+                    0,
+                    2,
+                    1,
+                    12},
         OptionsCase{"values out of range fall back",
-                    {{"fight", "1"}, {"mode", "7"}, {"player", "13"}, {"enemy", "x"}, {"stage", "0"}}, true, 2, 1,
-                    1, 1}));
+                    {{"fight", "1"}, {"mode", "7"}, {"player", "13"}, {"enemy", "x"}, {"stage", "0"}},
+                    true,
+                    2,
+                    1,
+                    1,
+                    1}));

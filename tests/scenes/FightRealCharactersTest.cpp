@@ -7,7 +7,7 @@
 namespace {
 
 class RealCharacters : public FightSceneTest, public ::testing::WithParamInterface<int> {
-protected:
+  protected:
     void SetUp() override {
         FightSceneTest::SetUp();
         eng::files().clearSearchPaths();
@@ -43,7 +43,8 @@ TEST_P(RealCharacters, FightTenSecondsOfGesturesAgainstTheirStageOpponent) {
         const auto* sprite = s->ringSprite->getChildByTag<eng::Sprite>(index == 0 ? 4 : 3);
         // The picture shown is one of the fighter's own sheets.
         bool ownSheet = false;
-        for (const auto& sheet : s->sheetTextures[index]) ownSheet = ownSheet || (sheet && sheet.get() == sprite->getTexture());
+        for (const auto& sheet : s->sheetTextures[index])
+            ownSheet = ownSheet || (sheet && sheet.get() == sprite->getTexture());
         EXPECT_TRUE(ownSheet) << "character " << chara << " sprite " << index;
     }
     const float ringWidth = s->ringSprite->getContentSize().width;

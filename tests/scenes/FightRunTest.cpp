@@ -12,7 +12,9 @@
 
 namespace {
 
-int stored(const char* key) { return eng::settings().getInt(key, -1); }
+int stored(const char* key) {
+    return eng::settings().getInt(key, -1);
+}
 
 std::string readFile(const std::filesystem::path& p) {
     std::ifstream in(p);
@@ -109,9 +111,10 @@ TEST_F(FightSceneTest, RetryingTwiceThenWinningChargesBothRetriesAndKeepsTheHits
     EXPECT_EQ(gm().stageDamaged, 2);
     EXPECT_EQ(gm().stageFirst, 2) << "the opponent landed the stage's first hit";
     EXPECT_EQ(gm().countRetry, 2);
-    EXPECT_EQ(boardText(10007),
-              "Very short time K.O.!!\n----------------\nWin score: 80\nSweet K.O.!!: +30 \nHeadshot score: +1\n"
-              "Retry penalty: -5x2\n----------------\nThis stage score: 101\n");
+    EXPECT_EQ(
+        boardText(10007),
+        "Very short time K.O.!!\n----------------\nWin score: 80\nSweet K.O.!!: +30 \nHeadshot score: +1\n"
+        "Retry penalty: -5x2\n----------------\nThis stage score: 101\n");
 }
 
 TEST_F(FightSceneTest, FreeFightReturnsToTheSelectSceneWithoutSavingOrAdvertising) {
@@ -174,10 +177,12 @@ TEST_F(FightSceneTest, TraceOfTheSameInputIsTheSameByteForByte) {
     std::string first, seed;
     std::getline(lines, first);
     EXPECT_EQ(first,
-              "{\"trace\":\"zarvok-fight\",\"mode\":2,\"stage\":0,\"player\":1,\"playerFile\":\"xml/chara_karate01.xml\","
+              "{\"trace\":\"zarvok-fight\",\"mode\":2,\"stage\":0,\"player\":1,\"playerFile\":\"xml/"
+              "chara_karate01.xml\","
               "\"enemy\":6,\"enemyFile\":\"xml/chara_kick01.xml\"}");
     std::getline(lines, seed);
     EXPECT_EQ(seed, "{\"seed\":1700000000}") << "the first fighter seeds the generator from the test clock";
     EXPECT_NE(a.find("\"tick\":455,"), std::string::npos);
-    EXPECT_NE(a.find("\"attack\":[1,-1]"), std::string::npos) << "the tap's punch lands a plain hit of type 1";
+    EXPECT_NE(a.find("\"attack\":[1,-1]"), std::string::npos)
+        << "the tap's punch lands a plain hit of type 1";
 }

@@ -1,6 +1,8 @@
 // Stage scoring, the run summary text and the run record, on the shared game state alone.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "FightScoring.h"
@@ -25,7 +27,7 @@ const StageCase kStages[] = {
 };
 
 class StageScoring : public ::testing::TestWithParam<StageCase> {
-protected:
+  protected:
     void SetUp() override { GameManager::resetForTests(); }
 };
 
@@ -48,8 +50,10 @@ TEST_P(StageScoring, ComputesTheStageScoreInSinglePrecision) {
     EXPECT_EQ(s.score, c.score) << c.name;
     EXPECT_EQ(s.text.find("First shot success!!") != std::string::npos, c.first == 1) << c.name;
     EXPECT_EQ(s.text.find("Untouchable") != std::string::npos, c.damaged == 0 && c.winScore != 80) << c.name;
-    EXPECT_NE(s.text.find("Retry penalty: -5x" + std::to_string(c.retries) + "\n"), std::string::npos) << c.name;
-    EXPECT_NE(s.text.find("\nThis stage score: " + std::to_string(c.score) + "\n"), std::string::npos) << c.name;
+    EXPECT_NE(s.text.find("Retry penalty: -5x" + std::to_string(c.retries) + "\n"), std::string::npos)
+        << c.name;
+    EXPECT_NE(s.text.find("\nThis stage score: " + std::to_string(c.score) + "\n"), std::string::npos)
+        << c.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, StageScoring, ::testing::ValuesIn(kStages));
@@ -74,26 +78,30 @@ TEST(RunSummaryText, WritesEveryCounterInItsPlace) {
     g.countKo = 5;
     g.countDecision = 7;
     g.scoreSum = -12;
-    EXPECT_EQ(runSummaryText(g),
-              "Clear!!\n----------------\n5 K.O./ 7 Decision\n0 Very short time K.O.\n0 K.O. in last 10seconds\n"
-              "0 Counter K.O./ 0 Impact K.O.\n0 Scratch K.O./ 0 Sweet K.O.\n0 FirstShot/ 0 FirstShot(counter)\n"
-              "0 Untouchable\n0 Head shot\n0 Retry\n----------------\nSum of score: -12\n");
+    EXPECT_EQ(
+        runSummaryText(g),
+        "Clear!!\n----------------\n5 K.O./ 7 Decision\n0 Very short time K.O.\n0 K.O. in last 10seconds\n"
+        "0 Counter K.O./ 0 Impact K.O.\n0 Scratch K.O./ 0 Sweet K.O.\n0 FirstShot/ 0 FirstShot(counter)\n"
+        "0 Untouchable\n0 Head shot\n0 Retry\n----------------\nSum of score: -12\n");
 }
 
 TEST(RunRecord, SavesSixteenKeysFromTheFieldsAndClearsThemToZero) {
-    const auto dir = std::filesystem::temp_directory_path() / "zarvok_scene_record_test";
+    // Unique per process: several builds may run this test at the same time.
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zarvok_scene_record_test_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
     eng::setSettings(std::make_unique<eng::Settings>((dir / "settings.xml").string()));
     GameManager::resetForTests();
     GameManager& g = *GameManager::getInstance();
-    int* const fields[16] = {&g.scoreCharacter,  &g.stageNum,       &g.scoreSum,      &g.countDecision,
-                             &g.countKo,         &g.countCounterKo, &g.countImpactKo, &g.countFulltimeKo,
-                             &g.countShorttimeKo, &g.countRetry,    &g.countScratcher, &g.countSweet,
-                             &g.countFirst,      &g.countFirstC,    &g.countUntouchble, &g.countHeadShot};
+    int* const fields[16] = {&g.scoreCharacter,   &g.stageNum,       &g.scoreSum,        &g.countDecision,
+                             &g.countKo,          &g.countCounterKo, &g.countImpactKo,   &g.countFulltimeKo,
+                             &g.countShorttimeKo, &g.countRetry,     &g.countScratcher,  &g.countSweet,
+                             &g.countFirst,       &g.countFirstC,    &g.countUntouchble, &g.countHeadShot};
     for (int i = 0; i < 16; ++i) *fields[i] = 100 + i;
     g.scoreStage = 55;  // the stage key is written from stageNum, not from the stored stage
     saveRunRecord(g);
-    for (int i = 0; i < 16; ++i) EXPECT_EQ(eng::settings().getInt(kRunRecordKeys[i], -1), 100 + i) << kRunRecordKeys[i];
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(eng::settings().getInt(kRunRecordKeys[i], -1), 100 + i) << kRunRecordKeys[i];
     clearRunRecord();
     for (const char* key : kRunRecordKeys) EXPECT_EQ(eng::settings().getInt(key, -1), 0) << key;
     EXPECT_EQ(g.scoreSum, 102) << "clearing the store leaves the fields";
@@ -107,8 +115,9 @@ TEST(StageFields, ResetClearsEveryPerStageFieldAndNoRunCounter) {
     g.stageScratcher = g.stageSweet = g.stageFirst = g.stageFirstC = g.stageDamaged = g.stageHeadShot = 3;
     g.countKo = 4;
     resetStageFields(g);
-    for (int v : {g.thisStageScore, g.winScore, g.stageCounterKo, g.stageImpactKo, g.stageRetry, g.stageScratcher,
-                  g.stageSweet, g.stageFirst, g.stageFirstC, g.stageDamaged, g.stageHeadShot}) {
+    for (int v :
+         {g.thisStageScore, g.winScore, g.stageCounterKo, g.stageImpactKo, g.stageRetry, g.stageScratcher,
+          g.stageSweet, g.stageFirst, g.stageFirstC, g.stageDamaged, g.stageHeadShot}) {
         EXPECT_EQ(v, 0);
     }
     EXPECT_EQ(g.countKo, 4);

@@ -8,8 +8,8 @@ TEST_F(FightSceneTest, SetUpBuildsTheTreeWithTagsEqualToZOrders) {
     SceneFighting* s = start(2);
     ASSERT_NE(s, nullptr);
     ASSERT_EQ(s->getChildByTag(1), s->baseLayer);
-    for (int tag : {2, 3000, 3001, 4000, 5000, 5001, 5002, 5003, 5004, 5005, 5006, 5007, 5008, 5013, 5014, 5015, 10000,
-                    10001, 10002, 10003, 10004, 10005, 10006, 10009, 50000}) {
+    for (int tag : {2,    3000, 3001, 4000,  5000,  5001,  5002,  5003,  5004,  5005,  5006,  5007, 5008,
+                    5013, 5014, 5015, 10000, 10001, 10002, 10003, 10004, 10005, 10006, 10009, 50000}) {
         const eng::Node* n = s->baseLayer->getChildByTag(tag);
         ASSERT_NE(n, nullptr) << "tag " << tag;
         EXPECT_EQ(n->getLocalZOrder(), tag) << "tag " << tag;
@@ -137,8 +137,9 @@ TEST_F(FightSceneTest, BoardsAtDesignSizeSitWhereTheLayoutPutsThem) {
         int tag;
         eng::Rect rect;
     };
-    const Box boxes[] = {{4000, {310, 360, 180, 60}}, {5007, {0, 360, 270, 60}}, {5008, {530, 360, 270, 60}},
-                         {5000, {200, 120, 400, 60}}, {5001, {-180, 192, 180, 60}}, {5006, {800, 72, 180, 60}}};
+    const Box boxes[] = {{4000, {310, 360, 180, 60}},  {5007, {0, 360, 270, 60}},
+                         {5008, {530, 360, 270, 60}},  {5000, {200, 120, 400, 60}},
+                         {5001, {-180, 192, 180, 60}}, {5006, {800, 72, 180, 60}}};
     for (const Box& b : boxes) {
         EXPECT_EQ(s->baseLayer->getChildByTag(b.tag)->getBoundingBox(), b.rect) << "tag " << b.tag;
     }

@@ -91,9 +91,15 @@ void FightSceneTest::loseByKnockOut() {
     ASSERT_EQ(s->fightPhase, 7);
 }
 
-void FightSceneTest::down(const eng::Vec2& p) { eng::Director::getInstance().getEventDispatcher().touchDown(0, p); }
-void FightSceneTest::move(const eng::Vec2& p) { eng::Director::getInstance().getEventDispatcher().touchMove(0, p); }
-void FightSceneTest::up(const eng::Vec2& p) { eng::Director::getInstance().getEventDispatcher().touchUp(0, p); }
+void FightSceneTest::down(const eng::Vec2& p) {
+    eng::Director::getInstance().getEventDispatcher().touchDown(0, p);
+}
+void FightSceneTest::move(const eng::Vec2& p) {
+    eng::Director::getInstance().getEventDispatcher().touchMove(0, p);
+}
+void FightSceneTest::up(const eng::Vec2& p) {
+    eng::Director::getInstance().getEventDispatcher().touchUp(0, p);
+}
 
 void FightSceneTest::touch(const eng::Vec2& p) {
     down(p);

@@ -17,7 +17,7 @@
 
 // Centres of the things a player touches (800 x 480, southpaw off).
 namespace at {
-inline constexpr eng::Vec2 open{400, 240};          // nothing there: gestures
+inline constexpr eng::Vec2 open{400, 240};  // nothing there: gestures
 inline constexpr eng::Vec2 guard{40, 40};
 inline constexpr eng::Vec2 switchButton{120, 40};
 inline constexpr eng::Vec2 pause{760, 40};
@@ -31,7 +31,7 @@ inline constexpr eng::Vec2 boardOk{710, 30};         // (620, 0): result board, 
 }  // namespace at
 
 class FightSceneTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override;
     void TearDown() override;
 
