@@ -7,6 +7,7 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import xml.etree.ElementTree as ET
 
 RES = os.environ.get("ZARVOK_RESOURCES_DIR", "")
 SRC = os.environ.get("ZARVOK_SOURCE_DIR", os.path.join(os.path.dirname(__file__), "..", ".."))
@@ -75,6 +76,26 @@ class GeneratedResources(unittest.TestCase):
                 self.assertEqual((w, h), size)
                 if transparent:
                     self.assertEqual(colour_type, 6, "the picture needs an alpha channel")
+
+    def test_fighter_pictures_have_the_sizes_the_scenes_cut_them_by(self):
+        if not os.path.isdir(os.path.join(RES, "start")):
+            self.skipTest("the fighters' pictures are not generated in this tree")
+        for key in KEYS:
+            with self.subTest(portrait=key):
+                self.assertEqual(png_info(os.path.join(RES, "start", f"select_{key}.png"))[:2], (400, 480))
+        for i in range(1, 7):
+            with self.subTest(start_picture=i):
+                png_info(os.path.join(RES, "start", f"start_{i:02d}.png"))
+        sheets = set()
+        for path in sorted(os.listdir(os.path.join(RES, "xml"))):
+            root = ET.parse(os.path.join(RES, "xml", path)).getroot()
+            names = {el.tag: (el.text or "").strip() for el in root.iter() if el.tag.startswith("imagefile")}
+            for first in ("imagefile00", "imagefile01"):
+                self.assertNotIn(names.get(first, "none"), ("none", ""), f"{path}: the fight opens on sheet 1")
+            sheets.update(n for n in names.values() if n not in ("none", ""))
+        for sheet in sorted(sheets):
+            with self.subTest(sheet=sheet):
+                self.assertEqual(png_info(os.path.join(RES, sheet))[:2], (1024, 1536))
 
     def test_every_other_fixed_asset_is_present_and_not_empty(self):
         for name in OTHER_FILES:
