@@ -66,8 +66,7 @@ def limb_angles(spec, l1, l2, bend, scale):
 
 
 class Skeleton:
-    """Joint positions of one pose in cell pixels (y down). Built in two passes: once at the origin
-    to find how far to shift the figure onto the ground, then at the final place."""
+    """Joint positions of one pose in cell pixels (y down), the pelvis at `origin`."""
 
     def __init__(self, pose, build, origin):
         s = build.get("scale", 1.0)
@@ -124,37 +123,6 @@ class Skeleton:
         sole_heel = add(heel, n, L["ankle"])
         sole_toe = add(toe, n, L["ankle"] * 0.45)
         return heel, toe, sole_heel, sole_toe, f, n
-
-    def lowest(self, whole_body):
-        ys = []
-        for side in ("near", "far"):
-            heel, toe, sh, st, _, _ = self.foot[side]
-            ys += [sh[1], st[1]]
-        if whole_body:
-            for side in ("near", "far"):
-                for p in self.leg[side] + self.arm[side][:3]:
-                    ys.append(p[1] + 7)
-            ys.append(self.head[1] + self.L["head_r"])
-            for p in (self.hip, self.neck_base):
-                ys.append(p[1] + 14)
-        return max(ys)
-
-    def highest(self):
-        return self.head[1] - self.L["head_r"] * 1.1
-
-
-def place(pose, build):
-    """The skeleton at its final place: pelvis at the cell's centre line plus the pose's offset,
-    lowest sole (or lowest body part for poses on the floor) on the ground line, raised by `lift`."""
-    dx, dy = pose.get("offset", [0, 0])
-    probe = Skeleton(pose, build, (0.0, 0.0))
-    ground = CELL - GROUND_GAP
-    mode = pose.get("ground", "feet")
-    if mode == "none":
-        y = 128 + dy
-    else:
-        y = ground - probe.lowest(mode == "body") - pose.get("lift", 0) + dy
-    return Skeleton(pose, build, (CELL / 2 + dx, y))
 
 
 class Painter:
@@ -294,7 +262,8 @@ def draw_figure(ctx, pose, costume, halo=True):
         shift = CELL - GROUND_GAP - _lowest_ink(pose, look) - pose.get("lift", 0) + dy
         sk = Skeleton(pose, look.build, (CELL / 2 + dx, CELL / 2 + shift))
     else:
-        sk = place(pose, look.build)
+        dx, dy = pose.get("offset", [0, 0])
+        sk = Skeleton(pose, look.build, (CELL / 2 + dx, CELL / 2 + dy))
     _paint(ctx, sk, look, pose, halo)
     return sk
 
@@ -354,7 +323,6 @@ def _tint(color, depth):
 
 
 def _hand(p, sk, look, wr, fa_angle, g, depth, open_hand):
-    ctx = p.ctx
     d = vec(fa_angle)
     if look.gloves:
         c = _tint(look.gloves, depth)
@@ -486,7 +454,6 @@ def _torso(p, sk, look, g):
     ctx = p.ctx
     front, back, pt = _torso_points(sk, look, g)
     outline = front + back
-    chest = sk.neck_base
     skin = look.skin
     # Neck first so the collar covers it.
     p.capsule(sk.neck_base, add(sk.head, sk.up, sk.L["head_r"] * 0.2), *[r * g for r in RADII["neck"]], skin)
