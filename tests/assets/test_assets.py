@@ -161,19 +161,12 @@ class GeneratedResources(unittest.TestCase):
             self.assertLess(loud / quiet, 1.4, f"one track is much louder: {levels}")
 
 
-class GeneratorsAreDeterministic(unittest.TestCase):
+class Deterministic:
     # Every generator, run twice into fresh folders, writes the same files with the same bytes.
-    GENERATORS = [
-        ("ring.py", "assets/ring"),
-        ("ui.py", "assets/ui"),
-        ("banners.py", "assets/effects"),
-        ("particles.py", "assets/particles"),
-        ("sounds.py", "assets/sound"),
-        ("music.py", "assets/music", "--excerpt", "2"),  # the same code path on a short excerpt
-    ]
+    GENERATORS = []
 
     def run_into(self, folder, script, src, extra=()):
-        subprocess.run([PYTHON, os.path.join(ASSETGEN, script), "--src", os.path.join(SRC, src),
+        subprocess.run([PYTHON, "-B", os.path.join(ASSETGEN, script), "--src", os.path.join(SRC, src),
                         "--out", folder, *extra], check=True)
 
     def test_two_runs_give_the_same_bytes(self):
@@ -186,6 +179,22 @@ class GeneratorsAreDeterministic(unittest.TestCase):
                 self.assertTrue(names, f"{script} wrote nothing")
                 match, mismatch, errors = filecmp.cmpfiles(a, b, names, shallow=False)
                 self.assertEqual((mismatch, errors), ([], []))
+
+
+class PictureGeneratorsAreDeterministic(Deterministic, unittest.TestCase):
+    GENERATORS = [
+        ("ring.py", "assets/ring"),
+        ("ui.py", "assets/ui"),
+        ("banners.py", "assets/effects"),
+        ("particles.py", "assets/particles"),
+    ]
+
+
+class SoundGeneratorsAreDeterministic(Deterministic, unittest.TestCase):
+    GENERATORS = [
+        ("sounds.py", "assets/sound"),
+        ("music.py", "assets/music", "--excerpt", "2"),  # the same code path on a short excerpt
+    ]
 
 
 if __name__ == "__main__":
