@@ -59,8 +59,10 @@ WebView::WebView() : impl_(std::make_unique<Impl>()) {
         const Vec2 local = convertToNodeSpace(t.location);
         const Size& s = getContentSize();
         if (local.x < 0 || local.y < 0 || local.x > s.width || local.y > s.height) return false;
+        const auto keepAlive = shared();
         impl_->dragging = false;
-        if (onTouched) onTouched(*this);
+        // A copy, so that a handler may replace the callback or remove the view.
+        if (const auto touched = onTouched) touched(*this);
         return true;
     };
     impl_->touch->onTouchMoved = [this](const Touch& t) {
@@ -109,6 +111,9 @@ void WebView::scrollBy(float dy) {
 }
 
 void WebView::update(float) {
+    // The callbacks run from here may remove the view from its parent (closing the page): keep it
+    // alive until this update is done.
+    const auto keepAlive = shared();
     if (impl_->hasPending) {
         impl_->hasPending = false;
         navigate(impl_->pending);
@@ -127,14 +132,14 @@ float WebView::outputDensity() const {
 }
 
 void WebView::navigate(const std::string& url) {
-    if (onShouldStartLoading && !onShouldStartLoading(*this, url)) return;
+    if (const auto shouldStart = onShouldStartLoading; shouldStart && !shouldStart(*this, url)) return;
     const auto html = isLocalTarget(url) ? files().readAll(url) : std::nullopt;
     if (!html) {
         log(LogLevel::Warning, "webview: cannot load %s%s", url.c_str(),
             isLocalTarget(url) ? "" : " (only pages among the assets open here)");
         // A page already shown stays; a view that has none stays blank.
         if (!impl_->hasPage) loaded_ = false;
-        if (onDidFailLoading) onDidFailLoading(*this, url);
+        if (const auto failed = onDidFailLoading) failed(*this, url);
         return;
     }
     currentFile_ = url;
@@ -144,7 +149,7 @@ void WebView::navigate(const std::string& url) {
     relayout();
     scrollY_ = 0;
     loaded_ = true;
-    if (onDidFinishLoading) onDidFinishLoading(*this, url);
+    if (const auto finished = onDidFinishLoading) finished(*this, url);
 }
 
 void WebView::relayout() {

@@ -235,6 +235,28 @@ TEST_F(WebViewTest, AJapanesePageRendersInkOnItsPicture) {
     EXPECT_GT(dark, 2000);
 }
 
+TEST_F(WebViewTest, CallbacksMayCloseTheView) {
+    // As a scene does when the page is dismissed: the view's last owner lets go inside a callback.
+    view_->onDidFinishLoading = [](eng::WebView& v, const std::string&) { v.removeFromParent(); };
+    view_->onTouched = [](eng::WebView& v) { v.removeFromParent(); };
+    view_->loadFile("tutorial/e_index.html");
+    std::weak_ptr<eng::WebView> watch = view_;
+    view_.reset();
+    director().tick();
+    EXPECT_TRUE(watch.expired());
+
+    auto second = eng::WebView::create();
+    second->setContentSize({300, 200});
+    second->setPosition(250, 300);
+    second->onTouched = [](eng::WebView& v) { v.removeFromParent(); };
+    scene_->addChild(second);
+    watch = second;
+    second.reset();
+    tap(at(20, 20));
+    director().tick();
+    EXPECT_TRUE(watch.expired());
+}
+
 TEST_F(WebViewTest, LeavingTheSceneRemovesItsListeners) {
     const std::size_t with = dispatcher().listenerCount();
     scene_->removeChildByTag(70000);
