@@ -224,12 +224,12 @@ BOXING01 = {
 
 BOXING02 = {
     "number": 4, "key": "boxer02", "style": "boxing", "file": "chara_box02.xml", "name": "Boxing02",
-    "build": build(22, 2700, 1, 1050, 6),
-    "ai": ai((0, -140), (1, 2), (92, 76), 100),
+    "build": build(22, 2800, 1, 1050, 6),
+    "ai": ai((0, -140), (2, 2), (92, 76), 100),
     "sets": boxer_sets("", "orthodox counter-puncher: sway, slip and answer",
                        "オーソドックスのカウンターパンチャー：かわして打ち返す",
                        "southpaw pressure: step in with the body shots",
-                       "サウスポーで前進：ボディで攻め込む", jab_power=55, power=1.05,
+                       "サウスポーで前進：ボディで攻め込む", jab_power=60, power=1.15,
                        scripts_a=[["sway", "straight", "hook"], ["jab", "straight", "hook"], ["jab", "jab", "upper"],
                                   ["lunge", "straight", "hook"], ["step_back", "cross"]],
                        scripts_b=[["b_step_body", "b_hook", "b_upper"], ["duck", "b_upper", "b_hook"],
@@ -254,7 +254,7 @@ BOXING03 = {
     "sets": boxer_sets(BOX3, "brawler: wide hooks and heavy rights, walking through punches",
                        "喧嘩屋：大振りのフックと重い右で打たれながら前へ",
                        "bull rush: body shots and uppercuts at close range",
-                       "猛進：至近距離のボディとアッパー", jab_power=65, power=1.4, speed=0,
+                       "猛進：至近距離のボディとアッパー", jab_power=70, power=1.6, speed=0,
                        scripts_a=[[BOX3 + "jab", BOX3 + "straight", BOX3 + "hook"], [BOX3 + "dash", BOX3 + "hook"],
                                   [BOX3 + "jab", BOX3 + "cross"], ["step_in", BOX3 + "straight", BOX3 + "hook"],
                                   [BOX3 + "hook", BOX3 + "upper"]],
@@ -517,7 +517,7 @@ GINGA_LOW = {"stance": ("ginga_3", "ginga_1"), "guard": "guard_b", "step": ("gin
              "idle_state": LOW_PROFILE}
 CAPOEIRA = {
     "number": 11, "key": "capoeira", "style": "capoeira", "file": "chara_capoeira.xml", "name": "Capoeira",
-    "build": build(16, 2300, 1, 1100, 7, flinch=1, fall=4),
+    "build": build(16, 2100, 1, 1100, 7, flinch=1, fall=4),
     "ai": ai((-170, -150), (1, 0), (118, 108), 125),
     "sets": [
         stance(GINGA, en="ginga: swaying rhythm, spinning kicks", ja="ジンガ：揺れるリズムから回転蹴り", drift=-5,
@@ -575,8 +575,8 @@ CAPOEIRA = {
 TKD_REACH = 8
 TAEKWONDO = {
     "number": 12, "key": "taeqwondo", "style": "taekwondo", "file": "chara_tequondo.xml", "name": "Taekwondo",
-    "build": build(16, 2300, 1, 1000, 6),
-    "ai": ai((-700, -700), (0, 1), (135, 125), 150),
+    "build": build(16, 2200, 1, 1000, 6),
+    "ai": ai((-700, -700), (0, 0), (135, 125), 150),
     "sets": [
         stance(STANCE_A, en="kicking range: fast, long kicks and spins", ja="蹴りの間合い：速く長い蹴りと回転技",
                drift=-5, gestures={

@@ -3,6 +3,10 @@
 # tables in characters.py, so that numbers, pictures and pages stay consistent.
 #   /usr/bin/python3 tools/charagen/charagen.py            write everything
 #   /usr/bin/python3 tools/charagen/charagen.py --report   also print frame data per move
+#   /usr/bin/python3 tools/charagen/charagen.py --check    list files that differ from the tables
+#   /usr/bin/python3 tools/charagen/charagen.py --only boxer03   rewrite one character only
+# The written files are the game's data and may be edited by hand; --check shows where they and the
+# tables have parted, --only keeps a regeneration away from the characters edited by hand.
 import argparse
 import html
 import json
@@ -139,7 +143,7 @@ def esc(text):
     return html.escape(str(text), quote=False)
 
 
-def write_xml(ch, path):
+def xml_text(ch):
     sp = ch.spec
     sheets, _ = ch.layout
     out = ['<?xml version="1.0" encoding="utf-8"?>',
@@ -205,16 +209,16 @@ def write_xml(ch, path):
         out.append("    </motion>")
     out.append("  </action>")
     out.append("</character>")
-    write_text(path, "\n".join(out) + "\n")
+    return "\n".join(out) + "\n"
 
 
-def write_layout(ch, path):
+def layout_text(ch):
     sp = ch.spec
     sheets, _ = ch.layout
     doc = {"character": sp["number"], "key": sp["key"], "style": sp["style"], "costume": sp["key"],
            "sheets": [{"file": f"fighters/{sp['key']}_{k}.png", "cells": poses + [None] * (CELLS - len(poses))}
                       for k, poses in enumerate(sheets)]}
-    write_text(path, json.dumps(doc, indent=2, ensure_ascii=False) + "\n")
+    return json.dumps(doc, indent=2, ensure_ascii=False) + "\n"
 
 
 def write_text(path, text):
@@ -248,19 +252,52 @@ def report(ch):
                 print(f"  {'AB'[i]} {gesture:22s} {mv.en:26s} until-ctrl {total:3d} stamina {mv.cost:4d}")
 
 
+class Output:
+    """Writes files, or in check mode only compares them with what is on disk."""
+
+    def __init__(self, check):
+        self.check = check
+        self.differing = []
+
+    def __call__(self, path, text):
+        if self.check:
+            try:
+                with open(path, encoding="utf-8", newline="") as f:
+                    same = f.read() == text
+            except OSError:
+                same = False
+            if not same:
+                self.differing.append(path)
+            return
+        write_text(path, text)
+
+
 def main():
     ap = argparse.ArgumentParser(description="Writes the character files, sheet layouts and tutorial pages.")
     ap.add_argument("--report", action="store_true", help="print frame data per move")
+    ap.add_argument("--check", action="store_true",
+                    help="write nothing; list the files that differ from what the tables give (exit 1 if any)")
+    ap.add_argument("--only", action="append", metavar="KEY",
+                    help="write only this character (karate01, boxer03, ...); repeatable")
     ap.add_argument("--root", default=ROOT, help="repository root")
     args = ap.parse_args()
-    import tutorial  # noqa: E402  (kept beside; imported late so --report works without it)
+    import tutorial  # noqa: E402
+    out = Output(args.check)
     chars = [Character(spec) for spec in CHARACTERS]
-    for ch in chars:
-        write_xml(ch, os.path.join(args.root, "assets", "xml", ch.spec["file"]))
-        write_layout(ch, os.path.join(args.root, "assets", "fighters", "sheets", ch.spec["key"] + ".json"))
+    keys = {ch.spec["key"] for ch in chars}
+    unknown = set(args.only or []) - keys
+    if unknown:
+        raise SystemExit(f"unknown character keys: {sorted(unknown)}; known: {sorted(keys)}")
+    chosen = [ch for ch in chars if not args.only or ch.spec["key"] in args.only]
+    for ch in chosen:
+        out(os.path.join(args.root, "assets", "xml", ch.spec["file"]), xml_text(ch))
+        out(os.path.join(args.root, "assets", "fighters", "sheets", ch.spec["key"] + ".json"), layout_text(ch))
         if args.report:
             report(ch)
-    tutorial.write_pages(chars, os.path.join(args.root, "assets", "tutorial"), write_text)
+    tutorial.write_pages(chars, chosen, os.path.join(args.root, "assets", "tutorial"), out)
+    if out.differing:
+        print("\n".join(f"differs: {os.path.relpath(p, args.root)}" for p in out.differing))
+        sys.exit(1)
 
 
 if __name__ == "__main__":

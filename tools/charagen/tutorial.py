@@ -216,8 +216,9 @@ def index_page(chars, lang):
     return page(lang, title, "".join(body))
 
 
-def write_pages(chars, folder, write_text):
+def write_pages(chars, chosen, folder, write_text):
+    """The two index pages (they list every character) and the pages of the chosen characters."""
     for lang, prefix in (("en", "e_"), ("ja", "")):
         write_text(f"{folder}/{prefix}index.html", index_page(chars, lang))
-        for ch in chars:
+        for ch in chosen:
             write_text(f"{folder}/{prefix}{PAGE_NAMES[ch.spec['number']]}", character_page(ch, lang))
