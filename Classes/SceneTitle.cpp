@@ -351,10 +351,10 @@ bool SceneTitle::editBoxFocused() const {
 }
 
 void SceneTitle::onKeyReleased(eng::KeyCode key) {
-    // While the nickname is being typed the keys belong to the text: back only closes the keyboard,
-    // and the menu key (M on a computer) must not toggle the sound.
-    if (editBoxFocused()) {
-        if (key == eng::KeyCode::Back) node(kInputBoardTag)->getChildByTag<eng::EditBox>(3)->unfocus();
+    // While the nickname is being typed, back only closes the keyboard (ends the typing) instead of
+    // ending the game. (The host never reports the M of typed text as the menu key.)
+    if (key == eng::KeyCode::Back && editBoxFocused()) {
+        node(kInputBoardTag)->getChildByTag<eng::EditBox>(3)->unfocus();
         return;
     }
     if (key == eng::KeyCode::Back) {

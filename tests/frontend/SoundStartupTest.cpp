@@ -18,7 +18,6 @@ TEST_F(SoundTest, TheMenuKeyTogglesTheStoredSoundSettingOnTitleAndSelect) {
         SCOPED_TRACE(onTitle ? "title" : "select");
         restart();
         run(onTitle ? SceneTitle::createScene() : SceneSelect::createScene());
-        if (onTitle) tap(600, 100);  // ends the typing in the nickname box, which has the keys first
         EXPECT_TRUE(gm().soundMode) << "a fresh store reads as sound on";
         keyRelease(eng::KeyCode::Menu);
         openSettings();  // what was stored reached the disk at once
