@@ -124,6 +124,8 @@ Vec2 Director::outputToDesign(float px, float py) const {
     return {(px - d.offsetX) / d.scale, d.designSize.height - (py - d.offsetY) / d.scale};
 }
 
+float Director::getOutputScale() const { return impl_->scale; }
+
 void Director::setAnimationInterval(double seconds) {
     if (seconds > 0) impl_->animationInterval = seconds;
 }

@@ -3,7 +3,9 @@
 #include "eng/Label.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "eng/Director.h"
 #include "eng/Renderer.h"
 #include "eng/Sprite.h"
 
@@ -109,22 +111,29 @@ void Label::relayout() {
 void Label::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity) {
     const Size& size = getContentSize();
     if (size.width <= 0 || size.height <= 0) return;
-    if (cacheDirty_ || cacheOwner_ != &renderer) {
-        const Image text = textRasterizer().rasterize(TextStyle{font_, systemFont_, size_, align_}, text_);
+    // In a window larger than the design screen the text is drawn at the output's pixel size, so it
+    // stays sharp; the quad keeps the laid-out size in design units.
+    const float outputScale = Director::getInstance().getOutputScale();
+    const float scale = outputScale > 1.01f ? outputScale : 1.0f;
+    if (cacheDirty_ || cacheOwner_ != &renderer || scale != cacheScale_) {
+        const Image text = textRasterizer().rasterize(TextStyle{font_, systemFont_, size_ * scale, align_}, text_);
         cache_ = text.width > 0 && text.height > 0 ? renderer.createTexture(text) : nullptr;
         shadowCache_.reset();
         shadowPad_ = 0;
         if (shadow_ && cache_) {
-            shadowPad_ = shadowBlur_ * 2;
-            shadowCache_ = renderer.createTexture(blurredShadow(text, shadowPad_, shadowBlur_));
+            const int blurPixels = static_cast<int>(std::lround(static_cast<float>(shadowBlur_) * scale));
+            const int padPixels = blurPixels * 2;
+            shadowCache_ = renderer.createTexture(blurredShadow(text, padPixels, blurPixels));
+            shadowPad_ = static_cast<float>(padPixels) * size.width / static_cast<float>(text.width);
         }
         cacheOwner_ = &renderer;
+        cacheScale_ = scale;
         cacheDirty_ = false;
     }
     if (!cache_) return;
     const Color3B& tint = getColor();
     if (shadow_ && shadowCache_) {
-        const auto pad = static_cast<float>(shadowPad_);
+        const float pad = shadowPad_;
         const Affine at = nodeToWorld * Affine::translation(shadowOffset_.width - pad, shadowOffset_.height - pad);
         const Color4B c{shadowColor_.r, shadowColor_.g, shadowColor_.b, mul(shadowColor_.a, displayedOpacity)};
         renderer.drawQuad(shadowCache_.get(),

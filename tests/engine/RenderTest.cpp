@@ -92,6 +92,45 @@ TEST_F(RenderTest, ColourRectanglesRotateAndBlendWithTheirOpacity) {
     EXPECT_EQ(atDesign(shot, 460, 240), (Color4B{31, 31, 31, 255}));
 }
 
+struct BlendCase {
+    const char* what;
+    eng::BlendFunc blend;
+    Color4B colour;
+    Color4B expected;  // over (31, 31, 31)
+};
+
+TEST_F(RenderTest, BlendFunctionsMixWithWhatIsBehind) {
+    const BlendCase cases[] = {
+        {"alpha blending, half", eng::kBlendAlpha, {255, 0, 0, 128}, {143, 15, 15, 255}},
+        {"additive", eng::kBlendAdditive, {200, 0, 100, 255}, {231, 31, 131, 255}},
+        {"additive, half", eng::kBlendAdditive, {200, 0, 100, 128}, {131, 31, 81, 255}},
+        // Factors the software renderer cannot compose fall back: "dst ONE" to additive, others to blending.
+        {"one, one", {1, 1}, {200, 0, 100, 255}, {231, 31, 131, 255}},
+        {"one, one minus source alpha", {1, 0x0303}, {255, 0, 0, 255}, {255, 0, 0, 255}},
+    };
+    int x = 50;
+    std::vector<int> columns;
+    for (const auto& c : cases) {
+        auto quad = eng::Sprite::createWithTexture(textureOf(4, 4, [](int, int) { return Color4B{255, 255, 255, 255}; }));
+        quad->setScale(20);
+        quad->setPosition(static_cast<float>(x), 240);
+        quad->setColor({c.colour.r, c.colour.g, c.colour.b});
+        quad->setOpacity(c.colour.a);
+        quad->setBlendFunc(c.blend);
+        scene->addChild(quad);
+        columns.push_back(x);
+        x += 120;
+    }
+    const eng::Image shot = frame();
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const Color4B got = atDesign(shot, static_cast<float>(columns[i]), 240);
+        EXPECT_NEAR(got.r, cases[i].expected.r, 2);
+        EXPECT_NEAR(got.g, cases[i].expected.g, 2);
+        EXPECT_NEAR(got.b, cases[i].expected.b, 2);
+    }
+}
+
 TEST_F(RenderTest, NineSliceKeepsCornersAndStretchesEdgesAndCentre) {
     // A 30 x 30 frame: 10-pixel corners red, edges blue, centre green.
     auto texture = textureOf(30, 30, [](int x, int y) {

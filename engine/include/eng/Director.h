@@ -33,6 +33,8 @@ public:
     Vec2 getVisibleOrigin() const;
     // Converts a point of the output (pixels, origin top left) to design units (origin lower left).
     Vec2 outputToDesign(float px, float py) const;
+    // Output pixels per design unit (1 at design size; 1.5 in a 1200 x 720 window).
+    float getOutputScale() const;
 
     void setAnimationInterval(double seconds);  // the logic tick stays 1/60 s; this is the draw pace
     double getAnimationInterval() const;

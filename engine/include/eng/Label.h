@@ -53,7 +53,8 @@ private:
     int shadowBlur_ = 0;
     std::shared_ptr<Texture> cache_;  // the rendered text, rebuilt when text or style change
     std::shared_ptr<Texture> shadowCache_;
-    int shadowPad_ = 0;                    // pixels the blurred shadow extends past the text
+    float shadowPad_ = 0;                   // design units the blurred shadow extends past the text
+    float cacheScale_ = 1;                  // output pixels per design unit the text was drawn for
     const Renderer* cacheOwner_ = nullptr;  // textures belong to the renderer that made them
     bool cacheDirty_ = true;
 };
