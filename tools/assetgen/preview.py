@@ -45,25 +45,30 @@ def board(ctx, res, frame, x, y, w, h, text, colour, size=28):
     ctx.show_text(text)
 
 
-def gauge(ctx, res, mirrored, hp, hp_limit, st, st_limit):
+def gauge(ctx, res, opponent, hp, hp_limit, st, st_limit):
+    """A gauge board as the fight scene builds it: the pictures mirrored for the opponent, the bars
+    not (the player's end at x = 319 of the board, the opponent's start at x = Mw - 318)."""
     mask, frame = picture(res, "gage_frame_mask.png"), picture(res, "gage_frame.png")
     mw, mh = mask.get_width(), mask.get_height()
-    ctx.save()
-    if mirrored:
-        ctx.translate(W, 0)
-        ctx.scale(-1, 1)
-    ctx.set_source_surface(mask, 0, 0)
-    ctx.paint()
-    # Bars in the player's layout; the mirror gives the opponent's.
-    for frac, full, cy, colour in ((hp_limit, 301, mh - 22, (173, 188, 0)), (hp, 301, mh - 22, (255, 120, 0)),
-                                   (st_limit, 280, mh - 47, (173, 188, 0)), (st, 280, mh - 47, (255, 60, 0))):
-        length = int(full * frac)
-        ctx.rectangle(319 - length, mh - cy - 6.5, length, 13)
-        ctx.set_source_rgb(*[c / 255.0 for c in colour])
-        ctx.fill()
-    ctx.set_source_surface(frame, 0, 0)
-    ctx.paint()
-    ctx.restore()
+    left = W - mw if opponent else 0
+    for pic in (mask, None, frame):
+        ctx.save()
+        ctx.translate(left, 0)
+        if pic is None:
+            for frac, full, cy, colour in ((hp_limit, 301, mh - 22, (173, 188, 0)), (hp, 301, mh - 22, (255, 120, 0)),
+                                           (st_limit, 280, mh - 47, (173, 188, 0)), (st, 280, mh - 47, (255, 60, 0))):
+                length = int(full * frac)
+                x0 = mw - 318 if opponent else 319 - length
+                ctx.rectangle(x0, mh - cy - 6.5, length, 13)
+                ctx.set_source_rgb(*[c / 255.0 for c in colour])
+                ctx.fill()
+        else:
+            if opponent:
+                ctx.translate(mw, 0)
+                ctx.scale(-1, 1)
+            ctx.set_source_surface(pic, 0, 0)
+            ctx.paint()
+        ctx.restore()
 
 
 def main():

@@ -11,7 +11,7 @@ import tempfile
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from assetlib.audio import (RATE, band, envelope, fade_edges, noise, normalise, read_wav, seconds,  # noqa: E402
+from assetlib.audio import (band, envelope, fade_edges, noise, normalise, read_wav, seconds,  # noqa: E402
                             swept_band, sweep_tone, write_mp3)
 
 
@@ -75,7 +75,6 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--src", required=True)
     ap.add_argument("--out", required=True)
-    ap.add_argument("--wav", help="also write WAV copies into this folder (for inspection)")
     args = ap.parse_args()
     with open(os.path.join(args.src, "sounds.json"), encoding="utf-8") as f:
         recipes = json.load(f)["sounds"]
