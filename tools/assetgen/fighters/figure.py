@@ -9,10 +9,10 @@ CELL = 256
 GROUND_GAP = 10
 
 # Segment lengths of a medium build, in pixels; a costume's build scales them.
-BASE = dict(torso=64, neck=7, head_r=14, upper_arm=40, forearm=37, thigh=53, shin=51,
+BASE = dict(torso=64, neck=7, head_r=15, upper_arm=40, forearm=37, thigh=53, shin=51,
             foot=25, ankle=8)
 # Segment radii (half thickness) at the two ends.
-RADII = dict(upper_arm=(7.5, 6.2), forearm=(6.0, 5.0), thigh=(11.0, 7.8), shin=(7.6, 5.2), neck=(6.0, 6.0))
+RADII = dict(upper_arm=(8.6, 6.8), forearm=(7.0, 5.4), thigh=(12.6, 8.6), shin=(8.6, 5.6), neck=(6.6, 6.6))
 
 OUTLINE = (0.07, 0.06, 0.07)
 
@@ -126,12 +126,42 @@ class Skeleton:
 
 
 class Painter:
-    """Draws shapes with the house look: a soft light halo around the silhouette (so a dark costume
-    still reads on the dark ring), then shaded fills with dark outlines."""
+    """Draws shapes with the house look: shaded fills with dark outlines."""
 
-    def __init__(self, ctx, halo=False):
+    def __init__(self, ctx):
         self.ctx = ctx
-        self.halo = halo
+        self.group = None
+
+    def begin_group(self):
+        """Collects the shapes of one body part (a limb with its garments, the torso, the head) so
+        they share one outline: seams between the part's own pieces vanish, the silhouette stays."""
+        self.group = []
+
+    def end_group(self):
+        ops, self.group = self.group, None
+        ctx = self.ctx
+        ctx.set_line_join(cairo.LINE_JOIN_ROUND)
+        for op in ops:
+            if op[0] == "shape":
+                _, path, _, outline_color, outline = op
+                ctx.new_path()
+                ctx.append_path(path)
+                ctx.set_source_rgb(*outline_color)
+                ctx.set_line_width(outline * 2)
+                ctx.stroke()
+        for op in ops:
+            ctx.new_path()
+            if op[0] == "shape":
+                ctx.append_path(op[1])
+                ctx.set_source(op[2])
+                ctx.fill()
+            else:
+                _, path, color, width = op
+                ctx.append_path(path)
+                ctx.set_source_rgb(*color)
+                ctx.set_line_width(width)
+                ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+                ctx.stroke()
 
     def capsule_path(self, a, b, ra, rb):
         ctx = self.ctx
@@ -163,9 +193,14 @@ class Painter:
         g.add_color_stop_rgb(0.0, *shade(color, light))
         g.add_color_stop_rgb(0.45, *color)
         g.add_color_stop_rgb(1.0, *shade(color, dark))
+        outline_color = shade(color, 0.28) if max(color) > 0.3 else OUTLINE
+        if self.group is not None:
+            self.group.append(("shape", ctx.copy_path(), g, outline_color, outline))
+            ctx.new_path()
+            return
         ctx.set_source(g)
         ctx.fill_preserve()
-        ctx.set_source_rgb(*shade(color, 0.28) if max(color) > 0.3 else OUTLINE)
+        ctx.set_source_rgb(*outline_color)
         ctx.set_line_width(outline)
         ctx.set_line_join(cairo.LINE_JOIN_ROUND)
         ctx.stroke()
@@ -190,9 +225,6 @@ class Painter:
         ctx.close_path()
         self.fill_shaded(color, p0, p1, max(r0, r1), light=light, outline=1.2)
 
-    def halo_capsule(self, a, b, ra, rb):
-        self.capsule_path(a, b, ra + 2.2, rb + 2.2)
-
     def line(self, pts, color, width, close=False):
         ctx = self.ctx
         ctx.move_to(*pts[0])
@@ -200,6 +232,10 @@ class Painter:
             ctx.line_to(*p)
         if close:
             ctx.close_path()
+        if self.group is not None:
+            self.group.append(("line", ctx.copy_path(), color, width))
+            ctx.new_path()
+            return
         ctx.set_source_rgb(*color)
         ctx.set_line_width(width)
         ctx.set_line_cap(cairo.LINE_CAP_ROUND)
@@ -271,13 +307,16 @@ def draw_figure(ctx, pose, costume, halo=True):
 def _paint(ctx, sk, look, pose, halo):
     p = Painter(ctx)
     g = look.girth * look.build.get("scale", 1.0)
+    if halo:
+        # Everything is drawn into a group first so the rim light can follow its exact outline.
+        ctx.push_group()
     ctx.save()
     if pose.get("facing") == "back":
         # Turned away from the opponent: the same figure mirrored about its pelvis.
         ctx.translate(2 * sk.hip[0], 0)
         ctx.scale(-1, 1)
-    if halo:
-        _halo(ctx, p, sk, look, g)
+    if pose.get("trail"):
+        _trail(ctx, sk, pose["trail"], g, pose.get("trail_from") == "above")
     depth = 0.74
     order = ["far_arm", "far_leg", "torso", "head", "near_leg", "near_arm"]
     if pose.get("near_arm_behind"):
@@ -287,6 +326,7 @@ def _paint(ctx, sk, look, pose, halo):
         order.remove("far_leg")
         order.insert(4, "far_leg")
     for part in order:
+        p.begin_group()
         if part.endswith("_arm"):
             _arm(p, sk, look, part[:-4], g, depth if part.startswith("far") else 1.0, pose)
         elif part.endswith("_leg"):
@@ -295,27 +335,89 @@ def _paint(ctx, sk, look, pose, halo):
             _torso(p, sk, look, g)
         else:
             _head(p, sk, look, g, pose)
+        p.end_group()
     ctx.restore()
+    if halo:
+        _rim_light(ctx, ctx.pop_group())
 
 
-def _halo(ctx, p, sk, look, g):
-    """A soft light rim around the whole silhouette."""
+# Soft light rim a couple of pixels wide around the silhouette, so dark costumes and dark skin still
+# stand out against the dark ring.
+RIM_COLOR = (0.85, 0.88, 1.0)
+RIM_ALPHA = 0.24
+RIM_OFFSETS = [(2.2 * math.cos(k * math.pi / 4), 2.2 * math.sin(k * math.pi / 4)) for k in range(8)]
+
+
+def _rim_light(ctx, figure):
+    ctx.push_group()
+    ctx.set_source_rgb(*RIM_COLOR)
+    for dx, dy in RIM_OFFSETS:
+        ctx.save()
+        ctx.translate(dx, dy)
+        ctx.mask(figure)
+        ctx.restore()
+    rim = ctx.pop_group()
+    ctx.set_source(rim)
+    ctx.paint_with_alpha(RIM_ALPHA)
+    ctx.set_source(figure)
+    ctx.paint()
+
+
+def _trail(ctx, sk, limb, g, from_above):
+    """Motion streaks behind a striking limb, so an attack reads as a fast movement: an arc swept
+    by a kicking leg about the hip (coming up from below, or down from above for axe kicks and
+    downward elbows), straight speed lines behind a punching fist or elbow."""
+    side, kind = limb.split("_")
     ctx.save()
-    for side in ("near", "far"):
-        sh, el, wr, _ = sk.arm[side]
-        p.halo_capsule(sh, el, *[r * g for r in RADII["upper_arm"]])
-        p.halo_capsule(el, wr, *[r * g for r in RADII["forearm"]])
-        p.halo_capsule(wr, wr, 12 * g if look.gloves else 7 * g, 0)
-        hp, kn, an = sk.leg[side]
-        p.halo_capsule(hp, kn, *[r * g for r in RADII["thigh"]])
-        p.halo_capsule(kn, an, *[r * g for r in RADII["shin"]])
-        heel, toe, shl, sto, _, _ = sk.foot[side]
-        p.halo_capsule(lerp(heel, shl, 0.5), lerp(toe, sto, 0.5), 5.5, 3.5)
-    p.halo_capsule(add(sk.hip, sk.up, -6), add(sk.neck_base, sk.up, -4), 16 * g, 17 * g)
-    p.halo_capsule(sk.head, sk.head, sk.L["head_r"] * 1.1, 0)
-    ctx.set_source_rgba(0.85, 0.88, 1.0, 0.22)
-    ctx.fill()
+    ctx.set_line_cap(cairo.LINE_CAP_ROUND)
+    if kind == "leg":
+        hip, knee, ankle = sk.leg[side]
+        toe = sk.foot[side][1]
+        root = hip
+        for end, width in ((toe, 7 * g), (ankle, 5 * g), (knee, 3 * g)):
+            r = math.hypot(end[0] - root[0], end[1] - root[1])
+            # Screen angle of the end point, then sweep back towards where the limb came from (below).
+            a1 = math.atan2(end[1] - root[1], end[0] - root[0])
+            a0 = a1 + math.radians(-55 if from_above else 55)
+            grad = cairo.LinearGradient(*_arc_point(root, r, a0), *end)
+            grad.add_color_stop_rgba(0.0, 1, 1, 1, 0.0)
+            grad.add_color_stop_rgba(1.0, 1, 1, 1, 0.4)
+            ctx.set_source(grad)
+            ctx.set_line_width(width)
+            ctx.new_path()
+            (ctx.arc if from_above else ctx.arc_negative)(root[0], root[1], r, a0, a1)
+            ctx.stroke()
+    else:
+        shoulder, elbow, wrist, angle = sk.arm[side]
+        upper = (elbow[0] - shoulder[0], elbow[1] - shoulder[1])
+        fore = (wrist[0] - elbow[0], wrist[1] - elbow[1])
+        if upper[0] * fore[0] + upper[1] * fore[1] < 0:
+            # Folded arm: the elbow strikes, moving where the upper arm points (or down).
+            length = math.hypot(*upper) or 1.0
+            d = (0.0, 1.0) if from_above else (upper[0] / length, upper[1] / length)
+            fist = add(elbow, d, 4 * g)
+        else:
+            d = vec(angle)
+            fist = add(wrist, d, 6 * g)
+        n = (-d[1], d[0])
+        # Lines just outside the forearm's outline, the outer ones shorter.
+        for off, length in ((-12, 30), (12, 30), (-19, 18), (19, 18)):
+            start = add(add(fist, n, off * g), d, -8 * g)
+            end = add(start, d, -length * g)
+            grad = cairo.LinearGradient(*start, *end)
+            grad.add_color_stop_rgba(0.0, 1, 1, 1, 0.45)
+            grad.add_color_stop_rgba(1.0, 1, 1, 1, 0.0)
+            ctx.set_source(grad)
+            ctx.set_line_width(2.6 * g)
+            ctx.new_path()
+            ctx.move_to(*start)
+            ctx.line_to(*end)
+            ctx.stroke()
     ctx.restore()
+
+
+def _arc_point(c, r, a):
+    return (c[0] + r * math.cos(a), c[1] + r * math.sin(a))
 
 
 def _tint(color, depth):
@@ -329,7 +431,7 @@ def _hand(p, sk, look, wr, fa_angle, g, depth, open_hand):
         centre = add(wr, d, 6 * g)
         cuff_a, cuff_b = add(wr, d, -5 * g), add(wr, d, 1 * g)
         p.capsule(cuff_a, cuff_b, 6.6 * g, 7.2 * g, _tint(look.glove_trim, depth))
-        p.capsule(add(centre, d, -2 * g), add(centre, d, 3 * g), 10.5 * g, 10.5 * g, c, light=1.45)
+        p.capsule(add(centre, d, -2 * g), add(centre, d, 3 * g), 11.5 * g, 11.5 * g, c, light=1.45)
         # Thumb seam.
         n = (-d[1], d[0])
         if n[1] > 0:
@@ -433,9 +535,9 @@ def _torso_points(sk, look, g):
         return add(add(hip, up, u * T), fwd, v * g)
 
     b = look.belly
-    front = [pt(1.0, 6), pt(0.8, 18), pt(0.55, 16 + b * 8), pt(0.3, 14 + b * 12), pt(0.05, 15 + b * 5),
-             pt(-0.14, 11)]
-    back = [pt(-0.16, -15), pt(0.06, -17), pt(0.35, -14), pt(0.68, -16), pt(0.96, -12)]
+    front = [pt(1.0, 7), pt(0.8, 20), pt(0.55, 17 + b * 8), pt(0.3, 15 + b * 12), pt(0.05, 16 + b * 5),
+             pt(-0.14, 12)]
+    back = [pt(-0.16, -16), pt(0.06, -18), pt(0.35, -15), pt(0.68, -17.5), pt(0.96, -13)]
     return front, back, pt
 
 
@@ -472,9 +574,9 @@ def _torso(p, sk, look, g):
         trim = look.top_trim
         if top in ("gi", "dobok"):
             # Crossed lapels from the neck down to the belt.
-            p.line([pt(0.97, -2), pt(0.55, 10), pt(0.25, 11.5)], shade(body_color, 0.55), 3.2 * g if top == "dobok" else 2.0)
+            p.line([pt(0.97, -2), pt(0.55, 10), pt(0.25, 11.5)], shade(body_color, 0.55), 4.6 * g if top == "dobok" else 2.0)
             if top == "dobok":
-                p.line([pt(0.97, -2), pt(0.55, 10), pt(0.25, 11.5)], trim, 2.4 * g)
+                p.line([pt(0.97, -2), pt(0.55, 10), pt(0.25, 11.5)], trim, 3.6 * g)
             p.line([pt(0.9, -8), pt(0.7, 4)], shade(body_color, 0.6), 1.2)
         elif top == "jacket":
             # Standing collar and a row of knotted buttons.
@@ -529,7 +631,7 @@ def _head(p, sk, look, g, pose):
     p.line([hp(0.42, 0.5), hp(0.38, 0.82)], shade(look.hair, 0.9), 1.8)
     p.line([hp(-0.5, 0.62), hp(-0.5, 0.82)], ink, 1.0)
     # Ear.
-    p.capsule(hp(0.12, -0.12), hp(-0.15, -0.16), 3.0, 2.6, shade(skin, 0.92))
+    p.capsule(hp(0.1, -0.14), hp(-0.12, -0.18), 2.6, 2.2, shade(skin, 0.9), outline=0.8)
     if look.beard:
         # A short beard along the jaw and chin.
         p.line([hp(-0.05, -0.2), hp(-0.55, 0.05), hp(-0.85, 0.45), hp(-0.72, 0.85), hp(-0.45, 0.9)],

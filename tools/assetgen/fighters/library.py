@@ -31,7 +31,7 @@ CHARACTERS = [("karate01", "karate"), ("karate02", "karate"), ("boxer01", "boxin
 
 # Keys a pose may carry; anything else is a typo worth reporting.
 POSE_KEYS = {"from", "torso", "head", "near_arm", "far_arm", "near_leg", "far_leg", "offset", "ground", "lift",
-             "twist", "near_hand", "far_hand", "near_arm_behind", "far_leg_front", "face", "facing", "note"}
+             "twist", "near_hand", "far_hand", "near_arm_behind", "far_leg_front", "face", "facing", "trail", "trail_from", "note"}
 
 
 class SourceError(Exception):
