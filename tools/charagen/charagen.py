@@ -170,7 +170,8 @@ def xml_text(ch):
     val("maai00", ai["maai"][0])
     val("maai01", ai["maai"][1])
     val("maai_far", ai["maai_far"])
-    out.append("    <!-- the CPU attacks by script while the distance to the player is above minus this value -->")
+    out.append("    <!-- the CPU presses with its scripts while the player is farther away than minus this value"
+               " (0 or more: at any distance); closer in it strikes only when fresh -->")
     val("SuitableDistance00", ai["suitable"][0])
     val("SuitableDistance01", ai["suitable"][1])
     val("AvoidanceDistance00", ai["avoid"][0])
