@@ -1,0 +1,58 @@
+// Pictures of the front end as the headless host draws them: the white flash of a menu choice
+// covers the whole screen and fades out, and the select scene's VS screen is a black cover.
+#include "FrontendTestSupport.h"
+#include "SceneSelect.h"
+#include "SceneTitle.h"
+#include "eng/Host.h"
+
+using frontendtest::FrontendTest;
+
+namespace {
+
+class ScreenTest : public FrontendTest {};
+
+eng::Color4B pixel(eng::HeadlessHost& host, int x, int y) {
+    eng::Image shot;
+    EXPECT_TRUE(host.screenshot(shot));
+    return shot.width > x && shot.height > y ? shot.at(x, y) : eng::Color4B{};
+}
+
+// Near white: the frame after the choice has already run one tick of the 0.2 s fade.
+bool isWhite(const eng::Color4B& c) {
+    return c.r >= 225 && c.g >= 225 && c.b >= 225;
+}
+
+TEST_F(ScreenTest, TheFlashOfAChoiceWhitensTheWholeScreenThenFadesOut) {
+    eng::HeadlessHost host;
+    ASSERT_TRUE(host.ok()) << host.error();
+    eng::Director::getInstance().runWithScene(SceneTitle::createScene());
+    host.step();
+    host.text("Tester");
+    host.tap(205, 126);  // the name board's OK
+    host.step();
+    const std::pair<int, int> points[] = {{10, 10}, {400, 240}, {790, 470}, {100, 400}};
+    std::vector<eng::Color4B> before;
+    for (const auto& [x, y] : points) before.push_back(pixel(host, x, y));
+    host.tap(702, 270);  // "Free Fight"
+    host.step();
+    for (const auto& [x, y] : points) EXPECT_TRUE(isWhite(pixel(host, x, y))) << x << "," << y;
+    host.step(13);
+    for (std::size_t i = 0; i < before.size(); ++i) {
+        const auto& [x, y] = points[i];
+        EXPECT_EQ(pixel(host, x, y), before[i]) << x << "," << y << ": the flash is gone after 0.2 s";
+    }
+}
+
+TEST_F(ScreenTest, TheVsScreenIsDrawnOnABlackCover) {
+    eng::HeadlessHost host;
+    ASSERT_TRUE(host.ok()) << host.error();
+    GameManager::getInstance()->gameMode = 0;
+    eng::Director::getInstance().runWithScene(SceneSelect::createScene());
+    host.step();
+    host.tap(710, 30);  // "OK!!"
+    host.step(62);
+    EXPECT_EQ(pixel(host, 20, 20), (eng::Color4B{0, 0, 0, 255}));
+    EXPECT_EQ(pixel(host, 780, 460), (eng::Color4B{0, 0, 0, 255}));
+}
+
+}  // namespace
