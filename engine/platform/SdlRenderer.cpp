@@ -64,7 +64,8 @@ SdlRenderer::SdlRenderer(std::shared_ptr<SdlCore> core) : core_(std::move(core))
 
 std::unique_ptr<SdlRenderer> SdlRenderer::createHeadless(int width, int height, std::string& error) {
     auto core = std::make_shared<SdlCore>();
-    core->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
+    // ARGB8888 is the software renderer's own format: blits into it take the fast paths.
+    core->surface = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (core->surface == nullptr) {
         error = std::string("cannot make an off-screen surface: ") + SDL_GetError();
         return nullptr;
@@ -119,13 +120,16 @@ std::shared_ptr<Texture> SdlRenderer::createTexture(const Image& image) {
         return nullptr;
     }
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_Texture* t = SDL_CreateTexture(core_->renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC,
+    SDL_Texture* t = SDL_CreateTexture(core_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
                                        image.width, image.height);
     if (t == nullptr) {
         log(LogLevel::Warning, "cannot make a %dx%d texture: %s", image.width, image.height, SDL_GetError());
         return nullptr;
     }
-    SDL_UpdateTexture(t, nullptr, image.rgba.data(), image.width * 4);
+    std::vector<std::uint8_t> native(image.rgba.size());
+    SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), image.width * 4,
+                      SDL_PIXELFORMAT_ARGB8888, native.data(), image.width * 4);
+    SDL_UpdateTexture(t, nullptr, native.data(), image.width * 4);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     return std::make_shared<SdlTexture>(core_, t, image.width, image.height);
 }
@@ -222,6 +226,7 @@ void SdlRenderer::drawQuad(const Texture* texture, const Rect& srcPixels, const 
         v0 = srcPixels.minY() / th;
         v1 = srcPixels.maxY() / th;
     }
+    if (drawAxisAligned(texture, srcPixels, toWorld, size, color, blend, flipX)) return;
     if (flipX) std::swap(u0, u1);
     // Node space has y up: its top edge shows the top rows of the picture (v0).
     const Vertex bl{toWorld.apply({0, 0}), {u0, v1}, color};
@@ -230,6 +235,43 @@ void SdlRenderer::drawQuad(const Texture* texture, const Rect& srcPixels, const 
     const Vertex tl{toWorld.apply({0, size.height}), {u0, v0}, color};
     const Vertex quad[6] = {tl, bl, br, tl, br, tr};
     drawTriangles(texture, quad, 6, blend);
+}
+
+bool SdlRenderer::drawAxisAligned(const Texture* texture, const Rect& srcPixels, const Affine& toWorld,
+                                   const Size& size, const Color4B& color, const BlendFunc& blend, bool flipX) {
+    // Most quads are neither rotated nor sheared: a plain copy is much faster than two triangles,
+    // above all in the software renderer.
+    if (toWorld.b != 0.0f || toWorld.c != 0.0f) return false;
+    const SDL_FPoint a = toPixels(toWorld.apply({0, 0}));
+    const SDL_FPoint b = toPixels(toWorld.apply({size.width, size.height}));
+    const SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+    if (dst.w <= 0.0f || dst.h <= 0.0f) return true;
+    if (texture == nullptr) {
+        SDL_SetRenderDrawBlendMode(core_->renderer, blendModeFor(blend, nullptr));
+        SDL_SetRenderDrawColor(core_->renderer, color.r, color.g, color.b, color.a);
+        SDL_RenderFillRectF(core_->renderer, &dst);
+        return true;
+    }
+    const SDL_Rect src{static_cast<int>(srcPixels.minX()), static_cast<int>(srcPixels.minY()),
+                       static_cast<int>(srcPixels.size.width), static_cast<int>(srcPixels.size.height)};
+    if (static_cast<float>(src.x) != srcPixels.minX() || static_cast<float>(src.y) != srcPixels.minY() ||
+        static_cast<float>(src.w) != srcPixels.size.width || static_cast<float>(src.h) != srcPixels.size.height) {
+        return false;  // a fractional texture rectangle needs the texture coordinates of the triangles
+    }
+    SDL_Texture* native = nativeTexture(texture);
+    if (native == nullptr) return true;
+    // A negative scale mirrors like a flip: x' = a*x with a < 0 runs right to left.
+    const bool mirrorX = flipX != (toWorld.a < 0.0f);
+    const bool mirrorY = toWorld.d < 0.0f;
+    const auto flip = static_cast<SDL_RendererFlip>((mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0));
+    SDL_SetTextureBlendMode(native, blendModeFor(blend, native));
+    SDL_SetTextureColorMod(native, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(native, color.a);
+    SDL_RenderCopyExF(core_->renderer, native, &src, &dst, 0.0, nullptr, flip);
+    // Triangles carry their colour in the vertices: leave the texture unmodulated for them.
+    SDL_SetTextureColorMod(native, 255, 255, 255);
+    SDL_SetTextureAlphaMod(native, 255);
+    return true;
 }
 
 bool SdlRenderer::readNow(Image& out) {

@@ -50,6 +50,9 @@ private:
     SDL_Texture* nativeTexture(const Texture* texture);
     SDL_BlendMode blendModeFor(const BlendFunc& blend, SDL_Texture* texture);
     SDL_FPoint toPixels(const Vec2& world) const;
+    // The fast path for quads that are not rotated; false when the triangles are needed.
+    bool drawAxisAligned(const Texture* texture, const Rect& srcPixels, const Affine& toWorld, const Size& size,
+                         const Color4B& color, const BlendFunc& blend, bool flipX);
     bool readNow(Image& out);
 
     std::shared_ptr<SdlCore> core_;
