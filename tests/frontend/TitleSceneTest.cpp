@@ -332,6 +332,25 @@ TEST_F(TitleTest, TheTutorialsBackButtonIgnoresTouchesUntilThePageHasLoaded) {
     EXPECT_TRUE(title()->choiceMade);
 }
 
+TEST_F(TitleTest, TheLoadedTutorialPageScrollsWithADragAndTheWheel) {
+    openTitleWithoutBoard();
+    tapNode(entry(SceneTitle::Tutorial));
+    for (int i = 0; i < 30 && !title()->tutorialLoaded; ++i) ticks(1);
+    ASSERT_TRUE(title()->tutorialLoaded) << "the general page must load";
+    eng::WebView* view = tutorialView();
+    auto& dispatcher = director().getEventDispatcher();
+    dispatcher.touchDown(1, {260, 100});
+    dispatcher.touchMove(1, {260, 160});
+    dispatcher.touchMove(1, {260, 260});
+    dispatcher.touchUp(1, {260, 260});
+    const float dragged = view->scrollY();
+    EXPECT_GT(dragged, 0.0f) << "dragging up moves the page up";
+    dispatcher.scroll({260, 240}, -1.0f);
+    EXPECT_GT(view->scrollY(), dragged);
+    EXPECT_TRUE(tutorialPanel()->isVisible());
+    EXPECT_FALSE(view->isFocused());
+}
+
 TEST_F(TitleTest, APageThatFailsToLoadCanStillBeClosed) {
     openTitleWithoutBoard();
     tapNode(entry(SceneTitle::Tutorial));
