@@ -1,0 +1,81 @@
+// Protected credential storage over the atomic key-value file, restricted to the user.
+#include "eng/Credentials.h"
+
+#include <sys/stat.h>
+
+#include <filesystem>
+
+#include "eng/Log.h"
+#include "eng/Settings.h"
+
+namespace eng {
+namespace {
+
+// Takes group and other permissions off a file that exists (one copied in by hand, say).
+void restrictToOwner(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0600) != 0) {
+        log(LogLevel::Warning, "credentials: cannot restrict %s to its owner", path.c_str());
+    }
+}
+
+}  // namespace
+
+Credentials::Credentials(std::string filePath) {
+    restrictToOwner(filePath);
+    store_ = std::make_unique<Settings>(std::move(filePath));
+}
+
+Credentials::~Credentials() = default;
+
+std::optional<std::string> Credentials::read(const std::string& key) const {
+    if (!store_->has(key)) return std::nullopt;
+    return store_->getString(key);
+}
+
+bool Credentials::write(const std::string& key, const std::string& value) {
+    // The store writes through a temporary file created with mode 0600 and renamed into place.
+    store_->setString(key, value);
+    return store_->lastWriteSucceeded();
+}
+
+bool Credentials::remove(const std::string& key) {
+    if (!store_->has(key)) return true;
+    store_->remove(key);
+    return store_->lastWriteSucceeded();
+}
+
+const std::string& Credentials::filePath() const {
+    return store_->filePath();
+}
+
+namespace {
+
+std::unique_ptr<Credentials>& installed() {
+    static std::unique_ptr<Credentials> c;
+    return c;
+}
+
+std::unique_ptr<Credentials>& besideSettings() {
+    static std::unique_ptr<Credentials> c;
+    return c;
+}
+
+}  // namespace
+
+Credentials& credentials() {
+    if (installed()) return *installed();
+    const std::filesystem::path settingsFile(settings().filePath());
+    const std::string path = (settingsFile.parent_path() / "credentials.txt").string();
+    auto& c = besideSettings();
+    if (!c || c->filePath() != path) c = std::make_unique<Credentials>(path);
+    return *c;
+}
+
+std::unique_ptr<Credentials> setCredentials(std::unique_ptr<Credentials> c) {
+    std::unique_ptr<Credentials> old = std::move(installed());
+    installed() = std::move(c);
+    return old;
+}
+
+}  // namespace eng
