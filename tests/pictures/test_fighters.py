@@ -19,6 +19,7 @@ PYTHON = os.environ.get("ZARVOK_PYTHON", "/usr/bin/python3")
 sys.path.insert(0, TOOL)
 
 import generate  # noqa: E402
+import pictures  # noqa: E402
 from library import (CHARACTERS, STYLES, SourceError, check_library, load_costume, load_layout,  # noqa: E402
                      required_poses)
 from render import render_cell, render_sheet  # noqa: E402
@@ -214,6 +215,34 @@ class FigurePlacement(unittest.TestCase):
                     left, top, right, bottom = extent(lib[pose], costume)
                     self.assertLess(bottom - top, 110)
                     self.assertTrue(8 <= 255 - bottom <= 12)
+
+
+class LargePictures(unittest.TestCase):
+    def test_portraits_show_the_whole_fighter_large(self):
+        for key, style in CHARACTERS:
+            with self.subTest(key=key):
+                pic = pictures.portrait(check_library(SRC, style), load_costume(SRC, key))
+                self.assertEqual((pic.get_width(), pic.get_height()), (400, 480))
+                solid = alpha(pic) > 200
+                self.assertTrue(solid.any(), "no figure in the portrait")
+                rows, cols = np.nonzero(solid.any(axis=1))[0], np.nonzero(solid.any(axis=0))[0]
+                # Large: most of the picture's height; whole: nothing touches the edges.
+                self.assertGreater(rows[-1] - rows[0], 300)
+                self.assertTrue(rows[0] > 0 and cols[0] > 0 and rows[-1] < 479 and cols[-1] < 399)
+
+    def test_start_pictures_keep_clear_of_the_menu_column(self):
+        libraries = {style: check_library(SRC, style) for style in STYLES}
+        costumes = {key: load_costume(SRC, key) for key, _ in CHARACTERS}
+        self.assertEqual(len(pictures.START_SCENES), 6)
+        for number, scene in enumerate(pictures.START_SCENES, start=1):
+            with self.subTest(start=number):
+                pic = pictures.start_picture(scene, libraries, costumes)
+                self.assertLessEqual((pic.get_width(), pic.get_height()), (800, 480))
+                solid = alpha(pic) > SOLID
+                self.assertGreater(solid.sum(), 20000, "no figures drawn")
+                self.assertEqual(solid[:, 600:].sum(), 0, "figures reach into the menu column")
+                # Transparent around the figures so the ring and the menu show.
+                self.assertEqual(alpha(pic)[0, 0], 0)
 
 
 class Output(unittest.TestCase):

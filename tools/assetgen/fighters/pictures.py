@@ -67,8 +67,10 @@ def portrait(library, costume):
 
 
 def _ink(pose, costume):
+    """Painted extent of a figure in cell coordinates (drawn without its rim light, which needs a
+    bounded surface)."""
     rec = cairo.RecordingSurface(cairo.CONTENT_COLOR_ALPHA, None)
-    draw_figure(cairo.Context(rec), pose, costume)
+    draw_figure(cairo.Context(rec), pose, costume, halo=False)
     return rec.ink_extents()
 
 
