@@ -109,11 +109,16 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__)
     ap.add_argument("--src", required=True)
     ap.add_argument("--out", required=True)
+    ap.add_argument("--only", nargs="+", metavar="KEY", help="draw only these characters' banners (quick checks)")
     args = ap.parse_args()
     with open(os.path.join(args.src, "banners.json"), encoding="utf-8") as f:
         recipe = json.load(f)
+    unknown = set(args.only or []) - set(recipe["characters"])
+    if unknown:
+        sys.exit(f"banners: no recipe for {', '.join(sorted(unknown))}")
     for key, spec in sorted(recipe["characters"].items()):
-        draw_banner(key, spec, recipe, args.out)
+        if args.only is None or key in args.only:
+            draw_banner(key, spec, recipe, args.out)
 
 
 if __name__ == "__main__":
