@@ -146,8 +146,9 @@ void FightControls::resultButtons(const eng::Vec2& location) {
         if (boardButtonTouched(SceneFighting::kTagResultBoard, 2, location)) {
             hideBoard(SceneFighting::kTagResultBoard);
             g.stageNum += 1;
+            const bool singleRun = g.gameMode == 0 || g.gameMode == 1;
             if (g.stageNum <= 12) {
-                if (g.gameMode == 0 || g.gameMode == 1) {
+                if (singleRun) {
                     scene_.resetScoresOnOneGame();
                     g.enemyChara = kOpponentOrder[g.stageNum - 1];
                     scene_.saveScoresOnSingle();
@@ -155,8 +156,12 @@ void FightControls::resultButtons(const eng::Vec2& location) {
                 } else if (g.gameMode == 2 || g.gameMode == 3) {
                     scene_.back2SelectScene();
                 }
-            } else {
+            } else if (singleRun) {
                 scene_.makeClearSummaryBoard();
+            } else if (g.gameMode == 2 || g.gameMode == 3) {
+                // A free fight is no run: it has no summary, and the summary's OK would clear the
+                // stored run of the single-player mode.
+                scene_.back2SelectScene();
             }
             return;
         }

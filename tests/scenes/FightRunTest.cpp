@@ -186,3 +186,17 @@ TEST_F(FightSceneTest, TraceOfTheSameInputIsTheSameByteForByte) {
     EXPECT_NE(a.find("\"attack\":[1,-1]"), std::string::npos)
         << "the tap's punch lands a plain hit of type 1";
 }
+
+TEST_F(FightSceneTest, FreeFightPastTheTwelfthStageKeepsTheStoredRun) {
+    eng::settings().setInt("stage_num_saved", 4);
+    eng::settings().setInt("score_sum_saved", 90);
+    start(2, 1, 6, 12);
+    skipLeadIn();
+    winByKnockOut();
+    touch(at::boardOk);
+    EXPECT_FALSE(shown(SceneFighting::kTagClearSummary));
+    ticks(1);
+    EXPECT_EQ(running(), nullptr) << "back to the select scene";
+    EXPECT_EQ(stored("stage_num_saved"), 4);
+    EXPECT_EQ(stored("score_sum_saved"), 90);
+}
