@@ -127,15 +127,19 @@ class Fighter {
     int updateMotion();
     int updateMotion_Normal();
     int updateMotion_Damage();
+    // False only when the stamina does not cover the motion's cost; an action this fighter does
+    // not define changes nothing (a valid character file defines every action it names).
     bool changeMotion(int actNum, bool force);
     bool changeMotion_Ctrl(int code);
     bool changeMotion_Cpu(int actNum);
+    // -1 when the hit was guarded, else 1 when the reaction started and 0 when it was refused.
     int changeMotion_Damage(int attackKind, int guardValue);
 
     // --- Control queue.
     void resetControlSeaquence();
     void initControlVariable();
     void insertControlSeaquence(int value);
+    // Takes the first entry; -1 (no code, no action) when the queue is empty.
     int getDataControlSeaquence();
     bool checkControlOK() const;
     bool timeOutControlVariable();
