@@ -224,7 +224,9 @@ TEST_P(EveryCharacter, MotionsKeepToTheRulesTheFightRelyOn) {
     }
     for (int act = 4; act <= 10; ++act) {
         const Motion& r = f->motions.at(act);
-        EXPECT_GE(r.items.size(), 2u) << "reaction " << act << " needs an entry held for the stun";
+        if (act != 10) {
+            EXPECT_GE(r.items.size(), 2u) << "reaction " << act << " needs an entry held for the stun";
+        }
         for (const MotionItem& it : r.items) EXPECT_EQ(it.ctrlable, 0) << "reaction " << act;
         EXPECT_EQ(r.consumeStamina, 0) << "reaction " << act;
     }

@@ -36,9 +36,11 @@ def stance(base, **over):
     return d
 
 
-def build(weight, hp_max, hp_rec, stmn_max, stmn_rec, flinch=1, fall=4):
+def build(weight, hp_max, hp_rec, stmn_max, stmn_rec, flinch=1, fall=4, block=5):
+    """flinch: count of a hit reaction's first entry; fall: counts of the falls; block: count of the
+    guard reaction (it ignores the stun)."""
     return {"weight": weight, "hp_max": hp_max, "hp_rec": hp_rec, "stmn_max": stmn_max, "stmn_rec": stmn_rec,
-            "flinch": flinch, "fall": fall}
+            "flinch": flinch, "fall": fall, "block": block}
 
 
 def ai(suitable, think, maai, maai_far, avoid=(60, 60)):

@@ -247,8 +247,10 @@ def report(ch):
                 before = sum(steps(c) for _, c, _ in fr[:mv.hit])
                 after = total - before
                 flinch = steps(ch.spec["build"]["flinch"]) + mv.stun + 1
+                block = steps(ch.spec["build"]["block"])
                 print(f"  {'AB'[i]} {gesture:22s} {mv.en:26s} hit@{before:3d} until-ctrl {total:3d} "
-                      f"stamina {mv.cost:4d} reach {mv.reach:3d} power {mv.power:4d} advantage {flinch - after:+d}")
+                      f"stamina {mv.cost:4d} reach {mv.reach:3d} power {mv.power:4d} "
+                      f"on hit {flinch - after:+d} on guard {block - after:+d}")
             else:
                 print(f"  {'AB'[i]} {gesture:22s} {mv.en:26s} until-ctrl {total:3d} stamina {mv.cost:4d}")
 

@@ -35,7 +35,9 @@ def fixed_motions(build, sets, can_guard):
     for act, en, ja, first, held in REACTIONS:
         state = LOW_PROFILE if act == 9 else STANDING
         out.append((act, Move(f"react{act}", en, ja, [(first, flinch, 0), (held, 0, 0)], state=state, next=100)))
-    out.append((10, Move("react10", "guard reaction", "ガードで受ける", [("guard_hit", flinch, 0), ("guard_hit", 0, 0)],
+    # The guard reaction has a single entry, so it lasts its own count whatever the blow's stun:
+    # a guarded light blow leaves both sides even, a guarded heavy one can be punished.
+    out.append((10, Move("react10", "guard reaction", "ガードで受ける", [("guard_hit", build["block"], 0)],
                          guard=2, next=100)))
     for i, st in enumerate(sets):
         base = 100 * (i + 1)
