@@ -1,0 +1,138 @@
+// The windowed host under SDL's dummy video driver: mouse as the touch, keys as back and menu,
+// typed text to the text-input sink, focus changes as background and foreground, closing the window.
+// SDL is used here only to post the events a real window would receive.
+#include <SDL.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "Probe.h"
+#include "eng/Application.h"
+#include "eng/Host.h"
+
+namespace enginetest {
+namespace {
+
+void post(SDL_Event e) { SDL_PushEvent(&e); }
+
+SDL_Event mouse(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        e.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        e.button.x = x;
+        e.button.y = y;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    }
+    return e;
+}
+
+SDL_Event key(Uint32 type, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.keysym.sym = sym;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    return e;
+}
+
+SDL_Event windowEvent(Uint8 what) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = what;
+    return e;
+}
+
+SDL_Event typed(const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
+    return e;
+}
+
+class Sink : public eng::TextInputSink {
+public:
+    explicit Sink(Journal& j) : journal_(j) {}
+    void insertText(const std::string& t) override { journal_.push_back("typed " + t); }
+    void setComposition(const std::string& t) override { journal_.push_back("composing " + t); }
+    void deleteBackward() override { journal_.push_back("backspace"); }
+    void returnPressed() override { journal_.push_back("return"); }
+
+private:
+    Journal& journal_;
+};
+
+// Builds a scene that records touches and keys, then posts a short session of window events.
+class ScriptedWindowApp : public eng::Application {
+public:
+    bool applicationDidFinishLaunching() override {
+        auto scene = eng::Scene::create();
+        eng::Director::getInstance().runWithScene(scene);
+        auto& d = eng::Director::getInstance().getEventDispatcher();
+        auto touches = eng::TouchListener::create();
+        touches->onTouchBegan = [this](const eng::Touch& t) {
+            journal.push_back("down " + std::to_string(int(t.location.x)) + "," + std::to_string(int(t.location.y)));
+            return true;
+        };
+        touches->onTouchMoved = [this](const eng::Touch& t) {
+            journal.push_back("move " + std::to_string(int(t.location.x)) + "," + std::to_string(int(t.location.y)));
+        };
+        touches->onTouchEnded = [this](const eng::Touch&) { journal.push_back("up"); };
+        auto keys = eng::KeyListener::create();
+        keys->onKeyPressed = [this](eng::KeyCode k) {
+            journal.push_back(k == eng::KeyCode::Back ? "back" : k == eng::KeyCode::Menu ? "menu" : "key");
+            // The menu key opens a text field; Escape closes it.
+            if (k == eng::KeyCode::Menu) eng::Director::getInstance().getEventDispatcher().setTextInputSink(&sink);
+        };
+        d.addListenerWithFixedPriority(touches, 1);
+        d.addListenerWithFixedPriority(keys, 2);
+
+        post(mouse(SDL_MOUSEBUTTONDOWN, 400, 240));
+        post(mouse(SDL_MOUSEMOTION, 500, 140));
+        post(mouse(SDL_MOUSEBUTTONUP, 500, 140));
+        post(mouse(SDL_MOUSEMOTION, 10, 10));  // no button held: no touch
+        post(key(SDL_KEYDOWN, SDLK_ESCAPE));
+        post(key(SDL_KEYUP, SDLK_ESCAPE));
+        post(key(SDL_KEYDOWN, SDLK_F2));  // opens the text field
+        post(key(SDL_KEYDOWN, SDLK_m));   // a letter now, not the menu key
+        post(typed("m"));
+        post(key(SDL_KEYDOWN, SDLK_BACKSPACE));
+        post(key(SDL_KEYDOWN, SDLK_RETURN));
+        post(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));
+        post(windowEvent(SDL_WINDOWEVENT_FOCUS_LOST));  // once only
+        post(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        post(quit);
+        return true;
+    }
+    void applicationDidEnterBackground() override { journal.push_back("background"); }
+    void applicationWillEnterForeground() override { journal.push_back("foreground"); }
+    Journal journal;
+    Sink sink{journal};
+};
+
+TEST(WindowHost, TurnsWindowEventsIntoTouchesKeysTextAndBackgroundChanges) {
+    // Asked for by name, the dummy driver is accepted as a display; no real window opens.
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zarvok-window-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> args = {"zarvok", "--window", "800x480", "--config-dir", dir.string(),
+                                     "--resources", dir.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    ScriptedWindowApp app;
+    ASSERT_EQ(eng::runDesktop(static_cast<int>(argv.size()), argv.data(), app, {}), eng::kExitOk);
+    std::filesystem::remove_all(dir);
+    const Journal expected = {"down 400,240", "move 500,340", "up",    "back",       "menu",      "typed m",
+                              "backspace",    "return",       "background", "foreground"};
+    EXPECT_EQ(app.journal, expected);
+}
+
+}  // namespace
+}  // namespace enginetest
