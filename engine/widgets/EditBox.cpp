@@ -45,9 +45,34 @@ std::string filtered(const std::string& utf8, int limit) {
     return out;
 }
 
-std::shared_ptr<Label> makeLabel(const std::string& text, const std::string& font, float size) {
-    return font.empty() ? Label::createWithSystemFont(text, kFallbackFont, size)
-                        : Label::createWithTTF(text, font, size);
+// The game's display fonts cover Latin letters only; a nickname in another script (Japanese,
+// Cyrillic...) is drawn with the system font that covers it instead of as empty boxes.
+const char* const kWideFont = "Meiryo";
+
+bool needsWideFont(const std::string& utf8) {
+    for (const char ch : utf8) {
+        // Lead bytes from 0xCC start code points at U+0300, past the Latin letters and their accents.
+        const unsigned char lead = static_cast<unsigned char>(ch);
+        if (lead >= 0xCC && !isContinuation(lead)) return true;
+    }
+    return false;
+}
+
+struct FontChoice {
+    std::string name;
+    bool system = false;
+    bool operator==(const FontChoice&) const = default;
+};
+
+FontChoice chooseFont(const std::string& text, const std::string& font) {
+    if (needsWideFont(text)) return {kWideFont, true};
+    if (font.empty()) return {kFallbackFont, true};
+    return {font, false};
+}
+
+std::shared_ptr<Label> makeLabel(const std::string& text, const FontChoice& font, float size) {
+    return font.system ? Label::createWithSystemFont(text, font.name, size)
+                       : Label::createWithTTF(text, font.name, size);
 }
 
 }  // namespace
@@ -233,10 +258,12 @@ void EditBox::refresh() {
     const std::string& font = placeholder ? placeholderFont_ : font_;
     const float size = placeholder ? placeholderFontSize_ : fontSize_;
 
-    if (!label_ || label_->getFont() != (font.empty() ? kFallbackFont : font) ||
-        label_->getFontSize() != size) {
+    const FontChoice choice = chooseFont(shown, font);
+    const bool sameFont = label_ && FontChoice{label_->getFont(), label_->isSystemFont()} == choice &&
+                          label_->getFontSize() == size;
+    if (!sameFont) {
         if (label_) removeChild(label_.get());
-        label_ = makeLabel(shown, font, size);
+        label_ = makeLabel(shown, choice, size);
         label_->setAnchorPoint({0, 0.5f});
         label_->setAlignment(TextAlign::Left);
         addChild(label_, 1);

@@ -2,6 +2,7 @@
 // touch and by Return, and what it draws (text or placeholder, caret).
 #include "FrontendTestSupport.h"
 #include "eng/EditBox.h"
+#include "eng/Label.h"
 
 using frontendtest::FrontendTest;
 
@@ -133,6 +134,26 @@ TEST_F(EditBoxTest, ItDrawsThePlaceholderWhenEmptyAndABlinkingCaretWhileFocused)
     EXPECT_EQ(box_->displayedText(), "Rin");
     box_->unfocus();
     EXPECT_FALSE(box_->isCaretShown());
+}
+
+TEST_F(EditBoxTest, TextBeyondTheLatinLettersIsDrawnWithAFontThatHasItsGlyphs) {
+    struct Case {
+        const char* text;
+        const char* font;
+        bool system;
+    };
+    const Case cases[] = {{"", "fonts/Coda-Heavy.ttf", false},
+                          {"Ren\xC3\xA9", "fonts/Coda-Heavy.ttf", false},
+                          {"\xE5\x89\xA3\xE5\xA3\xAB", "Meiryo", true},
+                          {"Ivan \xD0\x98", "Meiryo", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        box_->setText(c.text);
+        ASSERT_NE(box_->textLabel(), nullptr);
+        EXPECT_EQ(box_->textLabel()->getFont(), c.font);
+        EXPECT_EQ(box_->textLabel()->isSystemFont(), c.system);
+        EXPECT_EQ(box_->textLabel()->getFontSize(), 20.0f);
+    }
 }
 
 }  // namespace

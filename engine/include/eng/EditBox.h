@@ -61,6 +61,8 @@ class EditBox : public Node, public TextInputSink {
     const std::string& displayedText() const;
     bool isShowingPlaceholder() const;
     bool isCaretShown() const;
+    // The label that draws it (its font is the system font "Meiryo" for text beyond the Latin letters).
+    const Label* textLabel() const { return label_.get(); }
 
     void onEnter() override;
     void onExit() override;
