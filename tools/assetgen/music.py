@@ -63,6 +63,8 @@ def parse_score(path):
         if block == "pattern":
             if words == ["end"]:
                 block = None
+            elif words[0] in ("pattern", "song", "instrument", "tempo"):
+                raise ScoreError(f"{where}: pattern '{current['name']}' has no 'end' before this line")
             elif words[0] not in score["instruments"]:
                 raise ScoreError(f"{where}: instrument '{words[0]}' is not declared")
             else:
@@ -80,7 +82,12 @@ def parse_score(path):
                     raise ScoreError(f"{where}: pattern '{name}' is not defined above")
             score["song"].append((repeats, words[1:], where))
         elif words[0] == "tempo":
-            score["tempo"] = float(words[1])
+            try:
+                score["tempo"] = float(words[1])
+            except (IndexError, ValueError):
+                raise ScoreError(f"{where}: write 'tempo BPM' with a number of beats per minute") from None
+            if score["tempo"] <= 0:
+                raise ScoreError(f"{where}: the tempo must be above 0")
         elif words[0] == "instrument":
             if len(words) < 3 or words[2] not in DRUM_KINDS | TONE_KINDS:
                 raise ScoreError(f"{where}: write 'instrument NAME KIND key=value...' with KIND one of "
@@ -106,10 +113,12 @@ def parse_score(path):
     if not score["song"]:
         raise ScoreError(f"{path}: no song section")
     for pattern in score["patterns"].values():
-        lengths = {len(steps) for _, steps, _ in pattern["lines"]}
-        if len(lengths) > 1:
-            raise ScoreError(f"{pattern['lines'][0][2]}: lines of pattern '{pattern['name']}' differ in length")
-        pattern["steps"] = lengths.pop() if lengths else 16
+        lines = pattern["lines"]
+        for _, steps, where in lines[1:]:
+            if len(steps) != len(lines[0][1]):
+                raise ScoreError(f"{where}: this line of pattern '{pattern['name']}' has {len(steps)} steps, "
+                                 f"its first line {len(lines[0][1])}")
+        pattern["steps"] = len(lines[0][1]) if lines else 16
     return score
 
 
