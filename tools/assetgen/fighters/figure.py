@@ -279,26 +279,46 @@ class Look:
         self.beard = hex_color(c["beard"]) if "beard" in c else None
 
 
-def _lowest_ink(pose, look):
-    """Bottom of everything the figure paints with its pelvis at the cell's centre, measured on a
-    recording surface so every garment and glove counts."""
+def _ink_extents(pose, look):
+    """(x, y, width, height) of everything the figure paints with its pelvis at the cell's centre,
+    measured on a recording surface so every garment and glove counts."""
     rec = cairo.RecordingSurface(cairo.CONTENT_COLOR_ALPHA, None)
     sk = Skeleton(pose, look.build, (CELL / 2, CELL / 2))
     _paint(cairo.Context(rec), sk, look, pose, halo=False)
-    x, y, w, h = rec.ink_extents()
-    return y + h
+    return rec.ink_extents()
+
+
+def _floor_shadow(ctx, x0, x1, lift):
+    """A soft shadow on the ring under the figure; it fades and narrows as the figure rises."""
+    width = max(50.0, min(170.0, (x1 - x0) * 0.75)) * (1.0 - min(lift, 60) / 120)
+    cx, cy = (x0 + x1) / 2, CELL - GROUND_GAP + 1
+    ctx.save()
+    ctx.translate(cx, cy)
+    ctx.scale(width / 2, 5.5)
+    shadow = cairo.RadialGradient(0, 0, 0, 0, 0, 1)
+    alpha = 0.42 * (1.0 - min(lift, 60) / 90)
+    shadow.add_color_stop_rgba(0, 0, 0, 0, alpha)
+    shadow.add_color_stop_rgba(1, 0, 0, 0, 0)
+    ctx.set_source(shadow)
+    ctx.arc(0, 0, 1, 0, 2 * math.pi)
+    ctx.fill()
+    ctx.restore()
 
 
 def draw_figure(ctx, pose, costume, halo=True):
     """Draws one fighter in `pose` and `costume` with its pelvis near the cell's centre."""
     look = Look(costume)
+    dx, dy = pose.get("offset", [0, 0])
     if pose.get("ground", "feet") != "none":
         # Whatever paints lowest (a sole, a knee on the floor, a loose trouser leg) rests on the ground.
-        dx, dy = pose.get("offset", [0, 0])
-        shift = CELL - GROUND_GAP - _lowest_ink(pose, look) - pose.get("lift", 0) + dy
-        sk = Skeleton(pose, look.build, (CELL / 2 + dx, CELL / 2 + shift))
+        x, y, w, h = _ink_extents(pose, look)
+        lift = pose.get("lift", 0)
+        sk = Skeleton(pose, look.build, (CELL / 2 + dx, CELL / 2 + CELL - GROUND_GAP - (y + h) - lift + dy))
+        if halo:
+            mirror = pose.get("facing") == "back"
+            left, right = (CELL - (x + w), CELL - x) if mirror else (x, x + w)
+            _floor_shadow(ctx, left + dx, right + dx, lift - dy)
     else:
-        dx, dy = pose.get("offset", [0, 0])
         sk = Skeleton(pose, look.build, (CELL / 2 + dx, CELL / 2 + dy))
     _paint(ctx, sk, look, pose, halo)
     return sk
@@ -648,15 +668,16 @@ def _head(p, sk, look, g, pose):
                       hp(-0.2, -1.05), hp(0.4, -1.25), hp(0.6, -0.95), hp(1.0, -0.9), hp(1.2, -0.4)],
             "long": [hp(1.1, 0.1), hp(0.85, 0.72), hp(0.55, 0.8), hp(0.55, 0.2), hp(0.2, -0.4), hp(-0.6, -0.6),
                      hp(-1.3, -1.0), hp(-1.1, -1.3), hp(0.3, -1.1), hp(0.95, -0.6)],
-            "afro": [hp(1.45, 0.3), hp(1.0, 0.85), hp(0.55, 0.8), hp(0.55, 0.2), hp(0.1, -0.45), hp(-0.3, -1.25),
-                     hp(0.5, -1.5), hp(1.25, -0.8)],
+            "afro": [hp(1.2, 0.55), hp(0.75, 0.82), hp(0.55, 0.45), hp(0.45, 0.05), hp(0.0, -0.35),
+                     hp(-0.2, -1.15), hp(0.4, -1.45), hp(1.05, -1.35), hp(1.5, -0.7), hp(1.55, 0.0)],
             "topknot": [hp(1.05, 0.1), hp(0.85, 0.7), hp(0.55, 0.8), hp(0.55, 0.2), hp(0.2, -0.45), hp(-0.1, -0.98),
                         hp(0.5, -0.95), hp(0.95, -0.55)],
             "mohawk": [hp(1.45, 0.35), hp(0.9, 0.6), hp(0.85, 0.2), hp(0.9, -0.4), hp(0.2, -0.95), hp(0.3, -1.15),
                        hp(1.2, -0.6)],
         }[style]
         _smooth_path(ctx, hpts)
-        p.fill_shaded(hair, hp(1, 0), hp(-1, 0), r, light=1.35)
+        # Dark hair gets a lighter sheen so it does not melt into the dark background.
+        p.fill_shaded(hair, hp(1, 0), hp(-1, 0), r, light=1.35 if max(hair) > 0.25 else 1.22)
         if style == "topknot":
             p.capsule(hp(1.05, -0.45), hp(1.2, -0.6), 4.5, 4.5, hair, light=1.35)
         if style == "long":
