@@ -23,6 +23,7 @@ NOTE_NAMES = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
 DRUM_KINDS = {"kick", "snare", "hat", "openhat", "crash", "tom"}
 TONE_KINDS = {"bass", "power", "lead", "pluck"}
 VELOCITY = {"x": 0.8, "X": 1.0, "g": 0.35}
+MUSIC_RMS = 0.15
 
 
 class ScoreError(Exception):
@@ -237,7 +238,8 @@ def render(score, max_plays=None):
     out = np.tanh(1.4 * out / peak)
     fade = int(RATE * 1.5)
     out[-fade:] *= np.linspace(1.0, 0.0, fade)[:, None]
-    mono = normalise(out.mean(axis=1), 0.2, 0.9)
+    # A little under the sound effects, so hits and shouts stay in front of the music.
+    mono = normalise(out.mean(axis=1), MUSIC_RMS, 0.9)
     scale = np.max(np.abs(mono)) / (np.max(np.abs(out.mean(axis=1))) or 1.0)
     return np.clip(out * scale, -0.95, 0.95)
 
