@@ -55,6 +55,11 @@ bool FightControls::boardButtonTouched(int boardTag, int buttonTag, const eng::V
            button->getBoundingBox().containsPoint(board->convertToNodeSpace(location));
 }
 
+bool FightControls::overTutorial(const eng::Vec2& location) const {
+    const eng::Node* view = scene_.getChildByTag(SceneFighting::kTagTutorial);
+    return view && view->isVisible() && view->getBoundingBox().containsPoint(location);
+}
+
 void FightControls::hideBoard(int boardTag) {
     if (eng::Node* board = scene_.baseLayer->getChildByTag(boardTag)) board->setVisible(false);
 }
@@ -73,6 +78,9 @@ bool FightControls::onTouchBegan(const eng::Touch& touch) {
         if (quitDialogButtons(location)) return true;
     } else if (phase >= 1 && scene_.pauseMenuShown) {
         if (pauseMenuButtons(location)) return true;
+        // The tutorial page lies over the right half like a window of its own: its touches are
+        // its own (links, dragging the page), as on the phone.
+        if (overTutorial(location)) return false;
     } else if (phase >= 1 && phase != 7) {
         if (fightInput(location)) return true;
     }

@@ -32,6 +32,8 @@ class FightControls {
     bool boardShown(int boardTag) const;
     bool boardButtonTouched(int boardTag, int buttonTag, const eng::Vec2& location) const;
     void hideBoard(int boardTag);
+    // The tutorial page beside the pause menu is shown and holds the location.
+    bool overTutorial(const eng::Vec2& location) const;
 
     void send(int code);
     void endBothChains();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "eng/Director.h"
+#include "eng/WebView.h"
 
 namespace {
 
@@ -156,7 +157,13 @@ TEST_F(FightSceneTest, PauseMenuStopsTheFightAndTheClockUntilContinue) {
     ticks(600);
     EXPECT_EQ(boardText(4000), clockText);
     EXPECT_EQ(s->player->itemFrames, frames) << "motions do not advance while paused";
-    touch(at::open);
+    auto* page = s->getChildByTag<eng::WebView>(60000);
+    ASSERT_NE(page, nullptr);
+    bool pageTouched = false;
+    page->onTouched = [&](eng::WebView&) { pageTouched = true; };
+    touch({600, 240});
+    EXPECT_TRUE(pageTouched) << "touches on the tutorial page are the page's own";
+    touch({300, 400});
     EXPECT_TRUE(s->pauseMenuShown) << "a touch beside the buttons leaves the menu open";
     touch(at::pauseContinue);
     EXPECT_FALSE(s->pauseMenuShown);
