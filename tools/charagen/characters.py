@@ -515,7 +515,8 @@ BAJIQUAN = {
 # ---------------------------------------------------------------------------------------------------
 # 11 Capoeira: evasive, low profile, spinning and sweeping kicks, unusual rhythm.
 GINGA = {"stance": ("ginga_1", "ginga_2"), "guard": "guard_a", "step": ("ginga_3", "step_back_a")}
-GINGA_LOW = {"stance": ("ginga_3", "ginga_1"), "guard": "guard_b", "step": ("ginga_2", "step_back_b"),
+# The low ginga's pictures are poses of our own (assets/fighters/poses/capoeira.extra.json).
+GINGA_LOW = {"stance": ("ginga_baixa", "ginga_baixa2"), "guard": "guard_b", "step": ("ginga_2", "step_back_b"),
              "idle_state": LOW_PROFILE}
 CAPOEIRA = {
     "number": 11, "key": "capoeira", "style": "capoeira", "file": "chara_capoeira.xml", "name": "Capoeira",
