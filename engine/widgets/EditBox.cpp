@@ -86,7 +86,7 @@ EditBox::EditBox(const Size& size, const std::string& backgroundAsset) {
     caret_->setAnchorPoint({0, 0.5f});
     caret_->setVisible(false);
     addChild(caret_, 2);
-    setContentSize(size);
+    EditBox::setContentSize(size);
 }
 
 EditBox::~EditBox() {
