@@ -16,7 +16,7 @@ namespace {
 
 // Shows the engine at work without the game: a picture, a framed label and moving parts.
 class DemoApplication : public eng::Application {
-public:
+  public:
     bool applicationDidFinishLaunching() override {
         auto& director = eng::Director::getInstance();
         director.setDesignResolution(800, 480, eng::ResolutionPolicy::ShowAll);

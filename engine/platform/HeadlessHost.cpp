@@ -20,8 +20,9 @@ namespace eng {
 
 bool savePng(const Image& image, const std::string& path) {
     if (image.width <= 0 || image.height <= 0) return false;
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
-                                                        image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
+    SDL_Surface* s =
+        SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
+                                           image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
     if (s == nullptr) return false;
     const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
     if (!ok) log(LogLevel::Error, "cannot write the screenshot %s: %s", path.c_str(), IMG_GetError());
@@ -34,33 +35,43 @@ HeadlessHost::HeadlessHost(int width, int height) {
     config.width = width;
     config.height = height;
     config.clockStartSeconds = kDefaultHeadlessClockStart;
+    // The search paths a test set up stay first; the build's asset folder comes after them.
+    config.resourceDirs = files().searchPaths();
+    std::string buildAssets;
     if (const char* env = std::getenv("ZARVOK_RESOURCES_DIR"); env != nullptr && *env != '\0') {
-        config.resourceDirs.push_back(env);
+        buildAssets = env;
     }
 #ifdef ZARVOK_DEFAULT_RESOURCES_DIR
-    else {
-        config.resourceDirs.push_back(ZARVOK_DEFAULT_RESOURCES_DIR);
-    }
+    if (buildAssets.empty()) buildAssets = ZARVOK_DEFAULT_RESOURCES_DIR;
 #endif
+    if (!buildAssets.empty() &&
+        std::find(config.resourceDirs.begin(), config.resourceDirs.end(), buildAssets) == config.resourceDirs.end()) {
+        config.resourceDirs.push_back(buildAssets);
+    }
     setUp(config);
 }
 
-HeadlessHost::HeadlessHost(const HostConfig& config) { setUp(config); }
+HeadlessHost::HeadlessHost(const HostConfig& config) {
+    setUp(config);
+}
 
 void HeadlessHost::setUp(const HostConfig& config) {
     Director::getInstance().reset();
-    auto r = platform::SdlRenderer::createHeadless(std::max(1, config.width), std::max(1, config.height), error_);
+    auto r =
+        platform::SdlRenderer::createHeadless(std::max(1, config.width), std::max(1, config.height), error_);
     if (!r) {
         log(LogLevel::Error, "headless host: %s", error_.c_str());
         return;
     }
     previousRenderer_ = setRenderer(std::move(r));
     if (config.clockStartSeconds) {
-        previousClock_ = setClock(std::make_unique<TickClock>(WallTime{static_cast<std::int32_t>(*config.clockStartSeconds), 0}));
+        previousClock_ = setClock(
+            std::make_unique<TickClock>(WallTime{static_cast<std::int32_t>(*config.clockStartSeconds), 0}));
         replacedClock_ = true;
     }
     previousAudio_ = setAudio(config.deviceAudio ? makeDeviceAudio() : makeSilentAudio());
     replacedAudio_ = true;
+    previousSearchPaths_ = files().searchPaths();
     if (!config.resourceDirs.empty()) {
         files().clearSearchPaths();
         for (const auto& dir : config.resourceDirs) files().addSearchPath(dir);
@@ -79,6 +90,10 @@ HeadlessHost::~HeadlessHost() {
     if (replacedClock_) setClock(std::move(previousClock_));
     if (replacedAudio_) setAudio(std::move(previousAudio_));
     if (replacedSettings_) setSettings(std::move(previousSettings_));
+    if (ok_) {
+        files().clearSearchPaths();
+        for (const auto& dir : previousSearchPaths_) files().addSearchPath(dir);
+    }
 }
 
 void HeadlessHost::step(int frames) {
@@ -95,7 +110,9 @@ void HeadlessHost::step(int frames) {
     }
 }
 
-bool HeadlessHost::screenshot(Image& out) { return ok_ && renderer().readPixels(out); }
+bool HeadlessHost::screenshot(Image& out) {
+    return ok_ && renderer().readPixels(out);
+}
 
 bool HeadlessHost::saveScreenshot(const std::string& pngPath) {
     Image img;
@@ -108,7 +125,9 @@ void HeadlessHost::touchDown(float x, float y, int id) {
 void HeadlessHost::touchMove(float x, float y, int id) {
     Director::getInstance().getEventDispatcher().touchMove(id, {x, y});
 }
-void HeadlessHost::touchUp(float x, float y, int id) { Director::getInstance().getEventDispatcher().touchUp(id, {x, y}); }
+void HeadlessHost::touchUp(float x, float y, int id) {
+    Director::getInstance().getEventDispatcher().touchUp(id, {x, y});
+}
 void HeadlessHost::tap(float x, float y, int id) {
     touchDown(x, y, id);
     touchUp(x, y, id);
@@ -130,7 +149,8 @@ void HeadlessHost::text(const std::string& utf8) {
 
 void HeadlessHost::feed(const InputScript& script) {
     // Keep what is still to come, add the new events, and keep frame order (stable for equal frames).
-    std::vector<ScriptedEvent> merged(pending_.begin() + static_cast<std::ptrdiff_t>(nextEvent_), pending_.end());
+    std::vector<ScriptedEvent> merged(pending_.begin() + static_cast<std::ptrdiff_t>(nextEvent_),
+                                      pending_.end());
     merged.insert(merged.end(), script.events.begin(), script.events.end());
     std::stable_sort(merged.begin(), merged.end(),
                      [](const ScriptedEvent& a, const ScriptedEvent& b) { return a.frame < b.frame; });

@@ -9,17 +9,17 @@ namespace eng::platform {
 namespace {
 
 class SizeOnlyTexture : public Texture {
-public:
+  public:
     SizeOnlyTexture(int w, int h) : w_(w), h_(h) {}
     int width() const override { return w_; }
     int height() const override { return h_; }
 
-private:
+  private:
     int w_, h_;
 };
 
 class NullRenderer : public Renderer {
-public:
+  public:
     std::shared_ptr<Texture> loadTexture(const std::string& fullPath) override {
         SDL_Surface* s = IMG_Load(fullPath.c_str());
         if (s == nullptr) return nullptr;
@@ -43,6 +43,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Renderer> makeNullRenderer() { return std::make_unique<NullRenderer>(); }
+std::unique_ptr<Renderer> makeNullRenderer() {
+    return std::make_unique<NullRenderer>();
+}
 
 }  // namespace eng::platform

@@ -16,7 +16,7 @@ namespace eng::platform {
 namespace {
 
 class SdlTexture : public Texture {
-public:
+  public:
     SdlTexture(std::shared_ptr<SdlCore> core, SDL_Texture* texture, int w, int h)
         : core_(std::move(core)), texture_(texture), w_(w), h_(h) {}
     ~SdlTexture() override {
@@ -27,7 +27,7 @@ public:
     SDL_Texture* native() const { return texture_; }
     const SdlCore* core() const { return core_.get(); }
 
-private:
+  private:
     std::shared_ptr<SdlCore> core_;
     SDL_Texture* texture_;
     int w_, h_;
@@ -36,21 +36,35 @@ private:
 SDL_BlendFactor factorFor(std::uint32_t gl, bool& known) {
     known = true;
     switch (gl) {
-        case 0: return SDL_BLENDFACTOR_ZERO;
-        case 1: return SDL_BLENDFACTOR_ONE;
-        case 0x0300: return SDL_BLENDFACTOR_SRC_COLOR;
-        case 0x0301: return SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
-        case 0x0302: return SDL_BLENDFACTOR_SRC_ALPHA;
-        case 0x0303: return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
-        case 0x0304: return SDL_BLENDFACTOR_DST_ALPHA;
-        case 0x0305: return SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA;
-        case 0x0306: return SDL_BLENDFACTOR_DST_COLOR;
-        case 0x0307: return SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR;
-        default: known = false; return SDL_BLENDFACTOR_ONE;
+        case 0:
+            return SDL_BLENDFACTOR_ZERO;
+        case 1:
+            return SDL_BLENDFACTOR_ONE;
+        case 0x0300:
+            return SDL_BLENDFACTOR_SRC_COLOR;
+        case 0x0301:
+            return SDL_BLENDFACTOR_ONE_MINUS_SRC_COLOR;
+        case 0x0302:
+            return SDL_BLENDFACTOR_SRC_ALPHA;
+        case 0x0303:
+            return SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA;
+        case 0x0304:
+            return SDL_BLENDFACTOR_DST_ALPHA;
+        case 0x0305:
+            return SDL_BLENDFACTOR_ONE_MINUS_DST_ALPHA;
+        case 0x0306:
+            return SDL_BLENDFACTOR_DST_COLOR;
+        case 0x0307:
+            return SDL_BLENDFACTOR_ONE_MINUS_DST_COLOR;
+        default:
+            known = false;
+            return SDL_BLENDFACTOR_ONE;
     }
 }
 
-SDL_Color sdlColor(const Color4B& c) { return SDL_Color{c.r, c.g, c.b, c.a}; }
+SDL_Color sdlColor(const Color4B& c) {
+    return SDL_Color{c.r, c.g, c.b, c.a};
+}
 
 }  // namespace
 
@@ -105,9 +119,10 @@ std::shared_ptr<Texture> SdlRenderer::loadTexture(const std::string& fullPath) {
     img.rgba.resize(static_cast<std::size_t>(img.width) * img.height * 4);
     SDL_LockSurface(rgba);
     for (int y = 0; y < img.height; ++y) {
-        std::memcpy(&img.rgba[static_cast<std::size_t>(y) * img.width * 4],
-                    static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
-                    static_cast<std::size_t>(img.width) * 4);
+        std::memcpy(
+            &img.rgba[static_cast<std::size_t>(y) * img.width * 4],
+            static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
+            static_cast<std::size_t>(img.width) * 4);
     }
     SDL_UnlockSurface(rgba);
     SDL_FreeSurface(rgba);
@@ -185,9 +200,9 @@ SDL_BlendMode SdlRenderer::blendModeFor(const BlendFunc& blend, SDL_Texture* tex
     const SDL_BlendFactor dst = factorFor(blend.dst, dstKnown);
     const SDL_BlendMode fallback = blend.dst == 1 ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
     if (!srcKnown || !dstKnown) return fallback;
-    const SDL_BlendMode custom = SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
-                                                            SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA,
-                                                            SDL_BLENDOPERATION_ADD);
+    const SDL_BlendMode custom =
+        SDL_ComposeCustomBlendMode(src, dst, SDL_BLENDOPERATION_ADD, SDL_BLENDFACTOR_ONE,
+                                   SDL_BLENDFACTOR_ONE_MINUS_SRC_ALPHA, SDL_BLENDOPERATION_ADD);
     // The backend says whether it can: the software renderer only knows the standard modes.
     const int refused = texture != nullptr ? SDL_SetTextureBlendMode(texture, custom)
                                            : SDL_SetRenderDrawBlendMode(core_->renderer, custom);
@@ -214,8 +229,8 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     SDL_RenderGeometry(core_->renderer, native, out.data(), static_cast<int>(out.size()), nullptr, 0);
 }
 
-void SdlRenderer::drawQuad(const Texture* texture, const Rect& srcPixels, const Affine& toWorld, const Size& size,
-                           const Color4B& color, const BlendFunc& blend, bool flipX) {
+void SdlRenderer::drawQuad(const Texture* texture, const Rect& srcPixels, const Affine& toWorld,
+                           const Size& size, const Color4B& color, const BlendFunc& blend, bool flipX) {
     if (color.a == 0 && blend == kBlendAlpha) return;
     float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
     if (texture != nullptr && texture->width() > 0 && texture->height() > 0) {
@@ -238,7 +253,8 @@ void SdlRenderer::drawQuad(const Texture* texture, const Rect& srcPixels, const 
 }
 
 bool SdlRenderer::drawAxisAligned(const Texture* texture, const Rect& srcPixels, const Affine& toWorld,
-                                   const Size& size, const Color4B& color, const BlendFunc& blend, bool flipX) {
+                                  const Size& size, const Color4B& color, const BlendFunc& blend,
+                                  bool flipX) {
     // Most quads are neither rotated nor sheared: a plain copy is much faster than two triangles,
     // above all in the software renderer.
     if (toWorld.b != 0.0f || toWorld.c != 0.0f) return false;
@@ -255,7 +271,8 @@ bool SdlRenderer::drawAxisAligned(const Texture* texture, const Rect& srcPixels,
     const SDL_Rect src{static_cast<int>(srcPixels.minX()), static_cast<int>(srcPixels.minY()),
                        static_cast<int>(srcPixels.size.width), static_cast<int>(srcPixels.size.height)};
     if (static_cast<float>(src.x) != srcPixels.minX() || static_cast<float>(src.y) != srcPixels.minY() ||
-        static_cast<float>(src.w) != srcPixels.size.width || static_cast<float>(src.h) != srcPixels.size.height) {
+        static_cast<float>(src.w) != srcPixels.size.width ||
+        static_cast<float>(src.h) != srcPixels.size.height) {
         return false;  // a fractional texture rectangle needs the texture coordinates of the triangles
     }
     SDL_Texture* native = nativeTexture(texture);
@@ -263,7 +280,8 @@ bool SdlRenderer::drawAxisAligned(const Texture* texture, const Rect& srcPixels,
     // A negative scale mirrors like a flip: x' = a*x with a < 0 runs right to left.
     const bool mirrorX = flipX != (toWorld.a < 0.0f);
     const bool mirrorY = toWorld.d < 0.0f;
-    const auto flip = static_cast<SDL_RendererFlip>((mirrorX ? SDL_FLIP_HORIZONTAL : 0) | (mirrorY ? SDL_FLIP_VERTICAL : 0));
+    const auto flip = static_cast<SDL_RendererFlip>((mirrorX ? SDL_FLIP_HORIZONTAL : 0) |
+                                                    (mirrorY ? SDL_FLIP_VERTICAL : 0));
     SDL_SetTextureBlendMode(native, blendModeFor(blend, native));
     SDL_SetTextureColorMod(native, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(native, color.a);
@@ -282,7 +300,8 @@ bool SdlRenderer::readNow(Image& out) {
     if (out.width <= 0 || out.height <= 0) return false;
     SDL_RenderFlush(core_->renderer);
     SDL_RenderSetClipRect(core_->renderer, nullptr);
-    return SDL_RenderReadPixels(core_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), out.width * 4) == 0;
+    return SDL_RenderReadPixels(core_->renderer, nullptr, SDL_PIXELFORMAT_RGBA32, out.rgba.data(),
+                                out.width * 4) == 0;
 }
 
 void SdlRenderer::endFrame() {

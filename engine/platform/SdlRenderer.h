@@ -21,7 +21,7 @@ struct SdlCore {
 };
 
 class SdlRenderer : public Renderer {
-public:
+  public:
     // Off-screen software rendering of `width` x `height` pixels; nullptr (and `error`) on failure.
     static std::unique_ptr<SdlRenderer> createHeadless(int width, int height, std::string& error);
     // Takes the window over; tries an accelerated renderer with vsync first.
@@ -45,14 +45,14 @@ public:
     void endFrame() override;
     bool readPixels(Image& out) override;
 
-private:
+  private:
     explicit SdlRenderer(std::shared_ptr<SdlCore> core);
     SDL_Texture* nativeTexture(const Texture* texture);
     SDL_BlendMode blendModeFor(const BlendFunc& blend, SDL_Texture* texture);
     SDL_FPoint toPixels(const Vec2& world) const;
     // The fast path for quads that are not rotated; false when the triangles are needed.
-    bool drawAxisAligned(const Texture* texture, const Rect& srcPixels, const Affine& toWorld, const Size& size,
-                         const Color4B& color, const BlendFunc& blend, bool flipX);
+    bool drawAxisAligned(const Texture* texture, const Rect& srcPixels, const Affine& toWorld,
+                         const Size& size, const Color4B& color, const BlendFunc& blend, bool flipX);
     bool readNow(Image& out);
 
     std::shared_ptr<SdlCore> core_;

@@ -42,9 +42,10 @@ std::vector<std::string> splitLines(const std::string& text) {
 }
 
 class TtfTextRasterizer : public TextRasterizer {
-public:
+  public:
     TtfTextRasterizer() {
-        if (TTF_WasInit() == 0 && TTF_Init() != 0) log(LogLevel::Error, "text: TTF_Init failed: %s", TTF_GetError());
+        if (TTF_WasInit() == 0 && TTF_Init() != 0)
+            log(LogLevel::Error, "text: TTF_Init failed: %s", TTF_GetError());
     }
     ~TtfTextRasterizer() override {
         for (auto& [key, font] : fonts_) {
@@ -59,7 +60,8 @@ public:
             // No font at all: a rough size keeps layouts sane.
             std::size_t widest = 0;
             for (const auto& l : lines) widest = std::max(widest, l.size());
-            return {static_cast<float>(widest) * style.size * 0.6f, static_cast<float>(lines.size()) * style.size};
+            return {static_cast<float>(widest) * style.size * 0.6f,
+                    static_cast<float>(lines.size()) * style.size};
         }
         int widest = 0;
         for (const auto& l : lines) widest = std::max(widest, lineWidth(font, l));
@@ -81,7 +83,8 @@ public:
         img.height = textHeight(font, lines.size());
         if (img.width <= 0 || img.height <= 0) return img;
         img.rgba.assign(static_cast<std::size_t>(img.width) * img.height * 4, 0);
-        for (std::size_t i = 0; i < img.rgba.size(); i += 4) img.rgba[i] = img.rgba[i + 1] = img.rgba[i + 2] = 255;
+        for (std::size_t i = 0; i < img.rgba.size(); i += 4)
+            img.rgba[i] = img.rgba[i + 1] = img.rgba[i + 2] = 255;
         const int skip = TTF_FontLineSkip(font);
         for (std::size_t li = 0; li < lines.size(); ++li) {
             if (lines[li].empty()) continue;
@@ -93,7 +96,7 @@ public:
         return img;
     }
 
-private:
+  private:
     static int lineWidth(TTF_Font* font, const std::string& line) {
         int w = 0, h = 0;
         if (line.empty() || TTF_SizeUTF8(font, line.c_str(), &w, &h) != 0) return 0;
@@ -154,7 +157,8 @@ private:
         const auto key = std::make_pair(path, points);
         if (const auto it = fonts_.find(key); it != fonts_.end()) return it->second;
         TTF_Font* font = TTF_OpenFont(path.c_str(), points);
-        if (font == nullptr) log(LogLevel::Warning, "font \"%s\" could not be opened: %s", path.c_str(), TTF_GetError());
+        if (font == nullptr)
+            log(LogLevel::Warning, "font \"%s\" could not be opened: %s", path.c_str(), TTF_GetError());
         fonts_[key] = font;
         return font;
     }
@@ -165,6 +169,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<TextRasterizer> makeTtfTextRasterizer() { return std::make_unique<TtfTextRasterizer>(); }
+std::unique_ptr<TextRasterizer> makeTtfTextRasterizer() {
+    return std::make_unique<TtfTextRasterizer>();
+}
 
 }  // namespace eng::platform

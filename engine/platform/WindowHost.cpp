@@ -24,7 +24,7 @@ constexpr int kMouseTouchId = 0;
 constexpr int kFingerTouchBase = 1;
 
 class WindowHost {
-public:
+  public:
     WindowHost(Application& app, SdlRenderer& renderer) : app_(app), renderer_(renderer) {}
 
     // One pass over the pending events. False when the window was closed.
@@ -42,7 +42,7 @@ public:
         if (SDL_WaitEventTimeout(&e, ms) != 0) SDL_PushEvent(&e);
     }
 
-private:
+  private:
     EventDispatcher& dispatcher() { return Director::getInstance().getEventDispatcher(); }
 
     // Window coordinates to design units (renderer output may have more pixels than the window).
@@ -68,21 +68,32 @@ private:
     KeyCode keyFor(const SDL_Keysym& k, bool typing) const {
         switch (k.sym) {
             case SDLK_ESCAPE:
-            case SDLK_AC_BACK: return KeyCode::Back;
+            case SDLK_AC_BACK:
+                return KeyCode::Back;
             case SDLK_F2:
             case SDLK_MENU:
-            case SDLK_APPLICATION: return KeyCode::Menu;
+            case SDLK_APPLICATION:
+                return KeyCode::Menu;
             // While text is typed, M is a letter.
-            case SDLK_m: return typing ? KeyCode::Unknown : KeyCode::Menu;
+            case SDLK_m:
+                return typing ? KeyCode::Unknown : KeyCode::Menu;
             case SDLK_RETURN:
-            case SDLK_KP_ENTER: return KeyCode::Enter;
-            case SDLK_BACKSPACE: return KeyCode::Backspace;
-            case SDLK_LEFT: return KeyCode::Left;
-            case SDLK_RIGHT: return KeyCode::Right;
-            case SDLK_UP: return KeyCode::Up;
-            case SDLK_DOWN: return KeyCode::Down;
-            case SDLK_SPACE: return typing ? KeyCode::Unknown : KeyCode::Space;
-            default: return KeyCode::Unknown;
+            case SDLK_KP_ENTER:
+                return KeyCode::Enter;
+            case SDLK_BACKSPACE:
+                return KeyCode::Backspace;
+            case SDLK_LEFT:
+                return KeyCode::Left;
+            case SDLK_RIGHT:
+                return KeyCode::Right;
+            case SDLK_UP:
+                return KeyCode::Up;
+            case SDLK_DOWN:
+                return KeyCode::Down;
+            case SDLK_SPACE:
+                return typing ? KeyCode::Unknown : KeyCode::Space;
+            default:
+                return KeyCode::Unknown;
         }
     }
 
@@ -131,29 +142,36 @@ private:
                 Director::getInstance().setFrameSize(out.width, out.height);
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 
     bool handle(const SDL_Event& e) {
         switch (e.type) {
-            case SDL_QUIT: return false;
-            case SDL_WINDOWEVENT: handleWindow(e.window); break;
+            case SDL_QUIT:
+                return false;
+            case SDL_WINDOWEVENT:
+                handleWindow(e.window);
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
                     mouseDown_ = true;
-                    dispatcher().touchDown(kMouseTouchId, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    dispatcher().touchDown(kMouseTouchId, toDesign(static_cast<float>(e.button.x),
+                                                                   static_cast<float>(e.button.y)));
                 }
                 break;
             case SDL_MOUSEMOTION:
                 if (mouseDown_ && e.motion.which != SDL_TOUCH_MOUSEID) {
-                    dispatcher().touchMove(kMouseTouchId, toDesign(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+                    dispatcher().touchMove(kMouseTouchId, toDesign(static_cast<float>(e.motion.x),
+                                                                   static_cast<float>(e.motion.y)));
                 }
                 break;
             case SDL_MOUSEBUTTONUP:
                 if (mouseDown_ && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
                     mouseDown_ = false;
-                    dispatcher().touchUp(kMouseTouchId, toDesign(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
+                    dispatcher().touchUp(kMouseTouchId, toDesign(static_cast<float>(e.button.x),
+                                                                 static_cast<float>(e.button.y)));
                 }
                 break;
             case SDL_FINGERDOWN:
@@ -174,15 +192,20 @@ private:
                 dispatcher().scroll(toDesign(static_cast<float>(mx), static_cast<float>(my)), dy);
                 break;
             }
-            case SDL_KEYDOWN: handleKey(e.key, true); break;
-            case SDL_KEYUP: handleKey(e.key, false); break;
+            case SDL_KEYDOWN:
+                handleKey(e.key, true);
+                break;
+            case SDL_KEYUP:
+                handleKey(e.key, false);
+                break;
             case SDL_TEXTINPUT:
                 if (TextInputSink* sink = dispatcher().textInputSink()) sink->insertText(e.text.text);
                 break;
             case SDL_TEXTEDITING:
                 if (TextInputSink* sink = dispatcher().textInputSink()) sink->setComposition(e.edit.text);
                 break;
-            default: break;
+            default:
+                break;
         }
         return true;
     }
@@ -222,8 +245,9 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
     const char* requested = std::getenv("SDL_VIDEODRIVER");
     const std::string current = driver != nullptr ? driver : "";
     if ((current == "offscreen" || current == "dummy") && (requested == nullptr || current != requested)) {
-        error = "cannot open a window: no display was found (no X11 or Wayland). Run with --headless to play "
-                "without a display.";
+        error =
+            "cannot open a window: no display was found (no X11 or Wayland). Run with --headless to play "
+            "without a display.";
         SDL_Quit();
         return kExitRuntimeFailure;
     }
@@ -233,7 +257,8 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
     SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (window == nullptr) {
-        error = std::string("cannot open a window (") + SDL_GetError() + "). Run with --headless to play without a display.";
+        error = std::string("cannot open a window (") + SDL_GetError() +
+                "). Run with --headless to play without a display.";
         SDL_Quit();
         return kExitRuntimeFailure;
     }
@@ -250,7 +275,8 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
     SdlRenderer* rendererPtr = owned.get();
     auto previousRenderer = setRenderer(std::move(owned));
     if (config.clockStartSeconds) {
-        setClock(std::make_unique<TickClock>(WallTime{static_cast<std::int32_t>(*config.clockStartSeconds), 0}));
+        setClock(
+            std::make_unique<TickClock>(WallTime{static_cast<std::int32_t>(*config.clockStartSeconds), 0}));
     }
     setAudio(config.deviceAudio ? makeDeviceAudio() : makeSilentAudio());
     if (!config.resourceDirs.empty()) {

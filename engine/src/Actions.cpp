@@ -15,7 +15,7 @@ namespace {
 constexpr double kEndTolerance = 1e-4;
 
 class MoveBy : public IntervalAction {
-public:
+  public:
     MoveBy(float d, Vec2 delta) : IntervalAction(d), delta_(delta) {}
     void start(Node* target) override {
         IntervalAction::start(target);
@@ -31,12 +31,12 @@ public:
     }
     ActionPtr clone() const override { return std::make_shared<MoveBy>(duration_, delta_); }
 
-private:
+  private:
     Vec2 delta_, start_, previous_;
 };
 
 class MoveTo : public IntervalAction {
-public:
+  public:
     MoveTo(float d, Vec2 end) : IntervalAction(d), end_(end) {}
     void start(Node* target) override {
         IntervalAction::start(target);
@@ -48,12 +48,12 @@ public:
     }
     ActionPtr clone() const override { return std::make_shared<MoveTo>(duration_, end_); }
 
-private:
+  private:
     Vec2 end_, start_;
 };
 
 class ScaleTo : public IntervalAction {
-public:
+  public:
     ScaleTo(float d, float sx, float sy) : IntervalAction(d), endX_(sx), endY_(sy) {}
     void start(Node* target) override {
         IntervalAction::start(target);
@@ -70,12 +70,12 @@ public:
     }
     ActionPtr clone() const override { return std::make_shared<ScaleTo>(duration_, endX_, endY_); }
 
-private:
+  private:
     float endX_, endY_, startX_ = 1, startY_ = 1;
 };
 
 class FadeTo : public IntervalAction {
-public:
+  public:
     FadeTo(float d, std::uint8_t to) : IntervalAction(d), to_(to) {}
     void start(Node* target) override {
         IntervalAction::start(target);
@@ -84,16 +84,17 @@ public:
     void update(float t) override {
         if (target_ == nullptr) return;
         const float v = static_cast<float>(from_) + (static_cast<float>(to_) - static_cast<float>(from_)) * t;
-        target_->setOpacity(t >= 1.0f ? to_ : static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)));
+        target_->setOpacity(t >= 1.0f ? to_
+                                      : static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L)));
     }
     ActionPtr clone() const override { return std::make_shared<FadeTo>(duration_, to_); }
 
-private:
+  private:
     std::uint8_t to_, from_ = 255;
 };
 
 class DelayTime : public IntervalAction {
-public:
+  public:
     explicit DelayTime(float d) : IntervalAction(d) {}
     void update(float) override {}
     ActionPtr clone() const override { return std::make_shared<DelayTime>(duration_); }
@@ -102,9 +103,12 @@ public:
 enum class EaseMode { In, Out, InOut };
 
 class Ease : public IntervalAction {
-public:
+  public:
     Ease(IntervalPtr inner, float rate, EaseMode mode)
-        : IntervalAction(inner ? inner->duration() : 0.0f), inner_(std::move(inner)), rate_(rate), mode_(mode) {}
+        : IntervalAction(inner ? inner->duration() : 0.0f),
+          inner_(std::move(inner)),
+          rate_(rate),
+          mode_(mode) {}
     void start(Node* target) override {
         IntervalAction::start(target);
         if (inner_) inner_->start(target);
@@ -122,13 +126,15 @@ public:
         return std::make_shared<Ease>(innerCopy, rate_, mode_);
     }
 
-private:
+  private:
     float ease(float t) const {
         if (t >= 1.0f) return 1.0f;
         if (t <= 0.0f) return 0.0f;
         switch (mode_) {
-            case EaseMode::In: return std::pow(t, rate_);
-            case EaseMode::Out: return std::pow(t, 1.0f / rate_);
+            case EaseMode::In:
+                return std::pow(t, rate_);
+            case EaseMode::Out:
+                return std::pow(t, 1.0f / rate_);
             case EaseMode::InOut: {
                 const float u = t * 2.0f;
                 return u < 1.0f ? 0.5f * std::pow(u, rate_) : 1.0f - 0.5f * std::pow(2.0f - u, rate_);
@@ -148,7 +154,7 @@ float sumOfDurations(const std::vector<IntervalPtr>& actions) {
 }
 
 class Sequence : public IntervalAction {
-public:
+  public:
     explicit Sequence(std::vector<IntervalPtr> actions)
         : IntervalAction(sumOfDurations(actions)), actions_(std::move(actions)) {}
     void start(Node* target) override {
@@ -167,7 +173,8 @@ public:
             IntervalAction& current = *actions_[index_];
             double give = delta;
             // At the end every remaining action must reach its end value, whatever float sums say.
-            if (finish) give = std::max(give, static_cast<double>(current.duration() - current.elapsed()) + 1e-3);
+            if (finish)
+                give = std::max(give, static_cast<double>(current.duration() - current.elapsed()) + 1e-3);
             current.step(static_cast<float>(give));
             if (target_ == nullptr) return;  // stopped by a callback of the step
             if (!current.isDone()) return;
@@ -188,14 +195,14 @@ public:
         return std::make_shared<Sequence>(std::move(copies));
     }
 
-private:
+  private:
     std::vector<IntervalPtr> actions_;
     std::size_t index_ = 0;
     double fed_ = 0.0;  // sequence time handed to the children so far
 };
 
 class CallFunc : public IntervalAction {
-public:
+  public:
     explicit CallFunc(std::function<void()> fn) : IntervalAction(0.0f), fn_(std::move(fn)) {}
     void start(Node* target) override {
         IntervalAction::start(target);
@@ -210,13 +217,13 @@ public:
     }
     ActionPtr clone() const override { return std::make_shared<CallFunc>(fn_); }
 
-private:
+  private:
     std::function<void()> fn_;
     bool called_ = false;
 };
 
 class RepeatForever : public Action {
-public:
+  public:
     explicit RepeatForever(IntervalPtr inner) : inner_(std::move(inner)) {}
     void start(Node* target) override {
         Action::start(target);
@@ -243,13 +250,15 @@ public:
             inner_ ? std::static_pointer_cast<IntervalAction>(inner_->clone()) : nullptr);
     }
 
-private:
+  private:
     IntervalPtr inner_;
 };
 
 }  // namespace
 
-void Action::start(Node* target) { target_ = target; }
+void Action::start(Node* target) {
+    target_ = target;
+}
 
 IntervalAction::IntervalAction(float duration) : duration_(std::max(0.0f, duration)) {}
 
@@ -264,19 +273,37 @@ void IntervalAction::step(float dt) {
     update(static_cast<float>(std::clamp(t, 0.0, 1.0)));
 }
 
-bool IntervalAction::isDone() const { return elapsed_ + kEndTolerance >= duration_; }
+bool IntervalAction::isDone() const {
+    return elapsed_ + kEndTolerance >= duration_;
+}
 
-IntervalPtr moveBy(float duration, const Vec2& delta) { return std::make_shared<MoveBy>(duration, delta); }
-IntervalPtr moveTo(float duration, const Vec2& position) { return std::make_shared<MoveTo>(duration, position); }
-IntervalPtr scaleTo(float duration, float scale) { return std::make_shared<ScaleTo>(duration, scale, scale); }
+IntervalPtr moveBy(float duration, const Vec2& delta) {
+    return std::make_shared<MoveBy>(duration, delta);
+}
+IntervalPtr moveTo(float duration, const Vec2& position) {
+    return std::make_shared<MoveTo>(duration, position);
+}
+IntervalPtr scaleTo(float duration, float scale) {
+    return std::make_shared<ScaleTo>(duration, scale, scale);
+}
 IntervalPtr scaleTo(float duration, float scaleX, float scaleY) {
     return std::make_shared<ScaleTo>(duration, scaleX, scaleY);
 }
-IntervalPtr fadeIn(float duration) { return std::make_shared<FadeTo>(duration, 255); }
-IntervalPtr fadeOut(float duration) { return std::make_shared<FadeTo>(duration, 0); }
-IntervalPtr fadeTo(float duration, std::uint8_t opacity) { return std::make_shared<FadeTo>(duration, opacity); }
-IntervalPtr delayTime(float duration) { return std::make_shared<DelayTime>(duration); }
-IntervalPtr easeIn(IntervalPtr inner, float rate) { return std::make_shared<Ease>(std::move(inner), rate, EaseMode::In); }
+IntervalPtr fadeIn(float duration) {
+    return std::make_shared<FadeTo>(duration, 255);
+}
+IntervalPtr fadeOut(float duration) {
+    return std::make_shared<FadeTo>(duration, 0);
+}
+IntervalPtr fadeTo(float duration, std::uint8_t opacity) {
+    return std::make_shared<FadeTo>(duration, opacity);
+}
+IntervalPtr delayTime(float duration) {
+    return std::make_shared<DelayTime>(duration);
+}
+IntervalPtr easeIn(IntervalPtr inner, float rate) {
+    return std::make_shared<Ease>(std::move(inner), rate, EaseMode::In);
+}
 IntervalPtr easeOut(IntervalPtr inner, float rate) {
     return std::make_shared<Ease>(std::move(inner), rate, EaseMode::Out);
 }
@@ -287,7 +314,11 @@ IntervalPtr sequence(std::vector<IntervalPtr> actions) {
     std::erase(actions, nullptr);
     return std::make_shared<Sequence>(std::move(actions));
 }
-IntervalPtr callFunc(std::function<void()> fn) { return std::make_shared<CallFunc>(std::move(fn)); }
-ActionPtr repeatForever(IntervalPtr inner) { return std::make_shared<RepeatForever>(std::move(inner)); }
+IntervalPtr callFunc(std::function<void()> fn) {
+    return std::make_shared<CallFunc>(std::move(fn));
+}
+ActionPtr repeatForever(IntervalPtr inner) {
+    return std::make_shared<RepeatForever>(std::move(inner));
+}
 
 }  // namespace eng

@@ -6,13 +6,17 @@ namespace {
 Application* gInstance = nullptr;
 }
 
-Application::Application() { gInstance = this; }
+Application::Application() {
+    gInstance = this;
+}
 
 Application::~Application() {
     if (gInstance == this) gInstance = nullptr;
 }
 
-Application* Application::getInstance() { return gInstance; }
+Application* Application::getInstance() {
+    return gInstance;
+}
 
 std::string Application::option(const std::string& name, const std::string& fallback) const {
     const auto it = options_.find(name);

@@ -21,8 +21,8 @@ bool toNumber(const std::string& s, T& out) {
 }
 
 // The value of an option: "--name=value" or the next argument.
-bool takeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& inlineValue, bool hasInline,
-               std::string& value, std::string& error, const std::string& name) {
+bool takeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& inlineValue,
+               bool hasInline, std::string& value, std::string& error, const std::string& name) {
     if (hasInline) {
         value = inlineValue;
         return true;
@@ -60,7 +60,9 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             name = name.substr(0, eq);
         }
         std::string value;
-        auto need = [&](std::string& v) { return takeValue(args, i, inlineValue, hasInline, v, error, name); };
+        auto need = [&](std::string& v) {
+            return takeValue(args, i, inlineValue, hasInline, v, error, name);
+        };
         if (name == "help") {
             cl.help = true;
         } else if (name == "headless") {
@@ -77,7 +79,8 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             if (!need(value)) return false;
             const auto colon = value.find(':');
             std::uint64_t frame = 0;
-            if (colon == std::string::npos || !toNumber(value.substr(0, colon), frame) || colon + 1 >= value.size()) {
+            if (colon == std::string::npos || !toNumber(value.substr(0, colon), frame) ||
+                colon + 1 >= value.size()) {
                 error = "--screenshot needs FRAME:FILE.png, as in 59:/tmp/shot.png, not \"" + value + "\"";
                 return false;
             }
@@ -100,8 +103,8 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             if (!need(value)) return false;
             const auto x = value.find('x');
             int w = 0, h = 0;
-            if (x == std::string::npos || !toNumber(value.substr(0, x), w) || !toNumber(value.substr(x + 1), h) ||
-                w < 16 || h < 16 || w > 16384 || h > 16384) {
+            if (x == std::string::npos || !toNumber(value.substr(0, x), w) ||
+                !toNumber(value.substr(x + 1), h) || w < 16 || h < 16 || w > 16384 || h > 16384) {
                 error = "--window needs WIDTHxHEIGHT in pixels, as in 1200x720, not \"" + value + "\"";
                 return false;
             }
@@ -139,7 +142,8 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
 }
 
 std::string commandLineHelp(const std::string& program) {
-    return "Usage: " + program + " [options] [game options]\n"
+    return "Usage: " + program +
+           " [options] [game options]\n"
            "\n"
            "  --headless              run without a display (software rendering, one tick per frame)\n"
            "  --frames N              run N frames, then end (headless default: 60, or enough for the\n"
@@ -147,7 +151,8 @@ std::string commandLineHelp(const std::string& program) {
            "  --screenshot F:FILE     save frame F (0 is the first) as a PNG file; repeatable\n"
            "  --input FILE            feed timed input from FILE (headless only; see README)\n"
            "  --seed N                the test clock, starting at N seconds since the epoch\n"
-           "  --resources DIR         the asset folder (default: the build's, or Resources/ beside the program)\n"
+           "  --resources DIR         the asset folder (default: the build's, or Resources/ beside the "
+           "program)\n"
            "  --config-dir DIR        where the settings are kept (default: $XDG_CONFIG_HOME/zarvok)\n"
            "  --window WxH            window (or headless picture) size in pixels\n"
            "  --help                  this text\n"
@@ -174,7 +179,8 @@ int runDesktop(int argc, char** argv, Application& app, const std::vector<std::s
     std::error_code ec;
     if (!cl.resourcesDir.empty()) {
         if (!fs::is_directory(cl.resourcesDir, ec)) {
-            std::fprintf(stderr, "%s: the resources folder %s is not found\n", program.c_str(), cl.resourcesDir.c_str());
+            std::fprintf(stderr, "%s: the resources folder %s is not found\n", program.c_str(),
+                         cl.resourcesDir.c_str());
             return kExitNoResources;
         }
         config.resourceDirs.push_back(cl.resourcesDir);
@@ -188,7 +194,9 @@ int runDesktop(int argc, char** argv, Application& app, const std::vector<std::s
         if (config.resourceDirs.empty()) {
             std::string tried;
             for (const auto& dir : candidates) tried += "\n  " + dir;
-            std::fprintf(stderr, "%s: the resources folder is not found; looked in:%s\nBuild the assets or pass --resources DIR.\n",
+            std::fprintf(stderr,
+                         "%s: the resources folder is not found; looked in:%s\nBuild the assets or pass "
+                         "--resources DIR.\n",
                          program.c_str(), tried.c_str());
             return kExitNoResources;
         }
@@ -222,7 +230,8 @@ int runDesktop(int argc, char** argv, Application& app, const std::vector<std::s
         }
         host.feed(script);
         const int code = host.runApplication(app, frames, cl.screenshots);
-        if (code != kExitOk) std::fprintf(stderr, "%s: the headless run failed (see the log above)\n", program.c_str());
+        if (code != kExitOk)
+            std::fprintf(stderr, "%s: the headless run failed (see the log above)\n", program.c_str());
         return code;
     }
 

@@ -39,8 +39,8 @@ std::shared_ptr<Scene> makeDemoScene() {
     marker->setPosition(centre.x - 200, 90);
     marker->setRotation(45);
     scene->addChild(marker, 3, 3);
-    marker->runAction(repeatForever(sequence({easeInOut(moveBy(1.5f, {400, 0}), 2.0f),
-                                              easeInOut(moveBy(1.5f, {-400, 0}), 2.0f)})));
+    marker->runAction(repeatForever(
+        sequence({easeInOut(moveBy(1.5f, {400, 0}), 2.0f), easeInOut(moveBy(1.5f, {-400, 0}), 2.0f)})));
 
     auto hint = Label::createWithSystemFont("Esc: back   F2: menu", "Arial", 18);
     hint->setPosition(centre.x, 24);

@@ -73,7 +73,8 @@ struct Director::Impl {
     std::vector<std::shared_ptr<UpdateEntry>> updates;
 
     void computeViewport() {
-        if (designSize.width <= 0 || designSize.height <= 0 || frameSize.width <= 0 || frameSize.height <= 0) {
+        if (designSize.width <= 0 || designSize.height <= 0 || frameSize.width <= 0 ||
+            frameSize.height <= 0) {
             scale = 1.0f;
             offsetX = offsetY = 0.0f;
             return;
@@ -115,22 +116,34 @@ void Director::setFrameSize(float widthPixels, float heightPixels) {
     impl_->computeViewport();
 }
 
-Size Director::getDesignSize() const { return impl_->designSize; }
-Size Director::getVisibleSize() const { return impl_->designSize; }
-Vec2 Director::getVisibleOrigin() const { return {0, 0}; }
+Size Director::getDesignSize() const {
+    return impl_->designSize;
+}
+Size Director::getVisibleSize() const {
+    return impl_->designSize;
+}
+Vec2 Director::getVisibleOrigin() const {
+    return {0, 0};
+}
 
 Vec2 Director::outputToDesign(float px, float py) const {
     const Impl& d = *impl_;
     return {(px - d.offsetX) / d.scale, d.designSize.height - (py - d.offsetY) / d.scale};
 }
 
-float Director::getOutputScale() const { return impl_->scale; }
+float Director::getOutputScale() const {
+    return impl_->scale;
+}
 
 void Director::setAnimationInterval(double seconds) {
     if (seconds > 0) impl_->animationInterval = seconds;
 }
-double Director::getAnimationInterval() const { return impl_->animationInterval; }
-void Director::setDisplayStats(bool on) { impl_->displayStats = on; }
+double Director::getAnimationInterval() const {
+    return impl_->animationInterval;
+}
+void Director::setDisplayStats(bool on) {
+    impl_->displayStats = on;
+}
 
 void Director::runWithScene(std::shared_ptr<Scene> scene) {
     if (!scene) {
@@ -165,10 +178,18 @@ void Director::replaceSceneWithFade(float seconds, std::shared_ptr<Scene> scene)
     impl_->hasPending = true;
 }
 
-Scene* Director::getRunningScene() const { return impl_->running.get(); }
-bool Director::isSceneChangePending() const { return impl_->hasPending; }
-bool Director::isInputBlocked() const { return impl_->hasPending || (impl_->fading && !impl_->fadeSwapped); }
-bool Director::isInTransition() const { return impl_->fading; }
+Scene* Director::getRunningScene() const {
+    return impl_->running.get();
+}
+bool Director::isSceneChangePending() const {
+    return impl_->hasPending;
+}
+bool Director::isInputBlocked() const {
+    return impl_->hasPending || (impl_->fading && !impl_->fadeSwapped);
+}
+bool Director::isInTransition() const {
+    return impl_->fading;
+}
 
 void Director::tick() {
     Impl& d = *impl_;
@@ -254,19 +275,33 @@ void Director::drawScene() {
     r.endFrame();
 }
 
-std::uint64_t Director::getTotalTicks() const { return impl_->ticks; }
+std::uint64_t Director::getTotalTicks() const {
+    return impl_->ticks;
+}
 
-void Director::stopAnimation() { impl_->animating = false; }
+void Director::stopAnimation() {
+    impl_->animating = false;
+}
 void Director::startAnimation() {
     if (!impl_->animating) impl_->accumulator = 0.0;  // the pause is not time to catch up on
     impl_->animating = true;
 }
-bool Director::isAnimating() const { return impl_->animating; }
-void Director::end() { impl_->ending = true; }
-bool Director::isEnding() const { return impl_->ending; }
+bool Director::isAnimating() const {
+    return impl_->animating;
+}
+void Director::end() {
+    impl_->ending = true;
+}
+bool Director::isEnding() const {
+    return impl_->ending;
+}
 
-EventDispatcher& Director::getEventDispatcher() { return impl_->dispatcher; }
-TextureCache& Director::getTextureCache() { return impl_->textures; }
+EventDispatcher& Director::getEventDispatcher() {
+    return impl_->dispatcher;
+}
+TextureCache& Director::getTextureCache() {
+    return impl_->textures;
+}
 
 void Director::scheduleUpdateFor(Node* node) {
     if (node == nullptr) return;
@@ -291,7 +326,8 @@ void Director::addActionFor(Node* node, std::shared_ptr<Action> action) {
     auto weak = node->weak_from_this();
     const bool owned = !weak.expired();
     action->start(node);
-    impl_->actions.push_back(std::make_shared<ActionEntry>(ActionEntry{node, std::move(weak), owned, std::move(action)}));
+    impl_->actions.push_back(
+        std::make_shared<ActionEntry>(ActionEntry{node, std::move(weak), owned, std::move(action)}));
 }
 
 void Director::removeActionsFor(Node* node) {
@@ -322,8 +358,9 @@ void Director::removeActionFor(Node* node, const Action* action) {
 }
 
 std::size_t Director::actionCountFor(const Node* node) const {
-    return static_cast<std::size_t>(std::count_if(impl_->actions.begin(), impl_->actions.end(),
-                                                  [node](const auto& e) { return e->node == node && !e->removed; }));
+    return static_cast<std::size_t>(
+        std::count_if(impl_->actions.begin(), impl_->actions.end(),
+                      [node](const auto& e) { return e->node == node && !e->removed; }));
 }
 
 void Director::reset() {

@@ -15,7 +15,8 @@ namespace {
 
 // Numbers every node of the running scene in drawing order (children with negative z before their
 // parent). Invisible subtrees are left out when only visible nodes may hear the event.
-void numberInDrawOrder(const Node* node, bool visibleOnly, std::unordered_map<const Node*, std::size_t>& out) {
+void numberInDrawOrder(const Node* node, bool visibleOnly,
+                       std::unordered_map<const Node*, std::size_t>& out) {
     if (visibleOnly && !node->isVisible()) return;
     const auto& children = node->getChildren();
     std::size_t i = 0;
@@ -57,7 +58,8 @@ void EventDispatcher::addListenerWithFixedPriority(std::shared_ptr<EventListener
     add(std::move(listener), priority, nullptr);
 }
 
-void EventDispatcher::addListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener, Node* target) {
+void EventDispatcher::addListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener,
+                                                        Node* target) {
     if (target == nullptr) {
         log(LogLevel::Error, "EventDispatcher: a scene-graph listener needs a node");
         return;
@@ -104,7 +106,9 @@ void EventDispatcher::removeAllListeners() {
     touches_.clear();
 }
 
-std::size_t EventDispatcher::listenerCount() const { return listeners_.size(); }
+std::size_t EventDispatcher::listenerCount() const {
+    return listeners_.size();
+}
 
 template <class T>
 std::vector<std::shared_ptr<T>> EventDispatcher::ordered(bool visibleOnly) const {
@@ -130,7 +134,8 @@ std::vector<std::shared_ptr<T>> EventDispatcher::ordered(bool visibleOnly) const
         graph.emplace_back(it->second, std::move(typed));
     }
     std::stable_sort(fixed.begin(), fixed.end(), [](const auto& a, const auto& b) {
-        return a->fixedPriority_ != b->fixedPriority_ ? a->fixedPriority_ < b->fixedPriority_ : a->order_ < b->order_;
+        return a->fixedPriority_ != b->fixedPriority_ ? a->fixedPriority_ < b->fixedPriority_
+                                                      : a->order_ < b->order_;
     });
     // Front-most first; listeners of one node in the order registered.
     std::stable_sort(graph.begin(), graph.end(), [](const auto& a, const auto& b) {
@@ -178,7 +183,8 @@ void EventDispatcher::touchMove(int id, const Vec2& location) {
 }
 
 void EventDispatcher::finishTouch(int id, const Vec2& location, bool cancelled) {
-    const auto it = std::find_if(touches_.begin(), touches_.end(), [id](const auto& t) { return t.touch.id == id; });
+    const auto it =
+        std::find_if(touches_.begin(), touches_.end(), [id](const auto& t) { return t.touch.id == id; });
     if (it == touches_.end()) return;
     TouchState state = std::move(*it);
     touches_.erase(it);

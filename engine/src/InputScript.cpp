@@ -15,9 +15,11 @@ struct KeyName {
     KeyCode code;
 };
 constexpr KeyName kKeyNames[] = {
-    {"back", KeyCode::Back},   {"menu", KeyCode::Menu},   {"enter", KeyCode::Enter}, {"return", KeyCode::Enter},
-    {"backspace", KeyCode::Backspace}, {"left", KeyCode::Left}, {"right", KeyCode::Right}, {"up", KeyCode::Up},
-    {"down", KeyCode::Down},   {"space", KeyCode::Space},
+    {"back", KeyCode::Back},           {"menu", KeyCode::Menu},
+    {"enter", KeyCode::Enter},         {"return", KeyCode::Enter},
+    {"backspace", KeyCode::Backspace}, {"left", KeyCode::Left},
+    {"right", KeyCode::Right},         {"up", KeyCode::Up},
+    {"down", KeyCode::Down},           {"space", KeyCode::Space},
 };
 
 bool readNumber(std::istringstream& in, float& out) {
@@ -84,7 +86,8 @@ bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::strin
     if (kind == "key") {
         std::string name;
         args >> name;
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(name.begin(), name.end(), name.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         for (const auto& k : kKeyNames) {
             if (name == k.name) {
                 ev.kind = ScriptedEvent::Kind::Key;
@@ -144,11 +147,21 @@ void deliverScriptedEvent(const ScriptedEvent& ev) {
     EventDispatcher& d = Director::getInstance().getEventDispatcher();
     TextInputSink* sink = d.textInputSink();
     switch (ev.kind) {
-        case ScriptedEvent::Kind::Down: d.touchDown(ev.touchId, ev.at); break;
-        case ScriptedEvent::Kind::Move: d.touchMove(ev.touchId, ev.at); break;
-        case ScriptedEvent::Kind::Up: d.touchUp(ev.touchId, ev.at); break;
-        case ScriptedEvent::Kind::Cancel: d.touchCancel(ev.touchId, ev.at); break;
-        case ScriptedEvent::Kind::Scroll: d.scroll(ev.at, ev.dy); break;
+        case ScriptedEvent::Kind::Down:
+            d.touchDown(ev.touchId, ev.at);
+            break;
+        case ScriptedEvent::Kind::Move:
+            d.touchMove(ev.touchId, ev.at);
+            break;
+        case ScriptedEvent::Kind::Up:
+            d.touchUp(ev.touchId, ev.at);
+            break;
+        case ScriptedEvent::Kind::Cancel:
+            d.touchCancel(ev.touchId, ev.at);
+            break;
+        case ScriptedEvent::Kind::Scroll:
+            d.scroll(ev.at, ev.dy);
+            break;
         case ScriptedEvent::Kind::Text:
             if (sink != nullptr) {
                 sink->insertText(ev.text);

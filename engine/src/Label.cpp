@@ -64,7 +64,9 @@ Image blurredShadow(const Image& text, int pad, int radius) {
     return img;
 }
 
-std::uint8_t mul(std::uint8_t a, std::uint8_t b) { return static_cast<std::uint8_t>(unsigned(a) * b / 255); }
+std::uint8_t mul(std::uint8_t a, std::uint8_t b) {
+    return static_cast<std::uint8_t>(unsigned(a) * b / 255);
+}
 
 }  // namespace
 
@@ -74,11 +76,13 @@ Label::Label(std::string text, std::string font, bool systemFont, float size)
     relayout();
 }
 
-std::shared_ptr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile, float size) {
+std::shared_ptr<Label> Label::createWithTTF(const std::string& text, const std::string& fontFile,
+                                            float size) {
     return make<Label>(text, fontFile, false, size);
 }
 
-std::shared_ptr<Label> Label::createWithSystemFont(const std::string& text, const std::string& fontName, float size) {
+std::shared_ptr<Label> Label::createWithSystemFont(const std::string& text, const std::string& fontName,
+                                                   float size) {
     return make<Label>(text, fontName, true, size);
 }
 
@@ -116,7 +120,8 @@ void Label::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t dis
     const float outputScale = Director::getInstance().getOutputScale();
     const float scale = outputScale > 1.01f ? outputScale : 1.0f;
     if (cacheDirty_ || cacheOwner_ != &renderer || scale != cacheScale_) {
-        const Image text = textRasterizer().rasterize(TextStyle{font_, systemFont_, size_ * scale, align_}, text_);
+        const Image text =
+            textRasterizer().rasterize(TextStyle{font_, systemFont_, size_ * scale, align_}, text_);
         cache_ = text.width > 0 && text.height > 0 ? renderer.createTexture(text) : nullptr;
         shadowCache_.reset();
         shadowPad_ = 0;
@@ -134,15 +139,19 @@ void Label::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t dis
     const Color3B& tint = getColor();
     if (shadow_ && shadowCache_) {
         const float pad = shadowPad_;
-        const Affine at = nodeToWorld * Affine::translation(shadowOffset_.width - pad, shadowOffset_.height - pad);
-        const Color4B c{shadowColor_.r, shadowColor_.g, shadowColor_.b, mul(shadowColor_.a, displayedOpacity)};
-        renderer.drawQuad(shadowCache_.get(),
-                          Rect(0, 0, static_cast<float>(shadowCache_->width()), static_cast<float>(shadowCache_->height())),
-                          at, {size.width + 2 * pad, size.height + 2 * pad}, c, kBlendAlpha, false);
+        const Affine at =
+            nodeToWorld * Affine::translation(shadowOffset_.width - pad, shadowOffset_.height - pad);
+        const Color4B c{shadowColor_.r, shadowColor_.g, shadowColor_.b,
+                        mul(shadowColor_.a, displayedOpacity)};
+        renderer.drawQuad(
+            shadowCache_.get(),
+            Rect(0, 0, static_cast<float>(shadowCache_->width()), static_cast<float>(shadowCache_->height())),
+            at, {size.width + 2 * pad, size.height + 2 * pad}, c, kBlendAlpha, false);
     }
     const Color4B c{mul(textColor_.r, tint.r), mul(textColor_.g, tint.g), mul(textColor_.b, tint.b),
                     mul(textColor_.a, displayedOpacity)};
-    renderer.drawQuad(cache_.get(), Rect(0, 0, static_cast<float>(cache_->width()), static_cast<float>(cache_->height())),
+    renderer.drawQuad(cache_.get(),
+                      Rect(0, 0, static_cast<float>(cache_->width()), static_cast<float>(cache_->height())),
                       nodeToWorld, size, c, kBlendAlpha, false);
 }
 

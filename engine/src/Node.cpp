@@ -67,7 +67,9 @@ void Node::removeChild(Node* child, bool cleanupChild) {
     keep->parent_ = nullptr;
 }
 
-void Node::removeChildByTag(int tag, bool cleanupChild) { removeChild(getChildByTag(tag), cleanupChild); }
+void Node::removeChildByTag(int tag, bool cleanupChild) {
+    removeChild(getChildByTag(tag), cleanupChild);
+}
 
 void Node::removeFromParent(bool cleanupNode) {
     if (parent_ != nullptr) parent_->removeChild(this, cleanupNode);
@@ -98,9 +100,10 @@ const std::vector<std::shared_ptr<Node>>& Node::getChildren() const {
 
 void Node::sortChildrenIfNeeded() const {
     if (!childrenDirty_) return;
-    std::sort(children_.begin(), children_.end(), [](const std::shared_ptr<Node>& l, const std::shared_ptr<Node>& r) {
-        return l->z_ != r->z_ ? l->z_ < r->z_ : l->arrival_ < r->arrival_;
-    });
+    std::sort(children_.begin(), children_.end(),
+              [](const std::shared_ptr<Node>& l, const std::shared_ptr<Node>& r) {
+                  return l->z_ != r->z_ ? l->z_ < r->z_ : l->arrival_ < r->arrival_;
+              });
     childrenDirty_ = false;
 }
 
@@ -135,7 +138,8 @@ Affine Node::nodeToWorldTransform() const {
 
 Rect Node::getBoundingBox() const {
     const Affine m = nodeToParentTransform();
-    const Vec2 corners[4] = {m.apply({0, 0}), m.apply({contentSize_.width, 0}), m.apply({0, contentSize_.height}),
+    const Vec2 corners[4] = {m.apply({0, 0}), m.apply({contentSize_.width, 0}),
+                             m.apply({0, contentSize_.height}),
                              m.apply({contentSize_.width, contentSize_.height})};
     float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
     for (const Vec2& c : corners) {
@@ -151,7 +155,9 @@ Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const {
     return nodeToWorldTransform().inverse().apply(worldPoint);
 }
 
-Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const { return nodeToWorldTransform().apply(nodePoint); }
+Vec2 Node::convertToWorldSpace(const Vec2& nodePoint) const {
+    return nodeToWorldTransform().apply(nodePoint);
+}
 
 bool Node::isVisibleInTree() const {
     for (const Node* n = this; n != nullptr; n = n->parent_) {
@@ -162,7 +168,8 @@ bool Node::isVisibleInTree() const {
 
 std::uint8_t Node::getDisplayedOpacity() const {
     // A parent passes its displayed opacity down when it cascades (the same arithmetic as visit()).
-    const unsigned passed = parent_ != nullptr && parent_->cascadeOpacity_ ? parent_->getDisplayedOpacity() : 255u;
+    const unsigned passed =
+        parent_ != nullptr && parent_->cascadeOpacity_ ? parent_->getDisplayedOpacity() : 255u;
     return static_cast<std::uint8_t>(static_cast<unsigned>(opacity_) * passed / 255);
 }
 
@@ -171,11 +178,17 @@ void Node::runAction(std::shared_ptr<Action> action) {
     Director::getInstance().addActionFor(this, std::move(action));
 }
 
-void Node::stopAllActions() { Director::getInstance().removeActionsFor(this); }
+void Node::stopAllActions() {
+    Director::getInstance().removeActionsFor(this);
+}
 
-void Node::stopAction(const Action* action) { Director::getInstance().removeActionFor(this, action); }
+void Node::stopAction(const Action* action) {
+    Director::getInstance().removeActionFor(this, action);
+}
 
-std::size_t Node::getNumberOfRunningActions() const { return Director::getInstance().actionCountFor(this); }
+std::size_t Node::getNumberOfRunningActions() const {
+    return Director::getInstance().actionCountFor(this);
+}
 
 void Node::scheduleUpdate() {
     // The director ignores a second registration, so the flag never has to be trusted here.
@@ -216,7 +229,8 @@ void Node::cleanup() {
 void Node::visit(Renderer& renderer, const Affine& parentToWorld, std::uint8_t parentOpacity) {
     if (!visible_) return;
     const Affine toWorld = parentToWorld * nodeToParentTransform();
-    const std::uint8_t displayed = static_cast<std::uint8_t>(static_cast<unsigned>(opacity_) * parentOpacity / 255);
+    const std::uint8_t displayed =
+        static_cast<std::uint8_t>(static_cast<unsigned>(opacity_) * parentOpacity / 255);
     const std::uint8_t passed = cascadeOpacity_ ? displayed : 255;
     // Children with a negative z are drawn behind their parent. The snapshot keeps every child alive
     // while it is drawn, whatever a draw call does to the tree.
@@ -233,7 +247,9 @@ void Node::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t disp
     (void)displayedOpacity;
 }
 
-Scene::Scene() { setContentSize(Director::getInstance().getVisibleSize()); }
+Scene::Scene() {
+    setContentSize(Director::getInstance().getVisibleSize());
+}
 
 LayerColor::LayerColor(const Color4B& color, float width, float height) {
     setColor({color.r, color.g, color.b});

@@ -30,7 +30,9 @@ Image placeholderImage() {
     return img;
 }
 
-Color4B tinted(const Color3B& c, std::uint8_t alpha) { return {c.r, c.g, c.b, alpha}; }
+Color4B tinted(const Color3B& c, std::uint8_t alpha) {
+    return {c.r, c.g, c.b, alpha};
+}
 
 }  // namespace
 
@@ -57,11 +59,17 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& assetName) const {
     return it == textures_.end() ? nullptr : it->second;
 }
 
-void TextureCache::removeAll() { textures_.clear(); }
+void TextureCache::removeAll() {
+    textures_.clear();
+}
 
-Sprite::Sprite() { setAnchorDefault({0.5f, 0.5f}); }
+Sprite::Sprite() {
+    setAnchorDefault({0.5f, 0.5f});
+}
 
-std::shared_ptr<Sprite> Sprite::create() { return make<Sprite>(); }
+std::shared_ptr<Sprite> Sprite::create() {
+    return make<Sprite>();
+}
 
 std::shared_ptr<Sprite> Sprite::create(const std::string& assetName) {
     return createWithTexture(Director::getInstance().getTextureCache().addImage(assetName));
@@ -83,7 +91,8 @@ std::shared_ptr<Sprite> Sprite::createWithTexture(std::shared_ptr<Texture> textu
 void Sprite::setTexture(std::shared_ptr<Texture> texture) {
     texture_ = std::move(texture);
     if (!rectSet_ && texture_) {
-        textureRect_ = Rect(0, 0, static_cast<float>(texture_->width()), static_cast<float>(texture_->height()));
+        textureRect_ =
+            Rect(0, 0, static_cast<float>(texture_->width()), static_cast<float>(texture_->height()));
         setContentSize(textureRect_.size);
     }
 }
@@ -102,7 +111,8 @@ void Sprite::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t di
     if (texture_ && texture_->isPlaceholder()) {
         src = Rect(0, 0, static_cast<float>(texture_->width()), static_cast<float>(texture_->height()));
     }
-    renderer.drawQuad(texture_.get(), src, nodeToWorld, size, tinted(getColor(), displayedOpacity), blend_, flippedX_);
+    renderer.drawQuad(texture_.get(), src, nodeToWorld, size, tinted(getColor(), displayedOpacity), blend_,
+                      flippedX_);
 }
 
 NineSlice::NineSlice(std::shared_ptr<Texture> texture, const Rect& sourceRect, const Rect& centreRect)
@@ -113,7 +123,8 @@ NineSlice::NineSlice(std::shared_ptr<Texture> texture, const Rect& sourceRect, c
 
 std::shared_ptr<NineSlice> NineSlice::create(const std::string& assetName, const Rect& sourceRect,
                                              const Rect& centreRect) {
-    return make<NineSlice>(Director::getInstance().getTextureCache().addImage(assetName), sourceRect, centreRect);
+    return make<NineSlice>(Director::getInstance().getTextureCache().addImage(assetName), sourceRect,
+                           centreRect);
 }
 
 std::shared_ptr<NineSlice> NineSlice::createWhole(const std::string& assetName, float border) {
@@ -157,8 +168,8 @@ void NineSlice::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t
             const float sh = srcY[row + 1] - srcY[row];
             if (w <= 0 || h <= 0 || sw <= 0 || sh <= 0) continue;
             const Affine at = nodeToWorld * Affine::translation(dstX[col], dstY[row + 1]);
-            renderer.drawQuad(texture_.get(), Rect(srcX[col], srcY[row], sw, sh), at, {w, h}, color, kBlendAlpha,
-                              false);
+            renderer.drawQuad(texture_.get(), Rect(srcX[col], srcY[row], sw, sh), at, {w, h}, color,
+                              kBlendAlpha, false);
         }
     }
 }

@@ -19,22 +19,31 @@ struct EndCase {
 // Each action reaches exactly its end value after ceil(duration * 60) ticks, not one tick earlier.
 TEST_F(EngineTest, EachActionReachesItsEndValueOnTheLastTickOfItsDuration) {
     const EndCase cases[] = {
-        {"move by", [] { return eng::moveBy(0.5f, {30, -12}); }, 0.5f,
-         [](const eng::Node& n) { return n.getPositionX() * 1000 + n.getPositionY(); }, 10 * 1000 + 20,
+        {"move by",
+         [] {
+             return eng::moveBy(0.5f, {30, -12});
+         },
+         0.5f, [](const eng::Node& n) { return n.getPositionX() * 1000 + n.getPositionY(); }, 10 * 1000 + 20,
          40 * 1000 + 8},
-        {"move to", [] { return eng::moveTo(1.0f, {-5, 70}); }, 1.0f,
-         [](const eng::Node& n) { return n.getPositionX() * 1000 + n.getPositionY(); }, 10 * 1000 + 20,
+        {"move to",
+         [] {
+             return eng::moveTo(1.0f, {-5, 70});
+         },
+         1.0f, [](const eng::Node& n) { return n.getPositionX() * 1000 + n.getPositionY(); }, 10 * 1000 + 20,
          -5 * 1000 + 70},
-        {"scale to", [] { return eng::scaleTo(0.25f, 3.0f); }, 0.25f, [](const eng::Node& n) { return n.getScaleY(); },
-         1, 3},
+        {"scale to", [] { return eng::scaleTo(0.25f, 3.0f); }, 0.25f,
+         [](const eng::Node& n) { return n.getScaleY(); }, 1, 3},
         {"scale to x and y", [] { return eng::scaleTo(0.3f, 0.5f, 2.0f); }, 0.3f,
          [](const eng::Node& n) { return n.getScaleX() * 10 + n.getScaleY(); }, 11, 7},
         {"fade out", [] { return eng::fadeOut(0.51f); }, 0.51f,
          [](const eng::Node& n) { return float(n.getOpacity()); }, 255, 0},
-        {"fade to", [] { return eng::fadeTo(2.0f, 100); }, 2.0f, [](const eng::Node& n) { return float(n.getOpacity()); },
-         255, 100},
-        {"eased move", [] { return eng::easeIn(eng::moveTo(0.5f, {110, 20}), 3.0f); }, 0.5f,
-         [](const eng::Node& n) { return n.getPositionX(); }, 10, 110},
+        {"fade to", [] { return eng::fadeTo(2.0f, 100); }, 2.0f,
+         [](const eng::Node& n) { return float(n.getOpacity()); }, 255, 100},
+        {"eased move",
+         [] {
+             return eng::easeIn(eng::moveTo(0.5f, {110, 20}), 3.0f);
+         },
+         0.5f, [](const eng::Node& n) { return n.getPositionX(); }, 10, 110},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

@@ -8,7 +8,7 @@ namespace enginetest {
 namespace {
 
 class DirectorTest : public EngineTest {
-protected:
+  protected:
     // A scene with a node whose touch listener records into the journal.
     std::shared_ptr<ProbeScene> listeningScene(const std::string& name) {
         auto scene = make<ProbeScene>(name, &journal);

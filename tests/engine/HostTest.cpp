@@ -7,6 +7,7 @@
 
 #include "eng/Actions.h"
 #include "eng/Application.h"
+#include "eng/Files.h"
 #include "eng/Host.h"
 
 namespace enginetest {
@@ -24,7 +25,8 @@ TEST(CommandLine, ReadsTheHostsOptionsAndHandsTheRestToTheGame) {
          [](const eng::CommandLine& c) {
              EXPECT_TRUE(c.headless);
              EXPECT_EQ(c.frames, 60u);
-             EXPECT_EQ(c.screenshots, (std::map<std::uint64_t, std::string>{{0, "/tmp/b.png"}, {59, "/tmp/a.png"}}));
+             EXPECT_EQ(c.screenshots,
+                       (std::map<std::uint64_t, std::string>{{0, "/tmp/b.png"}, {59, "/tmp/a.png"}}));
          }},
         {{"--seed", "1700000000", "--resources", "/r", "--config-dir=/c", "--window", "1024x600"},
          [](const eng::CommandLine& c) {
@@ -39,7 +41,8 @@ TEST(CommandLine, ReadsTheHostsOptionsAndHandsTheRestToTheGame) {
              EXPECT_EQ(c.gameOptions, (std::map<std::string, std::string>{
                                           {"mode", "2"}, {"practice", "1"}, {"stage", "5"}, {"cheat", "1"}}));
          }},
-        {{"--headless", "--input", "play.txt"}, [](const eng::CommandLine& c) { EXPECT_EQ(c.inputFile, "play.txt"); }},
+        {{"--headless", "--input", "play.txt"},
+         [](const eng::CommandLine& c) { EXPECT_EQ(c.inputFile, "play.txt"); }},
         {{"-h"}, [](const eng::CommandLine& c) { EXPECT_TRUE(c.help); }},
     };
     for (const auto& c : cases) {
@@ -107,12 +110,9 @@ TEST(InputScript, ReadsTimedTouchesKeysTextAndScrolls) {
 
 TEST(InputScript, NamesTheLineThatCannotBeRead) {
     const std::pair<std::string, std::string> cases[] = {
-        {"10 down 5\n", "1: \"down\" needs X and Y"},
-        {"# ok\n10 jump 1 2\n", "2: unknown event \"jump\""},
-        {"10 key home\n", "1: unknown key \"home\""},
-        {"down 1 2\n", "1: expected a frame number"},
-        {"-3 up 1 2\n", "1: expected a frame number"},
-        {"1 scroll 1 2\n", "1: \"scroll\" needs X, Y and DY"},
+        {"10 down 5\n", "1: \"down\" needs X and Y"},  {"# ok\n10 jump 1 2\n", "2: unknown event \"jump\""},
+        {"10 key home\n", "1: unknown key \"home\""},  {"down 1 2\n", "1: expected a frame number"},
+        {"-3 up 1 2\n", "1: expected a frame number"}, {"1 scroll 1 2\n", "1: \"scroll\" needs X, Y and DY"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
@@ -124,7 +124,7 @@ TEST(InputScript, NamesTheLineThatCannotBeRead) {
 }
 
 class RecordingSink : public eng::TextInputSink {
-public:
+  public:
     void insertText(const std::string& t) override { log.push_back("text " + t); }
     void setComposition(const std::string& t) override { log.push_back("compose " + t); }
     void deleteBackward() override { log.push_back("backspace"); }
@@ -149,15 +149,18 @@ TEST(HeadlessHost, DeliversScriptedInputAtTheStartOfItsFrame) {
         seen.push_back("up " + std::to_string(eng::Director::getInstance().getTotalTicks()));
     };
     auto keys = eng::KeyListener::create();
-    keys->onKeyPressed = [&](eng::KeyCode k) { seen.push_back(k == eng::KeyCode::Back ? "back" : "other key"); };
+    keys->onKeyPressed = [&](eng::KeyCode k) {
+        seen.push_back(k == eng::KeyCode::Back ? "back" : "other key");
+    };
     dispatcher.addListenerWithFixedPriority(touches, 1);
     dispatcher.addListenerWithFixedPriority(keys, 2);
 
     eng::InputScript script;
     std::string error;
-    ASSERT_TRUE(eng::InputScript::parse("2 down 400 240\n4 up 400 240\n4 key back\n6 text hi\n6 key backspace\n"
-                                        "7 key enter\n",
-                                        script, error));
+    ASSERT_TRUE(
+        eng::InputScript::parse("2 down 400 240\n4 up 400 240\n4 key back\n6 text hi\n6 key backspace\n"
+                                "7 key enter\n",
+                                script, error));
     host.feed(script);
     host.step(5);
     EXPECT_EQ(seen, (Journal{"down 2 400", "up 4", "back"}));
@@ -171,15 +174,30 @@ TEST(HeadlessHost, DeliversScriptedInputAtTheStartOfItsFrame) {
     EXPECT_EQ(host.frame(), 8u);
 }
 
+TEST(HeadlessHost, KeepsTheTestsSearchPathsFirstAndPutsThemBackAfterwards) {
+    eng::files().clearSearchPaths();
+    eng::files().addSearchPath("/fixtures");
+    {
+        eng::HeadlessHost host;
+        const auto& paths = eng::files().searchPaths();
+        ASSERT_GE(paths.size(), 2u);
+        EXPECT_EQ(paths.front(), "/fixtures");
+        EXPECT_EQ(paths.back(), ZARVOK_TEST_RESOURCES);
+    }
+    EXPECT_EQ(eng::files().searchPaths(), (std::vector<std::string>{"/fixtures"}));
+    eng::files().clearSearchPaths();
+}
+
 class TinyApp : public eng::Application {
-public:
+  public:
     explicit TinyApp(bool launches) : launches_(launches) {}
     bool applicationDidFinishLaunching() override {
         if (!launches_) return false;
         auto scene = eng::Scene::create();
         scene->addChild(eng::LayerColor::create({10, 200, 30, 255}, 800, 480));
         if (hasOption("end-early")) {
-            scene->runAction(eng::sequence({eng::delayTime(0.1f), eng::callFunc([] { eng::Director::getInstance().end(); })}));
+            scene->runAction(eng::sequence(
+                {eng::delayTime(0.1f), eng::callFunc([] { eng::Director::getInstance().end(); })}));
         }
         eng::Director::getInstance().runWithScene(scene);
         return true;
@@ -187,12 +205,12 @@ public:
     void applicationDidEnterBackground() override {}
     void applicationWillEnterForeground() override {}
 
-private:
+  private:
     bool launches_;
 };
 
 class DesktopRun : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("zarvok-host-" + std::to_string(::getpid()));
         fs::create_directories(dir / "res");
@@ -211,8 +229,10 @@ TEST_F(DesktopRun, ExitCodesTellBadArgumentsMissingResourcesAndFailures) {
     TinyApp good(true), bad(false);
     const std::string config = "--config-dir=" + (dir / "cfg").string();
     EXPECT_EQ(run({"--frames", "nope"}, good), eng::kExitBadArguments);
-    EXPECT_EQ(run({"--headless", "--input", (dir / "missing.txt").string(), config}, good), eng::kExitBadArguments);
-    EXPECT_EQ(run({"--headless", "--resources", (dir / "nowhere").string(), config}, good), eng::kExitNoResources);
+    EXPECT_EQ(run({"--headless", "--input", (dir / "missing.txt").string(), config}, good),
+              eng::kExitBadArguments);
+    EXPECT_EQ(run({"--headless", "--resources", (dir / "nowhere").string(), config}, good),
+              eng::kExitNoResources);
     EXPECT_EQ(run({"--headless", "--frames", "3", config}, bad), eng::kExitRuntimeFailure);
     EXPECT_EQ(run({"--help"}, good), eng::kExitOk);
 }
@@ -220,8 +240,8 @@ TEST_F(DesktopRun, ExitCodesTellBadArgumentsMissingResourcesAndFailures) {
 TEST_F(DesktopRun, AHeadlessRunSavesTheScreenshotsAskedForAndPassesGameOptions) {
     TinyApp app(true);
     const fs::path shot = dir / "shot.png";
-    const int code = run({"--headless", "--frames", "30", "--screenshot", "29:" + shot.string(), "--seed", "1000",
-                          "--config-dir", (dir / "cfg").string(), "--end-early"},
+    const int code = run({"--headless", "--frames", "30", "--screenshot", "29:" + shot.string(), "--seed",
+                          "1000", "--config-dir", (dir / "cfg").string(), "--end-early"},
                          app);
     ASSERT_EQ(code, eng::kExitOk);
     EXPECT_TRUE(app.hasOption("end-early"));

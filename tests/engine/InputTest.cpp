@@ -6,9 +6,10 @@ namespace enginetest {
 namespace {
 
 class InputTest : public EngineTest {
-protected:
+  protected:
     // A touch listener that writes "<name> <event>" into the journal and claims when told to.
-    std::shared_ptr<eng::TouchListener> recorder(const std::string& name, bool claims, bool swallows = false) {
+    std::shared_ptr<eng::TouchListener> recorder(const std::string& name, bool claims,
+                                                 bool swallows = false) {
         auto l = eng::TouchListener::create();
         l->setSwallowTouches(swallows);
         l->onTouchBegan = [this, name, claims](const eng::Touch&) {
@@ -56,8 +57,8 @@ TEST_F(InputTest, OnlyClaimersHearMovesAndUpsAndASwallowerStopsTheRest) {
     dispatcher().addListenerWithFixedPriority(recorder("swallows", true, true), 3);
     dispatcher().addListenerWithFixedPriority(recorder("never", true), 4);
     tap();
-    EXPECT_EQ(journal, (Journal{"declines began", "claims began", "swallows began", "claims moved", "swallows moved",
-                                "claims ended", "swallows ended"}));
+    EXPECT_EQ(journal, (Journal{"declines began", "claims began", "swallows began", "claims moved",
+                                "swallows moved", "claims ended", "swallows ended"}));
 }
 
 TEST_F(InputTest, TouchCarriesItsStartAndPreviousLocations) {
@@ -161,10 +162,14 @@ TEST_F(InputTest, KeysReachEveryKeyListenerAndScrollStopsAtTheFirstTaker) {
     auto scene = runScene();
     auto node = nodeAt(*scene, 1);
     auto keys = eng::KeyListener::create();
-    keys->onKeyPressed = [&](eng::KeyCode k) { journal.push_back(k == eng::KeyCode::Back ? "node back" : "node other"); };
+    keys->onKeyPressed = [&](eng::KeyCode k) {
+        journal.push_back(k == eng::KeyCode::Back ? "node back" : "node other");
+    };
     keys->onKeyReleased = [&](eng::KeyCode) { journal.push_back("node released"); };
     auto fixedKeys = eng::KeyListener::create();
-    fixedKeys->onKeyPressed = [&](eng::KeyCode k) { journal.push_back(k == eng::KeyCode::Menu ? "fixed menu" : "fixed other"); };
+    fixedKeys->onKeyPressed = [&](eng::KeyCode k) {
+        journal.push_back(k == eng::KeyCode::Menu ? "fixed menu" : "fixed other");
+    };
     dispatcher().addListenerWithSceneGraphPriority(keys, node.get());
     dispatcher().addListenerWithFixedPriority(fixedKeys, 1);
     dispatcher().keyDown(eng::KeyCode::Back);
@@ -180,7 +185,8 @@ TEST_F(InputTest, KeysReachEveryKeyListenerAndScrollStopsAtTheFirstTaker) {
         dispatcher().addListenerWithFixedPriority(s, 10 + i);
     }
     dispatcher().scroll({5, 5}, 3);
-    EXPECT_EQ(journal, (Journal{"fixed other", "node back", "fixed menu", "node other", "node released", "scroll 0 3"}));
+    EXPECT_EQ(journal, (Journal{"fixed other", "node back", "fixed menu", "node other", "node released",
+                                "scroll 0 3"}));
 }
 
 }  // namespace

@@ -118,8 +118,8 @@ TEST_F(EngineTest, ChildrenDrawInZOrderWithEqualZInInsertionOrder) {
     late->setLocalZOrder(5);
     journal.clear();
     director().drawScene();
-    const Journal expected = {"draw behind 255", "draw root 255",  "draw z0-first 255", "draw z0-second 255",
-                              "draw z2 255",     "draw moved-front 255"};
+    const Journal expected = {"draw behind 255",    "draw root 255", "draw z0-first 255",
+                              "draw z0-second 255", "draw z2 255",   "draw moved-front 255"};
     EXPECT_EQ(journal, expected);
 }
 

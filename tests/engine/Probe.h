@@ -17,7 +17,7 @@ using Journal = std::vector<std::string>;
 using eng::make;
 
 class ProbeNode : public eng::Node {
-public:
+  public:
     ProbeNode(std::string name, Journal* journal) : name_(std::move(name)), journal_(journal) {}
     void onEnter() override {
         journal_->push_back("enter " + name_);
@@ -40,13 +40,13 @@ public:
     std::function<void()> onUpdate;
     float lastDt = 0;
 
-private:
+  private:
     std::string name_;
     Journal* journal_;
 };
 
 class ProbeScene : public eng::Scene {
-public:
+  public:
     ProbeScene(std::string name, Journal* journal) : name_(std::move(name)), journal_(journal) {}
     void onEnter() override {
         journal_->push_back("enter " + name_);
@@ -57,13 +57,13 @@ public:
         Scene::onExit();
     }
 
-private:
+  private:
     std::string name_;
     Journal* journal_;
 };
 
 class EngineTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { eng::Director::getInstance().reset(); }
     void TearDown() override { eng::Director::getInstance().reset(); }
     eng::Director& director() { return eng::Director::getInstance(); }

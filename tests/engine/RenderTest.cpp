@@ -36,7 +36,7 @@ Color4B atDesign(const eng::Image& shot, float x, float y) {
 }
 
 class RenderTest : public ::testing::Test {
-protected:
+  protected:
     eng::HeadlessHost host;
     std::shared_ptr<eng::Scene> scene = eng::Scene::create();
     void SetUp() override {
@@ -111,7 +111,9 @@ TEST_F(RenderTest, BlendFunctionsMixWithWhatIsBehind) {
     int x = 50;
     std::vector<int> columns;
     for (const auto& c : cases) {
-        auto quad = eng::Sprite::createWithTexture(textureOf(4, 4, [](int, int) { return Color4B{255, 255, 255, 255}; }));
+        auto quad = eng::Sprite::createWithTexture(textureOf(4, 4, [](int, int) {
+            return Color4B{255, 255, 255, 255};
+        }));
         quad->setScale(20);
         quad->setPosition(static_cast<float>(x), 240);
         quad->setColor({c.colour.r, c.colour.g, c.colour.b});
@@ -240,7 +242,8 @@ TEST_F(RenderTest, TheSameScriptGivesTheSameFramesByteForByte) {
     run(second);
     ASSERT_EQ(first.size(), 3u);
     ASSERT_EQ(second.size(), 3u);
-    for (std::size_t i = 0; i < first.size(); ++i) EXPECT_EQ(first[i].rgba, second[i].rgba) << "frame set " << i;
+    for (std::size_t i = 0; i < first.size(); ++i)
+        EXPECT_EQ(first[i].rgba, second[i].rgba) << "frame set " << i;
     EXPECT_NE(first[0].rgba, first[2].rgba) << "the demo is animated, so its frames must differ";
 }
 

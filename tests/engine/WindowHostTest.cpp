@@ -13,7 +13,9 @@
 namespace enginetest {
 namespace {
 
-void post(SDL_Event e) { SDL_PushEvent(&e); }
+void post(SDL_Event e) {
+    SDL_PushEvent(&e);
+}
 
 SDL_Event mouse(Uint32 type, int x, int y) {
     SDL_Event e{};
@@ -54,38 +56,41 @@ SDL_Event typed(const char* text) {
 }
 
 class Sink : public eng::TextInputSink {
-public:
+  public:
     explicit Sink(Journal& j) : journal_(j) {}
     void insertText(const std::string& t) override { journal_.push_back("typed " + t); }
     void setComposition(const std::string& t) override { journal_.push_back("composing " + t); }
     void deleteBackward() override { journal_.push_back("backspace"); }
     void returnPressed() override { journal_.push_back("return"); }
 
-private:
+  private:
     Journal& journal_;
 };
 
 // Builds a scene that records touches and keys, then posts a short session of window events.
 class ScriptedWindowApp : public eng::Application {
-public:
+  public:
     bool applicationDidFinishLaunching() override {
         auto scene = eng::Scene::create();
         eng::Director::getInstance().runWithScene(scene);
         auto& d = eng::Director::getInstance().getEventDispatcher();
         auto touches = eng::TouchListener::create();
         touches->onTouchBegan = [this](const eng::Touch& t) {
-            journal.push_back("down " + std::to_string(int(t.location.x)) + "," + std::to_string(int(t.location.y)));
+            journal.push_back("down " + std::to_string(int(t.location.x)) + "," +
+                              std::to_string(int(t.location.y)));
             return true;
         };
         touches->onTouchMoved = [this](const eng::Touch& t) {
-            journal.push_back("move " + std::to_string(int(t.location.x)) + "," + std::to_string(int(t.location.y)));
+            journal.push_back("move " + std::to_string(int(t.location.x)) + "," +
+                              std::to_string(int(t.location.y)));
         };
         touches->onTouchEnded = [this](const eng::Touch&) { journal.push_back("up"); };
         auto keys = eng::KeyListener::create();
         keys->onKeyPressed = [this](eng::KeyCode k) {
             journal.push_back(k == eng::KeyCode::Back ? "back" : k == eng::KeyCode::Menu ? "menu" : "key");
             // The menu key opens a text field; Escape closes it.
-            if (k == eng::KeyCode::Menu) eng::Director::getInstance().getEventDispatcher().setTextInputSink(&sink);
+            if (k == eng::KeyCode::Menu)
+                eng::Director::getInstance().getEventDispatcher().setTextInputSink(&sink);
         };
         d.addListenerWithFixedPriority(touches, 1);
         d.addListenerWithFixedPriority(keys, 2);
@@ -122,15 +127,15 @@ TEST(WindowHost, TurnsWindowEventsIntoTouchesKeysTextAndBackgroundChanges) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("zarvok-window-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::vector<std::string> args = {"zarvok", "--window", "800x480", "--config-dir", dir.string(),
-                                     "--resources", dir.string()};
+    std::vector<std::string> args = {"zarvok",     "--window",    "800x480",   "--config-dir",
+                                     dir.string(), "--resources", dir.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     ScriptedWindowApp app;
     ASSERT_EQ(eng::runDesktop(static_cast<int>(argv.size()), argv.data(), app, {}), eng::kExitOk);
     std::filesystem::remove_all(dir);
-    const Journal expected = {"down 400,240", "move 500,340", "up",    "back",       "menu",      "typed m",
-                              "backspace",    "return",       "background", "foreground"};
+    const Journal expected = {"down 400,240", "move 500,340", "up",     "back",       "menu",
+                              "typed m",      "backspace",    "return", "background", "foreground"};
     EXPECT_EQ(app.journal, expected);
 }
 

@@ -15,7 +15,7 @@ namespace eng {
 class Node;
 
 class Action {
-public:
+  public:
     virtual ~Action() = default;
     // Called once when the action starts on a node.
     virtual void start(Node* target);
@@ -27,13 +27,13 @@ public:
     virtual std::shared_ptr<Action> clone() const = 0;
     Node* target() const { return target_; }
 
-protected:
+  protected:
     Node* target_ = nullptr;
 };
 
 // An action with a duration; update(t) gets the progress 0..1.
 class IntervalAction : public Action {
-public:
+  public:
     explicit IntervalAction(float duration);
     void start(Node* target) override;
     void step(float dt) override;
@@ -42,7 +42,7 @@ public:
     float duration() const { return duration_; }
     float elapsed() const { return static_cast<float>(elapsed_); }
 
-protected:
+  protected:
     float duration_;
     double elapsed_ = 0.0;  // double: long actions must not drift
 };

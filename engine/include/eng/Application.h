@@ -12,7 +12,7 @@ struct SurfaceAttributes {
 };
 
 class Application {
-public:
+  public:
     Application();
     virtual ~Application();
     static Application* getInstance();
@@ -33,7 +33,7 @@ public:
     void setViewName(std::string n) { viewName_ = std::move(n); }
     const std::string& viewName() const { return viewName_; }
 
-private:
+  private:
     std::map<std::string, std::string> options_;
     std::string viewName_;
 };

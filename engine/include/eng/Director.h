@@ -21,7 +21,7 @@ namespace eng {
 enum class ResolutionPolicy { ShowAll };
 
 class Director {
-public:
+  public:
     static Director& getInstance();
 
     void setDesignResolution(float width, float height, ResolutionPolicy policy);
@@ -85,7 +85,7 @@ public:
     // Forgets every scene, listener, scheduled update, action and texture (tests call it between cases).
     void reset();
 
-private:
+  private:
     Director();
     struct Impl;
     std::unique_ptr<Impl> impl_;

@@ -66,7 +66,7 @@ void deliverScriptedEvent(const ScriptedEvent& event);
 
 // What a host sets up before the application starts.
 struct HostConfig {
-    int width = 800;   // output pixels (a window's first size; 0 x 0: fit the display)
+    int width = 800;  // output pixels (a window's first size; 0 x 0: fit the display)
     int height = 480;
     std::vector<std::string> resourceDirs;  // asset search paths, tried in order (replace the current ones)
     std::string settingsPath;               // the settings file; "" keeps the current store
@@ -80,10 +80,11 @@ inline constexpr std::int64_t kDefaultHeadlessClockStart = 1735689600;
 
 // Renders off-screen with the software renderer; needs no display. Each frame is exactly one logic
 // tick followed by one draw. Made with only a size, it uses the test clock at
-// kDefaultHeadlessClockStart, the silent audio engine, and the asset folder of the build
-// (ZARVOK_RESOURCES_DIR from the environment, when set, else the search paths already there).
+// kDefaultHeadlessClockStart, the silent audio engine, and the asset search paths already set with
+// the build's asset folder after them (ZARVOK_RESOURCES_DIR from the environment when set, else the
+// folder this build generates). The destructor puts the previous search paths back.
 class HeadlessHost {
-public:
+  public:
     explicit HeadlessHost(int width = 800, int height = 480);
     explicit HeadlessHost(const HostConfig& config);
     ~HeadlessHost();
@@ -118,9 +119,10 @@ public:
     // Runs an application: applicationDidFinishLaunching, then `frames` frames (fewer when the
     // application ends itself), saving the screenshots asked for after their frame is drawn.
     // Returns 0, or 4 when launching fails or a screenshot cannot be written.
-    int runApplication(Application& app, std::uint64_t frames, const std::map<std::uint64_t, std::string>& shots);
+    int runApplication(Application& app, std::uint64_t frames,
+                       const std::map<std::uint64_t, std::string>& shots);
 
-private:
+  private:
     void setUp(const HostConfig& config);
     bool ok_ = false;
     std::string error_;
@@ -131,6 +133,7 @@ private:
     std::unique_ptr<Clock> previousClock_;
     std::unique_ptr<Audio> previousAudio_;
     std::unique_ptr<Settings> previousSettings_;
+    std::vector<std::string> previousSearchPaths_;
     bool replacedClock_ = false;
     bool replacedSettings_ = false;
     bool replacedAudio_ = false;
@@ -143,13 +146,13 @@ bool savePng(const Image& image, const std::string& path);
 struct CommandLine {
     bool headless = false;
     bool help = false;
-    std::optional<std::uint64_t> frames;             // run this many frames, then end
+    std::optional<std::uint64_t> frames;               // run this many frames, then end
     std::map<std::uint64_t, std::string> screenshots;  // frame -> PNG file
     std::string inputFile;
     std::optional<std::int64_t> seed;
-    std::string resourcesDir;  // "" = the defaults
-    std::string configDir;     // "" = the XDG configuration folder
-    int windowWidth = 0, windowHeight = 0;  // 0 = the default size
+    std::string resourcesDir;                        // "" = the defaults
+    std::string configDir;                           // "" = the XDG configuration folder
+    int windowWidth = 0, windowHeight = 0;           // 0 = the default size
     std::map<std::string, std::string> gameOptions;  // options the host does not know
 };
 

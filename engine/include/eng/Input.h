@@ -34,12 +34,12 @@ struct Acceleration {
 };
 
 class EventListener {
-public:
+  public:
     virtual ~EventListener() = default;
     bool isEnabled() const { return enabled_; }
     void setEnabled(bool e) { enabled_ = e; }
 
-private:
+  private:
     friend class EventDispatcher;
     bool enabled_ = true;
     bool registered_ = false;
@@ -49,7 +49,7 @@ private:
 };
 
 class TouchListener : public EventListener {
-public:
+  public:
     static std::shared_ptr<TouchListener> create() { return std::make_shared<TouchListener>(); }
     void setSwallowTouches(bool s) { swallow_ = s; }
     bool isSwallowTouches() const { return swallow_; }
@@ -58,19 +58,19 @@ public:
     std::function<void(const Touch&)> onTouchEnded;
     std::function<void(const Touch&)> onTouchCancelled;
 
-private:
+  private:
     bool swallow_ = false;
 };
 
 class KeyListener : public EventListener {
-public:
+  public:
     static std::shared_ptr<KeyListener> create() { return std::make_shared<KeyListener>(); }
     std::function<void(KeyCode)> onKeyPressed;
     std::function<void(KeyCode)> onKeyReleased;
 };
 
 class AccelerationListener : public EventListener {
-public:
+  public:
     static std::shared_ptr<AccelerationListener> create() { return std::make_shared<AccelerationListener>(); }
     std::function<void(const Acceleration&)> onAcceleration;
 };
@@ -78,7 +78,7 @@ public:
 // Receives typed text while a text-entry widget has focus (the host starts SDL text input while a
 // sink is installed and forwards committed text, composition text, Backspace and Return).
 class TextInputSink {
-public:
+  public:
     virtual ~TextInputSink() = default;
     virtual void insertText(const std::string& utf8) = 0;
     virtual void setComposition(const std::string& utf8) = 0;
@@ -89,13 +89,13 @@ public:
 // Mouse-wheel scrolling at a point (design units); dy > 0 scrolls the content up (wheel away from
 // the user). Dispatched like touch-downs; the first listener that returns true takes it.
 class ScrollListener : public EventListener {
-public:
+  public:
     static std::shared_ptr<ScrollListener> create() { return std::make_shared<ScrollListener>(); }
     std::function<bool(const Vec2& location, float dy)> onScroll;
 };
 
 class EventDispatcher {
-public:
+  public:
     // `priority` must not be 0 (0 is the scene-graph band).
     void addListenerWithFixedPriority(std::shared_ptr<EventListener> listener, int priority);
     void addListenerWithSceneGraphPriority(std::shared_ptr<EventListener> listener, Node* target);
@@ -122,7 +122,7 @@ public:
     // calls it when the scene changes.
     void cancelAllTouches();
 
-private:
+  private:
     struct TouchState {
         Touch touch;
         // Every listener that claimed the touch (several when none of them swallows), in claim order.

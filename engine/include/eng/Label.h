@@ -14,11 +14,12 @@ enum class TextAlign { Left, Center, Right };
 class Texture;
 
 class Label : public Node {
-public:
+  public:
     Label(std::string text, std::string font, bool systemFont, float size);
     // `fontFile` is an asset name ("fonts/Coda-Heavy.ttf"); a missing file falls back to a system
     // font with one log line.
-    static std::shared_ptr<Label> createWithTTF(const std::string& text, const std::string& fontFile, float size);
+    static std::shared_ptr<Label> createWithTTF(const std::string& text, const std::string& fontFile,
+                                                float size);
     static std::shared_ptr<Label> createWithSystemFont(const std::string& text, const std::string& fontName,
                                                        float size);
 
@@ -39,7 +40,7 @@ public:
 
     void draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity) override;
 
-private:
+  private:
     void relayout();
     std::string text_;
     std::string font_;

@@ -25,7 +25,7 @@ std::shared_ptr<T> make(Args&&... args) {
 }
 
 class Node : public std::enable_shared_from_this<Node> {
-public:
+  public:
     Node();
     virtual ~Node();
     Node(const Node&) = delete;
@@ -47,7 +47,9 @@ public:
     // The first child with the tag, or nullptr.
     Node* getChildByTag(int tag) const;
     template <class T>
-    T* getChildByTag(int tag) const { return dynamic_cast<T*>(getChildByTag(tag)); }
+    T* getChildByTag(int tag) const {
+        return dynamic_cast<T*>(getChildByTag(tag));
+    }
     // Children in drawing order: ascending z, equal z in the order they were added.
     const std::vector<std::shared_ptr<Node>>& getChildren() const;
     Node* getParent() const { return parent_; }
@@ -73,7 +75,10 @@ public:
     virtual void setContentSize(const Size& s) { contentSize_ = s; }
     const Size& getContentSize() const { return contentSize_; }
     void setScale(float s) { scaleX_ = scaleY_ = s; }
-    void setScale(float sx, float sy) { scaleX_ = sx; scaleY_ = sy; }
+    void setScale(float sx, float sy) {
+        scaleX_ = sx;
+        scaleY_ = sy;
+    }
     void setScaleX(float s) { scaleX_ = s; }
     void setScaleY(float s) { scaleY_ = s; }
     float getScale() const { return scaleX_; }  // the x scale
@@ -129,7 +134,7 @@ public:
     void visit(Renderer& renderer, const Affine& parentToWorld, std::uint8_t parentOpacity);
     virtual void draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity);
 
-private:
+  private:
     friend class Director;
     void sortChildrenIfNeeded() const;
 
@@ -151,20 +156,20 @@ private:
     bool running_ = false;
     bool updateScheduled_ = false;
 
-protected:
+  protected:
     void setAnchorDefault(const Vec2& a) { anchor_ = a; }
 };
 
 // A scene: the root of what the director shows. Its content size is the visible size.
 class Scene : public Node {
-public:
+  public:
     Scene();
     static std::shared_ptr<Scene> create() { return make<Scene>(); }
 };
 
 // A rectangle of one colour (alpha from the colour), anchor (0, 0).
 class LayerColor : public Node {
-public:
+  public:
     LayerColor(const Color4B& color, float width, float height);
     static std::shared_ptr<LayerColor> create(const Color4B& color, float width, float height) {
         return make<LayerColor>(color, width, height);

@@ -38,7 +38,7 @@ struct Vertex {
 };
 
 class Renderer {
-public:
+  public:
     virtual ~Renderer() = default;
 
     // Textures. nullptr when the file cannot be read or decoded.
@@ -56,8 +56,8 @@ public:
                                const BlendFunc& blend) = 0;
     // A quad of `size` in a node's space, mapped to the world by `toWorld`; `srcPixels` is the texture
     // rectangle (origin top left); `flipX` mirrors it. With texture null the quad is a plain colour.
-    virtual void drawQuad(const Texture* texture, const Rect& srcPixels, const Affine& toWorld, const Size& size,
-                          const Color4B& color, const BlendFunc& blend, bool flipX) = 0;
+    virtual void drawQuad(const Texture* texture, const Rect& srcPixels, const Affine& toWorld,
+                          const Size& size, const Color4B& color, const BlendFunc& blend, bool flipX) = 0;
     virtual void endFrame() = 0;  // presents in a window; keeps the pixels for readPixels headless
 
     // The last finished frame as RGBA, at output size.
@@ -74,7 +74,7 @@ struct TextStyle {
 };
 
 class TextRasterizer {
-public:
+  public:
     virtual ~TextRasterizer() = default;
     // The laid-out size of the text (all lines, line height of the font) in design units.
     virtual Size measure(const TextStyle& style, const std::string& utf8) = 0;

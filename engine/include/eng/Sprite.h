@@ -12,7 +12,7 @@ namespace eng {
 
 // A picture uploaded to the renderer. Created by the renderer (Renderer.h) or the texture cache.
 class Texture {
-public:
+  public:
     virtual ~Texture() = default;
     virtual int width() const = 0;   // pixels
     virtual int height() const = 0;  // pixels
@@ -23,13 +23,13 @@ public:
     void setName(std::string n) { name_ = std::move(n); }
     void setPlaceholder(bool p) { placeholder_ = p; }
 
-private:
+  private:
     std::string name_;
     bool placeholder_ = false;
 };
 
 class TextureCache {
-public:
+  public:
     // Loads (once) and returns the picture; a missing or broken picture gives a visible placeholder
     // texture of 64 x 64 pixels and one log line naming it. Never null.
     std::shared_ptr<Texture> addImage(const std::string& assetName);
@@ -37,19 +37,20 @@ public:
     std::shared_ptr<Texture> get(const std::string& assetName) const;
     void removeAll();
 
-private:
+  private:
     std::map<std::string, std::shared_ptr<Texture>> textures_;
 };
 
 class Sprite : public Node {
-public:
+  public:
     Sprite();
     // An untextured sprite: draws its texture rectangle's size in its colour (white by default).
     static std::shared_ptr<Sprite> create();
     // The whole picture (through the texture cache).
     static std::shared_ptr<Sprite> create(const std::string& assetName);
     static std::shared_ptr<Sprite> createWithTexture(std::shared_ptr<Texture> texture);
-    static std::shared_ptr<Sprite> createWithTexture(std::shared_ptr<Texture> texture, const Rect& rectPixels);
+    static std::shared_ptr<Sprite> createWithTexture(std::shared_ptr<Texture> texture,
+                                                     const Rect& rectPixels);
 
     // Keeps the texture rectangle when one was set, else takes the whole picture.
     void setTexture(std::shared_ptr<Texture> texture);
@@ -67,7 +68,7 @@ public:
 
     void draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity) override;
 
-private:
+  private:
     std::shared_ptr<Texture> texture_;
     Rect textureRect_;
     bool rectSet_ = false;
@@ -79,7 +80,7 @@ private:
 // the picture; centreRect is relative to the picture, not to sourceRect). The corners keep their size;
 // edges stretch along one axis; the centre along both. setContentSize() sets the drawn size.
 class NineSlice : public Node {
-public:
+  public:
     NineSlice(std::shared_ptr<Texture> texture, const Rect& sourceRect, const Rect& centreRect);
     static std::shared_ptr<NineSlice> create(const std::string& assetName, const Rect& sourceRect,
                                              const Rect& centreRect);
@@ -88,7 +89,7 @@ public:
 
     void draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t displayedOpacity) override;
 
-private:
+  private:
     std::shared_ptr<Texture> texture_;
     Rect source_;
     Rect centre_;
