@@ -284,7 +284,7 @@ def _ink_extents(pose, look):
     measured on a recording surface so every garment and glove counts."""
     rec = cairo.RecordingSurface(cairo.CONTENT_COLOR_ALPHA, None)
     sk = Skeleton(pose, look.build, (CELL / 2, CELL / 2))
-    _paint(cairo.Context(rec), sk, look, pose, halo=False)
+    _paint(cairo.Context(rec), sk, look, pose, halo=False, streaks=False)
     return rec.ink_extents()
 
 
@@ -324,7 +324,7 @@ def draw_figure(ctx, pose, costume, halo=True):
     return sk
 
 
-def _paint(ctx, sk, look, pose, halo):
+def _paint(ctx, sk, look, pose, halo, streaks=True):
     p = Painter(ctx)
     g = look.girth * look.build.get("scale", 1.0)
     if halo:
@@ -335,7 +335,7 @@ def _paint(ctx, sk, look, pose, halo):
         # Turned away from the opponent: the same figure mirrored about its pelvis.
         ctx.translate(2 * sk.hip[0], 0)
         ctx.scale(-1, 1)
-    if pose.get("trail"):
+    if streaks and pose.get("trail"):
         _trail(ctx, sk, pose["trail"], g, pose.get("trail_from") == "above")
     depth = 0.74
     order = ["far_arm", "far_leg", "torso", "head", "near_leg", "near_arm"]

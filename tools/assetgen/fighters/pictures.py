@@ -67,8 +67,8 @@ def portrait(library, costume):
 
 
 def _ink(pose, costume):
-    """Painted extent of a figure in cell coordinates (drawn without its rim light, which needs a
-    bounded surface)."""
+    """Painted extent of a figure in cell coordinates, motion streaks included (drawn without its
+    rim light, which needs a bounded surface)."""
     rec = cairo.RecordingSurface(cairo.CONTENT_COLOR_ALPHA, None)
     draw_figure(cairo.Context(rec), pose, costume, halo=False)
     return rec.ink_extents()
