@@ -1,0 +1,76 @@
+// What the fight looks like on the headless host's screen: the VS screen, the ring after
+// "Get set", and the dimmed retry dialog.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "GameManager.h"
+#include "SceneFighting.h"
+#include "eng/Director.h"
+#include "eng/Host.h"
+
+namespace {
+
+bool isAmber(const eng::Color4B& c) {
+    return c.r > 200 && c.g > 120 && c.g < 220 && c.b < 90;
+}
+bool isBlack(const eng::Color4B& c) {
+    return c.r < 8 && c.g < 8 && c.b < 8;
+}
+int brightness(const eng::Color4B& c) {
+    return c.r + c.g + c.b;
+}
+
+// Counts the pixels of a rectangle (picture coordinates, rows from the top) that pass a test.
+template <class Test>
+int countPixels(const eng::Image& shot, int x0, int y0, int x1, int y1, Test test) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) n += test(shot.at(x, y)) ? 1 : 0;
+    }
+    return n;
+}
+
+}  // namespace
+
+TEST(FightLook, VsScreenThenTheRingThenTheDimmedRetryDialog) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zarvok_fight_look_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    eng::HostConfig config;
+    config.resourceDirs = {SCENE_FIXTURE_ASSETS, ZARVOK_TEST_RESOURCES};
+    config.settingsPath = (dir / "settings.xml").string();
+    config.clockStartSeconds = 1700000000;
+    {
+        eng::HeadlessHost host(config);
+        ASSERT_TRUE(host.ok()) << host.error();
+        GameManager::resetForTests();
+        GameManager::getInstance()->enemyChara = 6;
+        eng::Director::getInstance().runWithScene(SceneFighting::createScene());
+        host.step(1);
+        eng::Image shot;
+        ASSERT_TRUE(host.screenshot(shot));
+        ASSERT_EQ(shot.width, 800);
+        EXPECT_TRUE(isBlack(shot.at(100, 400))) << "the curtain covers the ring";
+        EXPECT_GT(countPixels(shot, 360, 215, 440, 265, isAmber), 50) << "VS in amber at the centre";
+
+        host.step(200);
+        ASSERT_TRUE(host.screenshot(shot));
+        const int ringLight =
+            countPixels(shot, 0, 300, 800, 470, [](const eng::Color4B& c) { return brightness(c) > 300; });
+        EXPECT_GT(ringLight, 20000) << "the canvas of the ring shows once the curtain is gone";
+        const int before = brightness(shot.at(400, 440));
+
+        auto* scene = eng::Director::getInstance().getRunningScene()->getChildByTag<SceneFighting>(0);
+        ASSERT_NE(scene, nullptr);
+        scene->stageOutcome = 2;
+        scene->fightPhase = 5;
+        scene->phaseFrames = 179;
+        host.step(1);
+        ASSERT_TRUE(host.screenshot(shot));
+        EXPECT_LT(brightness(shot.at(400, 440)), before) << "the retry dialog dims the screen";
+        EXPECT_GT(countPixels(shot, 300, 150, 500, 210, isAmber), 50) << "\"Retry?\" in amber";
+    }
+    std::filesystem::remove_all(dir);
+}
