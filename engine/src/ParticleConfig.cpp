@@ -33,7 +33,7 @@ bool readDict(const tinyxml2::XMLElement* dict, Dict& out, std::string& why) {
         const char* text = value->GetText();
         std::string v = text != nullptr ? text : "";
         if (type == "true" || type == "false") {
-            v = type == "true" ? "1" : "0";
+            v.assign(1, type == "true" ? '1' : '0');  // not `v = "1"`: GCC 12 -O3 warns falsely
         } else if (type != "real" && type != "integer" && type != "string") {
             // Nested arrays, dicts, data and dates carry nothing the emitter reads.
             v.clear();

@@ -291,7 +291,8 @@ struct Page::Impl final : public litehtml::document_container {
     void on_anchor_click(const litehtml::tchar_t* url, const litehtml::element::ptr&) override {
         const std::string target = url != nullptr ? url : "";
         clicked = target.empty() ? "" : resolve(target, nullptr);
-        if (!target.empty() && clicked.empty()) clicked = "?";  // a link that leaves the assets
+        if (!target.empty() && clicked.empty())
+            clicked.assign(1, '?');  // a link that leaves the assets (assign: GCC 12 -O3)
     }
     void set_cursor(const litehtml::tchar_t*) override {}
 

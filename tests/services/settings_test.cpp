@@ -19,6 +19,13 @@ using testsupport::readFile;
 using testsupport::ScratchDir;
 using testsupport::writeFile;
 
+// "s0", "s1", ... (built with a plain append: GCC 12 at -O3 misreads "s" + std::string).
+std::string stringKey(std::size_t i) {
+    std::string key(1, 's');
+    key += std::to_string(i);
+    return key;
+}
+
 TEST(Settings, ValuesOfEveryTypeSurviveReopening) {
     ScratchDir dir;
     const std::string path = dir.file("conf/settings.txt");
@@ -31,7 +38,7 @@ TEST(Settings, ValuesOfEveryTypeSurviveReopening) {
         s.setInt("southpawFlag", 1);
         s.setInt("negative", -2147483647 - 1);
         s.setInt("big", 2147483647);
-        for (std::size_t i = 0; i < strings.size(); ++i) s.setString("s" + std::to_string(i), strings[i]);
+        for (std::size_t i = 0; i < strings.size(); ++i) s.setString(stringKey(i), strings[i]);
         s.setString("key\twith\ntabs", "v");
         EXPECT_TRUE(s.lastWriteSucceeded());
     }
@@ -42,7 +49,7 @@ TEST(Settings, ValuesOfEveryTypeSurviveReopening) {
     EXPECT_EQ(s.getInt("negative"), -2147483647 - 1);
     EXPECT_EQ(s.getInt("big"), 2147483647);
     for (std::size_t i = 0; i < strings.size(); ++i) {
-        EXPECT_EQ(s.getString("s" + std::to_string(i), "default"), strings[i]) << "string " << i;
+        EXPECT_EQ(s.getString(stringKey(i), "default"), strings[i]) << "string " << i;
     }
     EXPECT_EQ(s.getString("key\twith\ntabs"), "v");
 }
