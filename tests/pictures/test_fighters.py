@@ -206,6 +206,17 @@ class FigurePlacement(unittest.TestCase):
                 self.assertGreaterEqual(attack_right - 128, reach)
                 self.assertGreater(attack_right, wind_right + 12)
 
+    def test_every_grounded_pose_rests_on_the_ground_line(self):
+        costumes = {style: load_costume(SRC, key) for key, style in CHARACTERS}
+        for style in STYLES:
+            lib = check_library(SRC, style)
+            for name, pose in lib.items():
+                if pose.get("ground", "feet") == "none" or pose.get("lift", 0) or pose.get("offset", [0, 0])[1]:
+                    continue
+                with self.subTest(style=style, pose=name):
+                    bottom = extent(pose, costumes[style])[3]
+                    self.assertTrue(8 <= 255 - bottom <= 12, f"lowest part {255 - bottom} px above the bottom")
+
     def test_down_poses_lie_low(self):
         for key, style in CHARACTERS[::3]:
             lib = check_library(SRC, style)

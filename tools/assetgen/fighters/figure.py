@@ -389,6 +389,9 @@ def _trail(ctx, sk, limb, g, from_above):
     downward elbows), straight speed lines behind a punching fist or elbow."""
     side, kind = limb.split("_")
     ctx.save()
+    # Streaks stay above the floor.
+    ctx.rectangle(-CELL, -CELL, 3 * CELL, 2 * CELL - GROUND_GAP)
+    ctx.clip()
     ctx.set_line_cap(cairo.LINE_CAP_ROUND)
     if kind == "leg":
         hip, knee, ankle = sk.leg[side]
