@@ -82,10 +82,10 @@ def sparks(ctx, cx, cy, count, spread, colour, rnd):
         ctx.stroke()
 
 
-def draw_banner(key, spec, recipe, out):
+def draw_banner(key, style, recipe, out):
     w, h = recipe["size"]
-    accent, glow = rgb(spec["accent"]), rgb(spec["glow"])
-    rnd = random.Random(spec["seed"])
+    accent, glow = rgb(style["accent"]), rgb(style["glow"])
+    rnd = random.Random(style["seed"])
     surface, ctx = new_surface(w, h)
     # Upper band: the knock-out.
     stripe(ctx, 0, w, accent, 10)
@@ -116,9 +116,9 @@ def main():
     unknown = set(args.only or []) - set(recipe["characters"])
     if unknown:
         sys.exit(f"banners: no recipe for {', '.join(sorted(unknown))}")
-    for key, spec in sorted(recipe["characters"].items()):
+    for key, style in sorted(recipe["characters"].items()):
         if args.only is None or key in args.only:
-            draw_banner(key, spec, recipe, args.out)
+            draw_banner(key, style, recipe, args.out)
 
 
 if __name__ == "__main__":

@@ -14,19 +14,19 @@ def c255(v):
     return tuple(x / 255.0 for x in v)
 
 
-def draw_frame(name, spec, size, out):
+def draw_frame(name, style, size, out):
     w, h = size
     surface, ctx = new_surface(w, h)
     rounded_rect(ctx, 1.5, 1.5, w - 3, h - 3, 8)
-    ctx.set_source(linear(0, 0, 0, h, [(0, c255(spec["fill_top"])), (1, c255(spec["fill_bottom"]))]))
+    ctx.set_source(linear(0, 0, 0, h, [(0, c255(style["fill_top"])), (1, c255(style["fill_bottom"]))]))
     ctx.fill_preserve()
     ctx.set_line_width(3)
-    ctx.set_source_rgba(*c255(spec["edge"]))
+    ctx.set_source_rgba(*c255(style["edge"]))
     ctx.stroke()
     # A thin inner line keeps inside the 10-pixel corner margin so the stretched centre stays plain.
     rounded_rect(ctx, 5.5, 5.5, w - 11, h - 11, 4)
     ctx.set_line_width(1)
-    ctx.set_source_rgba(*c255(spec["inner"]))
+    ctx.set_source_rgba(*c255(style["inner"]))
     ctx.stroke()
     save_png(surface, out, name)
 
@@ -124,8 +124,8 @@ def main():
     args = ap.parse_args()
     with open(os.path.join(args.src, "ui.json"), encoding="utf-8") as f:
         recipe = json.load(f)
-    for name, spec in sorted(recipe["frames"].items()):
-        draw_frame(name, spec, recipe["frame_size"], args.out)
+    for name, style in sorted(recipe["frames"].items()):
+        draw_frame(name, style, recipe["frame_size"], args.out)
     draw_mask(recipe["gauge"], args.out)
     draw_frame_over(recipe["gauge"], args.out)
 

@@ -22,14 +22,14 @@ def noise(length, seed):
 def band(signal, low, high, order=2):
     """Keeps the frequencies between low and high (Hz) with Butterworth-like shoulders of the given
     order; 0 for low or None for high leaves that side open. Done in one FFT."""
-    spec = np.fft.rfft(signal)
+    spectrum = np.fft.rfft(signal)
     freqs = np.maximum(np.fft.rfftfreq(len(signal), 1.0 / RATE), 1e-3)
     gain = np.ones_like(freqs)
     if low:
         gain /= np.sqrt(1.0 + (low / freqs) ** (2 * order))
     if high:
         gain /= np.sqrt(1.0 + (freqs / high) ** (2 * order))
-    return np.fft.irfft(spec * gain, len(signal))
+    return np.fft.irfft(spectrum * gain, len(signal))
 
 
 def swept_band(signal, centres, width_ratio, block=1024):
@@ -42,9 +42,9 @@ def swept_band(signal, centres, width_ratio, block=1024):
     freqs = np.fft.rfftfreq(block, 1.0 / RATE)
     for start in range(0, len(signal), hop):
         c = centres[min(start + hop, len(centres) - 1)]
-        spec = np.fft.rfft(padded[start:start + block] * window)
+        spectrum = np.fft.rfft(padded[start:start + block] * window)
         gain = np.exp(-0.5 * (np.log(np.maximum(freqs, 1.0) / c) / width_ratio) ** 2)
-        out[start:start + block] += np.fft.irfft(spec * gain, block) * window
+        out[start:start + block] += np.fft.irfft(spectrum * gain, block) * window
     return out[:len(signal)] / 1.5
 
 
