@@ -68,10 +68,18 @@ void WebRankingScene::setUp() {
                            static_cast<int>(vh - h * 2 / 20 + 2), static_cast<int>(w * 2 / 20),
                            static_cast<int>(h * 2 / 20 - 4));
 
-    // The notice fills most of the area below the header.
-    const int noticeW = static_cast<int>(vw) - 80, noticeH = static_cast<int>(vh * 18 / 20) - 120;
-    gm->createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28, kNoticeText,
-                           kNoticeTag, kNoticeTag, 230, 40, 60, noticeW, noticeH);
+    // The notice fills most of the area below the header. Its frame keeps all four borders at
+    // their size (the boards' shared centre rectangle would stretch the right and bottom borders).
+    const float noticeW = vw - 80, noticeH = vh * 18 / 20 - 120;
+    auto notice = eng::NineSlice::create(kFrameBlack, kFrameSource, {10, 10, 160, 40});
+    notice->setContentSize({noticeW, noticeH});
+    notice->setPosition(40 + noticeW / 2, 60 + noticeH / 2);
+    notice->setOpacity(230);
+    auto text = eng::Label::createWithTTF(kNoticeText, kFont, 28);
+    text->setTextColor({kAmber.r, kAmber.g, kAmber.b, 255});
+    text->setPosition(noticeW / 2, noticeH / 2);
+    notice->addChild(text, 1, 1);
+    addChild(notice, kNoticeTag, kNoticeTag);
 
     auto& dispatcher = director.getEventDispatcher();
     touchListener_ = eng::TouchListener::create();
