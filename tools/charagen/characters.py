@@ -514,9 +514,12 @@ BAJIQUAN = {
 
 # ---------------------------------------------------------------------------------------------------
 # 11 Capoeira: evasive, low profile, spinning and sweeping kicks, unusual rhythm.
-GINGA = {"stance": ("ginga_1", "ginga_2"), "guard": "guard_a", "step": ("ginga_3", "step_back_a")}
+# The ginga sways on an uneven beat: long, short, long, short.
+GINGA = {"stance": ("ginga_1", "ginga_2"), "guard": "guard_a", "step": ("ginga_3", "step_back_a"),
+         "idle_rhythm": [("ginga_1", 4), ("ginga_2", 1), ("ginga_3", 4), ("ginga_2", 2)]}
 # The low ginga's pictures are poses of our own (assets/fighters/poses/capoeira.extra.json).
 GINGA_LOW = {"stance": ("ginga_baixa", "ginga_baixa2"), "guard": "guard_b", "step": ("ginga_2", "step_back_b"),
+             "idle_rhythm": [("ginga_baixa", 5), ("ginga_baixa2", 2), ("ginga_baixa", 2), ("ginga_baixa2", 5)],
              "idle_state": LOW_PROFILE}
 CAPOEIRA = {
     "number": 11, "key": "capoeira", "style": "capoeira", "file": "chara_capoeira.xml", "name": "Capoeira",

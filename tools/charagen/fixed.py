@@ -43,8 +43,10 @@ def fixed_motions(build, sets, can_guard):
         base = 100 * (i + 1)
         s1, s2 = st["stance"]
         idle_state = st.get("idle_state", STANDING)
-        out.append((base, Move(f"stance{i}", f"stance {'AB'[i]}", f"構え{'AB'[i]}", [(s1, 5, 1), (s2, 5, 1)],
-                               state=idle_state, next=base)))
+        # The neutral stance loops; a set may give its own rhythm (pose, count) instead of two even beats.
+        idle = [(p, c, 1) for p, c in st.get("idle_rhythm", [(s1, 5), (s2, 5)])]
+        out.append((base, Move(f"stance{i}", f"stance {'AB'[i]}", f"構え{'AB'[i]}", idle, state=idle_state,
+                               next=base)))
         # 101/201 is the CPU's idling step (no gesture starts it): it edges towards the player.
         drift = abs(st.get("drift", 4))
         drift_pose = st["step"][0] if drift > 0 else st["step"][1]

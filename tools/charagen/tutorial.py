@@ -138,7 +138,7 @@ cannot be guarded. (Boxing03 never guards.)</td></tr>
 <tr class="odd"><td>Switch</td><td>Changes between your two control sets A and B: two different ways to fight.</td></tr>
 <tr><td>Pause</td><td>Stops the fight and shows the moves of your character.</td></tr>
 </table>
-<p>The southpaw option (title screen) swaps the Guard and Pause buttons.</p>
+<p>The <b>Sauthpaw</b> switch on the title screen swaps the Guard and Pause buttons.</p>
 <h2>Gauges</h2>
 <p><b>Hit points</b> (upper bar): every blow takes some away. Standing still in your stance slowly heals, but
 only up to a limit that heavy blows lower for good. A fighter whose hit points fall below zero is knocked out.</p>
@@ -146,7 +146,7 @@ only up to a limit that heavy blows lower for good. A fighter whose hit points f
 or guard. With too little stamina a move fails ("OverHeat!!") and you take more damage.</p>
 <h2>Counters and head shots</h2>
 <p>Hit the opponent while it winds up its own attack: a <b>Counter!!</b> does extra damage. Blows to the head
-count as <b>HeadShot!!</b> and add to your score. Impact blows shake the screen and make a special K.O.</p>
+count as <b>HeadShot!!</b> and add to your score. Impact blows flash the screen and make a special K.O.</p>
 <h2>Modes</h2>
 <ul>
 <li><b>Single Mode</b>: twelve stages in a row against every fighter, the score adds up; you can stop and
@@ -155,7 +155,7 @@ continue later.</li>
 <li><b>Practice</b>: no time limit and no K.O.; try your moves.</li>
 </ul>
 <h2>Scoring</h2>
-<p>A fight lasts two minutes. A K.O. scores 30 (80 when very fast, 50 in the last ten seconds), a win on
+<p>A fight lasts two minutes. A K.O. scores 30 (80 within the first 30 seconds, 50 in the last ten seconds), a win on
 decision 10. Impact and counter K.O. multiply the score by 1.2 each; bonuses come for a first clean hit, for a
 K.O. while the opponent is almost untouched or nearly worn out, for taking no hit, and one point per head shot.
 Each retry of a stage costs 5 points. Registered players can send the final score to the online ranking.</p>
@@ -182,12 +182,12 @@ Each retry of a stage costs 5 points. Registered players can send the final scor
 <tr class="odd"><td>Switch</td><td>操作セットAとBを切り替えます。二つの異なる戦い方です。</td></tr>
 <tr><td>Pause</td><td>試合を止めて、使っているキャラクターの技表を表示します。</td></tr>
 </table>
-<p>タイトル画面のサウスポー設定で、GuardボタンとPauseボタンの位置が入れ替わります。</p>
+<p>タイトル画面の<b>Sauthpaw</b>スイッチで、GuardボタンとPauseボタンの位置が入れ替わります。</p>
 <h2>ゲージ</h2>
 <p><b>体力</b>（上のゲージ）：攻撃を受けると減ります。構えて立っている間は少しずつ回復しますが、重い攻撃で下がった上限までしか戻りません。体力が0を下回るとK.O.です。</p>
 <p><b>スタミナ</b>（下のゲージ）：どの技もスタミナを使い、構えやガードの間だけ回復します。足りないと技が出ず（「OverHeat!!」）、受けるダメージも増えます。</p>
 <h2>カウンターとヘッドショット</h2>
-<p>相手が攻撃の溜めに入ったところを打つと<b>Counter!!</b>となり、大きなダメージを与えます。頭への攻撃は<b>HeadShot!!</b>としてスコアに加算されます。衝撃技は画面を揺らし、特別なK.O.になります。</p>
+<p>相手が攻撃の溜めに入ったところを打つと<b>Counter!!</b>となり、大きなダメージを与えます。頭への攻撃は<b>HeadShot!!</b>としてスコアに加算されます。衝撃技が決まると画面が白く光り、特別なK.O.になります。</p>
 <h2>モード</h2>
 <ul>
 <li><b>Single Mode</b>：全キャラクターと12ステージ連続で戦い、スコアを積み上げます。途中でやめて後から続けられます。</li>
@@ -195,7 +195,7 @@ Each retry of a stage costs 5 points. Registered players can send the final scor
 <li><b>Practice</b>：時間制限もK.O.もありません。技を試しましょう。</li>
 </ul>
 <h2>スコア</h2>
-<p>1試合は2分です。K.O.勝ちは30点（とても速いK.O.は80点、残り10秒以内なら50点）、判定勝ちは10点。衝撃技やカウンターでのK.O.はそれぞれ1.2倍。最初のクリーンヒット、相手をほぼ無傷のまま、またはほぼ削り切ってのK.O.、被弾なしの勝利にはボーナスがあり、ヘッドショット1回につき1点が加わります。ステージをリトライするたびに5点減ります。登録したプレイヤーは最終スコアをオンラインランキングに送れます。</p>
+<p>1試合は2分です。K.O.勝ちは30点（開始30秒以内なら80点、残り10秒以内なら50点）、判定勝ちは10点。衝撃技やカウンターでのK.O.はそれぞれ1.2倍。最初のクリーンヒット、相手をほぼ無傷のまま、またはほぼ削り切ってのK.O.、被弾なしの勝利にはボーナスがあり、ヘッドショット1回につき1点が加わります。ステージをリトライするたびに5点減ります。登録したプレイヤーは最終スコアをオンラインランキングに送れます。</p>
 <h2>キャラクター</h2>
 <ul>
 """,
