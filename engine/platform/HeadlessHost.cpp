@@ -44,8 +44,8 @@ HeadlessHost::HeadlessHost(int width, int height) {
 #ifdef ZARVOK_DEFAULT_RESOURCES_DIR
     if (buildAssets.empty()) buildAssets = ZARVOK_DEFAULT_RESOURCES_DIR;
 #endif
-    if (!buildAssets.empty() &&
-        std::find(config.resourceDirs.begin(), config.resourceDirs.end(), buildAssets) == config.resourceDirs.end()) {
+    if (!buildAssets.empty() && std::find(config.resourceDirs.begin(), config.resourceDirs.end(),
+                                          buildAssets) == config.resourceDirs.end()) {
         config.resourceDirs.push_back(buildAssets);
     }
     setUp(config);
@@ -161,6 +161,8 @@ void HeadlessHost::feed(const InputScript& script) {
 int HeadlessHost::runApplication(Application& app, std::uint64_t frames,
                                  const std::map<std::uint64_t, std::string>& shots) {
     if (!ok_) return kExitRuntimeFailure;
+    // Asked as a window host would; an off-screen picture has no further use for the answer.
+    (void)app.surfaceAttributes();
     if (!app.applicationDidFinishLaunching()) {
         log(LogLevel::Error, "the application failed to start");
         return kExitRuntimeFailure;

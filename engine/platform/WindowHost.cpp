@@ -251,6 +251,14 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
         SDL_Quit();
         return kExitRuntimeFailure;
     }
+    // The application's surface attributes go to the GL context, when the renderer makes one.
+    const SurfaceAttributes surface = app.surfaceAttributes();
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, surface.red);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, surface.green);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, surface.blue);
+    SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, surface.alpha);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, surface.depth);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, surface.stencil);
     int w = config.width, h = config.height;
     chooseWindowSize(w, h);
     const std::string title = app.viewName().empty() ? "Zarvok" : app.viewName();

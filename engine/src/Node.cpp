@@ -49,9 +49,10 @@ void Node::addChild(std::shared_ptr<Node> child, int z, int tag) {
     if (tag != kNoTag) child->tag_ = tag;
     child->parent_ = this;
     child->arrival_ = gNextArrival++;
-    children_.push_back(child);
+    Node* added = child.get();
+    children_.push_back(std::move(child));
     childrenDirty_ = true;
-    if (running_) child->onEnter();
+    if (running_) added->onEnter();
 }
 
 void Node::removeChild(Node* child, bool cleanupChild) {
