@@ -3,6 +3,7 @@
 # attacks reach out and wind-ups do not, and the output is the same bytes every time.
 import io
 import json
+import math
 import os
 import shutil
 import subprocess
@@ -19,6 +20,7 @@ PYTHON = os.environ.get("ZARVOK_PYTHON", "/usr/bin/python3")
 sys.path.insert(0, TOOL)
 
 import generate  # noqa: E402
+from figure import Skeleton  # noqa: E402
 import pictures  # noqa: E402
 from library import (CHARACTERS, STYLES, SourceError, check_library, load_costume, load_layout,  # noqa: E402
                      required_poses)
@@ -121,6 +123,33 @@ class PoseLibraries(unittest.TestCase):
             with self.assertRaises(SourceError) as err:
                 check_library(src, "capoeira")
             self.assertIn("ginga_2", str(err.exception))
+
+
+def bend(root, middle, end):
+    """How far a joint is bent, in degrees: 0 straight, positive the natural way (a knee folds the
+    shin back, an elbow folds the forearm up), negative bent backwards."""
+    first = math.degrees(math.atan2(middle[0] - root[0], middle[1] - root[1]))
+    second = math.degrees(math.atan2(end[0] - middle[0], end[1] - middle[1]))
+    return (first - second + 180) % 360 - 180
+
+
+class Anatomy(unittest.TestCase):
+    def test_no_pose_bends_a_knee_or_elbow_backwards(self):
+        for style in STYLES:
+            for name, pose in check_library(SRC, style).items():
+                sk = Skeleton(pose, {}, (128, 128))
+                for side in ("near", "far"):
+                    with self.subTest(style=style, pose=name, side=side):
+                        knee = bend(*sk.leg[side])
+                        elbow = -bend(*sk.arm[side][:3])
+                        self.assertTrue(-3 <= knee <= 165, f"{side} knee bent {knee:.0f} degrees")
+                        self.assertTrue(-3 <= elbow <= 175, f"{side} elbow bent {elbow:.0f} degrees")
+
+    def test_bend_measures_the_natural_direction(self):
+        self.assertAlmostEqual(bend((0, 0), (0, 10), (0, 20)), 0)
+        # A knee ahead of the hip-ankle line (shin swinging back) bends the natural way.
+        self.assertGreater(bend((0, 0), (5, 10), (0, 20)), 0)
+        self.assertLess(bend((0, 0), (-5, 10), (0, 20)), 0)
 
 
 class Layouts(unittest.TestCase):
