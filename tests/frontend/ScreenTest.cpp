@@ -1,6 +1,8 @@
 // Pictures of the front end as the headless host draws them: the white flash of a menu choice
 // covers the whole screen and fades out, and the select scene's VS screen is a black cover.
+#include "AppDelegate.h"
 #include "FrontendTestSupport.h"
+#include "SceneFighting.h"
 #include "SceneSelect.h"
 #include "SceneTitle.h"
 #include "eng/Host.h"
@@ -53,6 +55,32 @@ TEST_F(ScreenTest, TheVsScreenIsDrawnOnABlackCover) {
     host.step(62);
     EXPECT_EQ(pixel(host, 20, 20), (eng::Color4B{0, 0, 0, 255}));
     EXPECT_EQ(pixel(host, 780, 460), (eng::Color4B{0, 0, 0, 255}));
+}
+
+TEST_F(ScreenTest, FromStartUpThePlayerReachesAFreeFightWithTheMouseAndKeyboard) {
+    eng::HeadlessHost host;
+    ASSERT_TRUE(host.ok()) << host.error();
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(
+        eng::InputScript::parse("2 text Ryo\n"
+                                "3 key enter\n"
+                                "4 down 205 126\n5 up 205 126\n"      // the name board's OK
+                                "8 down 702 270\n9 up 702 270\n"      // "Free Fight"
+                                "140 down 110 330\n141 up 110 330\n"  // Boxing01
+                                "142 down 710 30\n143 up 710 30\n"    // OK: the grid slides
+                                "180 down 510 90\n181 up 510 90\n"    // KickBoxing02
+                                "182 down 90 30\n183 up 90 30\n",     // OK
+                                script, error))
+        << error;
+    host.feed(script);
+    AppDelegate app;
+    ASSERT_EQ(host.runApplication(app, 320, {}), 0);
+    EXPECT_EQ(gm().playerChara, 3);
+    EXPECT_EQ(gm().enemyChara, 7);
+    EXPECT_EQ(gm().gameMode, 2);
+    ASSERT_NE(eng::Director::getInstance().getRunningScene(), nullptr);
+    EXPECT_NE(eng::Director::getInstance().getRunningScene()->getChildByTag<SceneFighting>(0), nullptr);
 }
 
 }  // namespace
