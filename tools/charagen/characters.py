@@ -205,7 +205,7 @@ def boxer_sets(prefix, a_en, a_ja, b_en, b_ja, jab_power=50, power=1.0, speed=0,
 
 BOXING01 = {
     "number": 3, "key": "boxer01", "style": "boxing", "file": "chara_box01.xml", "name": "Boxing01",
-    "build": build(20, 2600, 1, 1000, 6),
+    "build": build(20, 2600, 1, 1000, 6, block=4),
     "ai": ai((-180, -700), (0, 0), (90, 74), 100),
     "sets": boxer_sets("", "out-boxing: jab, straight, hook from range",
                        "アウトボクシング：遠めからジャブ・ストレート・フック",
@@ -226,7 +226,7 @@ BOXING01 = {
 
 BOXING02 = {
     "number": 4, "key": "boxer02", "style": "boxing", "file": "chara_box02.xml", "name": "Boxing02",
-    "build": build(22, 2800, 1, 1050, 6),
+    "build": build(22, 2800, 1, 1050, 6, block=4),
     "ai": ai((0, -140), (2, 2), (92, 76), 100),
     "sets": boxer_sets("", "orthodox counter-puncher: sway, slip and answer",
                        "オーソドックスのカウンターパンチャー：かわして打ち返す",
@@ -523,7 +523,7 @@ GINGA_LOW = {"stance": ("ginga_baixa", "ginga_baixa2"), "guard": "guard_b", "ste
              "idle_state": LOW_PROFILE}
 CAPOEIRA = {
     "number": 11, "key": "capoeira", "style": "capoeira", "file": "chara_capoeira.xml", "name": "Capoeira",
-    "build": build(16, 2100, 1, 1100, 7, flinch=1, fall=4),
+    "build": build(16, 2100, 1, 1100, 7, flinch=1, fall=4, block=6),
     "ai": ai((-170, -150), (1, 0), (118, 108), 125),
     "sets": [
         stance(GINGA, en="ginga: swaying rhythm, spinning kicks", ja="ジンガ：揺れるリズムから回転蹴り", drift=-5,
@@ -581,7 +581,7 @@ CAPOEIRA = {
 TKD_REACH = 8
 TAEKWONDO = {
     "number": 12, "key": "taeqwondo", "style": "taekwondo", "file": "chara_tequondo.xml", "name": "Taekwondo",
-    "build": build(16, 2200, 1, 1000, 6),
+    "build": build(16, 2200, 1, 1000, 6, block=6),
     "ai": ai((-700, -700), (0, 0), (135, 125), 150),
     "sets": [
         stance(STANCE_A, en="kicking range: fast, long kicks and spins", ja="蹴りの間合い：速く長い蹴りと回転技",

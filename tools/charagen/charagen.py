@@ -39,14 +39,14 @@ def resolve_pose(pose, st):
 class Character:
     """One character with every motion numbered and every frame resolved to a pose."""
 
-    def __init__(self, spec):
-        self.spec = spec
+    def __init__(self, data):
+        self.data = data
         self.motions = {}   # action number -> (Move, set index or None, gesture note)
         self.numbers = [{}, {}]  # per set: move key -> action number
-        for act, mv in fixed_motions(spec["build"], spec["sets"], spec.get("can_guard", True)):
+        for act, mv in fixed_motions(data["build"], data["sets"], data.get("can_guard", True)):
             set_index = 0 if 100 <= act < 200 else 1 if act >= 200 else None
             self.motions[act] = (mv, set_index, "")
-        for i, st in enumerate(spec["sets"]):
+        for i, st in enumerate(data["sets"]):
             base = 100 * (i + 1)
             fixed_names = {"stance": base, "shuffle": base + 1, "taunt": base + 2, "guard": base + 3}
             self.numbers[i].update(fixed_names)
@@ -72,19 +72,19 @@ class Character:
             for name in ("hit", "reach", "kind", "power", "stun", "back", "cost", "foot", "state", "guard", "impact",
                          "crush"):
                 if not isinstance(getattr(mv, name), int):
-                    raise SystemExit(f"{self.spec['key']}: motion {act} {mv.en}: {name} is not a whole number")
+                    raise SystemExit(f"{self.data['key']}: motion {act} {mv.en}: {name} is not a whole number")
             if mv.is_attack and not 1 <= mv.kind <= 7:
-                raise SystemExit(f"{self.spec['key']}: motion {act} {mv.en}: attack kind {mv.kind} outside 1 to 7")
+                raise SystemExit(f"{self.data['key']}: motion {act} {mv.en}: attack kind {mv.kind} outside 1 to 7")
 
     def ctrl(self, set_index, code):
         if code == 0:
             return 100 * (set_index + 1)
-        mv = self.spec["sets"][set_index]["gestures"].get(code)
+        mv = self.data["sets"][set_index]["gestures"].get(code)
         return -1 if mv is None else self.numbers[set_index][mv.key]
 
     def frames(self, act):
         mv, set_index, _ = self.motions[act]
-        st = self.spec["sets"][set_index if set_index is not None else 0]
+        st = self.data["sets"][set_index if set_index is not None else 0]
         return [(resolve_pose(p, st), c, k) for p, c, k in mv.frames]
 
     def next_of(self, act):
@@ -97,7 +97,7 @@ class Character:
         """The set's script lines; a line that does not open by moving in starts with the CPU's
         advance, so that the CPU closes the distance before it strikes."""
         lines = []
-        for line in self.spec["sets"][set_index]["scripts"]:
+        for line in self.data["sets"][set_index]["scripts"]:
             acts = [self.numbers[set_index][k] for k in line]
             if self.motions[acts[0]][0].foot <= 6:
                 acts.insert(0, self.numbers[set_index]["advance"])
@@ -110,11 +110,11 @@ class Character:
             for pose, _, _ in self.frames(act):
                 if pose not in used:
                     used.append(pose)
-        vocabulary = poses_of(self.spec["style"])
+        vocabulary = poses_of(self.data["style"])
         unknown = [p for p in used if p not in vocabulary]
         if unknown:
-            raise SystemExit(f"{self.spec['key']}: poses outside the {self.spec['style']} library: {unknown}")
-        stances = [p for st in self.spec["sets"] for p in st["stance"]]
+            raise SystemExit(f"{self.data['key']}: poses outside the {self.data['style']} library: {unknown}")
+        stances = [p for st in self.data["sets"] for p in st["stance"]]
         sheet1 = []
         for p in stances + SHEET1_FIRST:
             if p in used and p not in sheet1:
@@ -144,29 +144,29 @@ def esc(text):
 
 
 def xml_text(ch):
-    sp = ch.spec
+    cd = ch.data
     sheets, _ = ch.layout
     out = ['<?xml version="1.0" encoding="utf-8"?>',
-           f"<!-- {sp['name']}: {sp['en']['style']}. {sp['en']['summary']} -->",
+           f"<!-- {cd['name']}: {cd['en']['style']}. {cd['en']['summary']} -->",
            "<!-- Written by tools/charagen/charagen.py; frame entries: count (shown 2 x count + 1 steps, -1 holds),",
-           "     numInTexture (sheet x 100 + cell of fighters/" + sp["key"] + "_K.png), ctrlable (1 accepts a command). -->",
+           "     numInTexture (sheet x 100 + cell of fighters/" + cd["key"] + "_K.png), ctrlable (1 accepts a command). -->",
            "<character>", "  <setting>"]
 
     def val(name, value, indent=4):
         out.append(" " * indent + f"<{name}>{esc(value)}</{name}>")
 
-    val("number", sp["number"])
-    val("name", sp["name"])
-    b = sp["build"]
+    val("number", cd["number"])
+    val("name", cd["name"])
+    b = cd["build"]
     for k in ("weight", "hp_max", "hp_rec", "stmn_max", "stmn_rec"):
         val(k, b[k])
     for i, letter in enumerate("AB"):
-        out.append(f"    <!-- control set {letter}: {sp['sets'][i]['en']} -->")
+        out.append(f"    <!-- control set {letter}: {cd['sets'][i]['en']} -->")
         for code, (gesture, key, _) in GESTURES.items():
             act = ch.ctrl(i, code)
             name = ch.motions[act][0].en if act in ch.motions else "no move (ends the chain)"
             out.append(f"    <ctrl{letter}_{key}>{act}</ctrl{letter}_{key}>  <!-- {gesture}: {esc(name)} -->")
-    ai = sp["ai"]
+    ai = cd["ai"]
     val("maai00", ai["maai"][0])
     val("maai01", ai["maai"][1])
     val("maai_far", ai["maai_far"])
@@ -179,8 +179,8 @@ def xml_text(ch):
     val("ThinkStyleA", ai["think"][0])
     val("ThinkStyleB", ai["think"][1])
     for k in range(11):
-        val(f"imagefile{k:02d}", f"fighters/{sp['key']}_{k}.png" if k < len(sheets) else "none")
-    val("imagedowneffect", f"effects/down_{sp['key']}.png")
+        val(f"imagefile{k:02d}", f"fighters/{cd['key']}_{k}.png" if k < len(sheets) else "none")
+    val("imagedowneffect", f"effects/down_{cd['key']}.png")
     for i, letter in enumerate("AB"):
         out.append(f"    <AiScript{letter}>")
         for line in ch.scripts(i):
@@ -214,10 +214,10 @@ def xml_text(ch):
 
 
 def layout_text(ch):
-    sp = ch.spec
+    cd = ch.data
     sheets, _ = ch.layout
-    doc = {"character": sp["number"], "key": sp["key"], "style": sp["style"], "costume": sp["key"],
-           "sheets": [{"file": f"fighters/{sp['key']}_{k}.png", "cells": poses + [None] * (CELLS - len(poses))}
+    doc = {"character": cd["number"], "key": cd["key"], "style": cd["style"], "costume": cd["key"],
+           "sheets": [{"file": f"fighters/{cd['key']}_{k}.png", "cells": poses + [None] * (CELLS - len(poses))}
                       for k, poses in enumerate(sheets)]}
     return json.dumps(doc, indent=2, ensure_ascii=False) + "\n"
 
@@ -234,7 +234,7 @@ def steps(count):
 
 def report(ch):
     """Frame data per gesture: wind-up, active step, total, stamina and the stun left when it ends."""
-    print(f"== {ch.spec['number']} {ch.spec['name']}")
+    print(f"== {ch.data['number']} {ch.data['name']}")
     for i in range(2):
         for code, (gesture, _, _) in GESTURES.items():
             act = ch.ctrl(i, code)
@@ -246,8 +246,8 @@ def report(ch):
             if mv.is_attack:
                 before = sum(steps(c) for _, c, _ in fr[:mv.hit])
                 after = total - before
-                flinch = steps(ch.spec["build"]["flinch"]) + mv.stun + 1
-                block = steps(ch.spec["build"]["block"])
+                flinch = steps(ch.data["build"]["flinch"]) + mv.stun + 1
+                block = steps(ch.data["build"]["block"])
                 print(f"  {'AB'[i]} {gesture:22s} {mv.en:26s} hit@{before:3d} until-ctrl {total:3d} "
                       f"stamina {mv.cost:4d} reach {mv.reach:3d} power {mv.power:4d} "
                       f"on hit {flinch - after:+d} on guard {block - after:+d}")
@@ -286,15 +286,15 @@ def main():
     args = ap.parse_args()
     import tutorial  # noqa: E402
     out = Output(args.check)
-    chars = [Character(spec) for spec in CHARACTERS]
-    keys = {ch.spec["key"] for ch in chars}
+    chars = [Character(data) for data in CHARACTERS]
+    keys = {ch.data["key"] for ch in chars}
     unknown = set(args.only or []) - keys
     if unknown:
         raise SystemExit(f"unknown character keys: {sorted(unknown)}; known: {sorted(keys)}")
-    chosen = [ch for ch in chars if not args.only or ch.spec["key"] in args.only]
+    chosen = [ch for ch in chars if not args.only or ch.data["key"] in args.only]
     for ch in chosen:
-        out(os.path.join(args.root, "assets", "xml", ch.spec["file"]), xml_text(ch))
-        out(os.path.join(args.root, "assets", "fighters", "sheets", ch.spec["key"] + ".json"), layout_text(ch))
+        out(os.path.join(args.root, "assets", "xml", ch.data["file"]), xml_text(ch))
+        out(os.path.join(args.root, "assets", "fighters", "sheets", ch.data["key"] + ".json"), layout_text(ch))
         if args.report:
             report(ch)
     tutorial.write_pages(chars, chosen, os.path.join(args.root, "assets", "tutorial"), out)

@@ -79,19 +79,19 @@ def lang_is_en(t):
 
 
 def character_page(ch, lang):
-    sp = ch.spec
+    cd = ch.data
     t = TEXT[lang]
-    txt = sp[lang]
+    txt = cd[lang]
     prefix = "e_" if lang == "en" else ""
-    b = sp["build"]
-    body = [f'<img class="portrait" src="../start/select_{sp["key"]}.png" alt="{esc(sp["name"])}">',
-            f"<h1>{esc(sp['name'])}</h1>",
+    b = cd["build"]
+    body = [f'<img class="portrait" src="../start/select_{cd["key"]}.png" alt="{esc(cd["name"])}">',
+            f"<h1>{esc(cd['name'])}</h1>",
             f"<p><b>{t['style']}:</b> {esc(txt['style'])}</p>" if lang == "en" else
             f"<p><b>{t['style']}：</b>{esc(txt['style'])}</p>",
             f"<p>{esc(txt['summary'])}</p>",
             f"<p class=\"note\">{t['hp']} {b['hp_max']} / {t['stamina']} {b['stmn_max']} / "
             f"{t['weight']} {b['weight']}</p>"]
-    for i, st in enumerate(sp["sets"]):
+    for i, st in enumerate(cd["sets"]):
         body.append(f"<h2>{t['set']} {'AB'[i]}</h2>")
         body.append(f"<p>{esc(st[lang])}</p>")
         body.append(f"<table>\n<tr><th>{t['gesture']}</th><th>{t['move']}</th><th>{t['notes']}</th></tr>")
@@ -112,7 +112,7 @@ def character_page(ch, lang):
         body.append(f"<li>{esc(tip)}</li>")
     body.append("</ul>")
     body.append(f'<p><a href="{prefix}index.html">{t["back"]}</a></p>')
-    return page(lang, sp["name"], "\n".join(body) + "\n")
+    return page(lang, cd["name"], "\n".join(body) + "\n")
 
 
 INDEX = {
@@ -206,11 +206,11 @@ def index_page(chars, lang):
     prefix = "e_" if lang == "en" else ""
     body = [INDEX[lang]]
     for ch in chars:
-        sp = ch.spec
-        body.append(f'<li><a href="{prefix}{PAGE_NAMES[sp["number"]]}">{esc(sp["name"])}</a>: '
-                    f"{esc(sp[lang]['summary'])}</li>\n" if lang == "en" else
-                    f'<li><a href="{prefix}{PAGE_NAMES[sp["number"]]}">{esc(sp["name"])}</a>：'
-                    f"{esc(sp[lang]['summary'])}</li>\n")
+        cd = ch.data
+        body.append(f'<li><a href="{prefix}{PAGE_NAMES[cd["number"]]}">{esc(cd["name"])}</a>: '
+                    f"{esc(cd[lang]['summary'])}</li>\n" if lang == "en" else
+                    f'<li><a href="{prefix}{PAGE_NAMES[cd["number"]]}">{esc(cd["name"])}</a>：'
+                    f"{esc(cd[lang]['summary'])}</li>\n")
     body.append("</ul>\n")
     title = "How to play" if lang == "en" else "遊び方"
     return page(lang, title, "".join(body))
@@ -221,4 +221,4 @@ def write_pages(chars, chosen, folder, write_text):
     for lang, prefix in (("en", "e_"), ("ja", "")):
         write_text(f"{folder}/{prefix}index.html", index_page(chars, lang))
         for ch in chosen:
-            write_text(f"{folder}/{prefix}{PAGE_NAMES[ch.spec['number']]}", character_page(ch, lang))
+            write_text(f"{folder}/{prefix}{PAGE_NAMES[ch.data['number']]}", character_page(ch, lang))
