@@ -139,6 +139,13 @@ void blendPixel(Image& image, int x, int y, Color4B color, int coverage255) {
     const int a = color.a * coverage255 / 255;
     if (a == 0) return;
     const int inv = 255 - a;
+    if (p[3] == 255) {
+        // Over an opaque pixel (the usual case: pages paint on white) the result stays opaque.
+        p[0] = static_cast<std::uint8_t>((color.r * a + p[0] * inv + 127) / 255);
+        p[1] = static_cast<std::uint8_t>((color.g * a + p[1] * inv + 127) / 255);
+        p[2] = static_cast<std::uint8_t>((color.b * a + p[2] * inv + 127) / 255);
+        return;
+    }
     const int outA = a + p[3] * inv / 255;
     if (outA == 0) return;
     const auto mix = [&](int src, int dst) { return (src * a + dst * p[3] * inv / 255) / outA; };
@@ -315,6 +322,14 @@ Canvas::Canvas(int width, int height, Color4B background) {
 void Canvas::fillRect(const PixelRect& r, Color4B color) {
     if (color.a == 0) return;
     const PixelRect area = clip().intersect(r);
+    if (color.a == 255) {
+        const std::uint8_t px[4] = {color.r, color.g, color.b, 255};
+        for (int y = area.y; y < area.bottom(); ++y) {
+            std::uint8_t* row = &image_.rgba[(static_cast<std::size_t>(y) * image_.width + area.x) * 4];
+            for (int x = 0; x < area.w; ++x) std::copy(px, px + 4, row + static_cast<std::ptrdiff_t>(x) * 4);
+        }
+        return;
+    }
     for (int y = area.y; y < area.bottom(); ++y) {
         for (int x = area.x; x < area.right(); ++x) blendPixel(image_, x, y, color, 255);
     }
