@@ -6,7 +6,7 @@
 # "@f"/"@b" its forward and backward steps. Timings are frame-entry counts (an entry with count c is
 # shown for 2c + 1 steps of the 60-per-second match).
 import copy
-from dataclasses import dataclass, field
+from dataclasses import dataclass
 from typing import List, Optional, Tuple
 
 SND_PUNCH = "sound/furi_punch.mp3"
