@@ -338,7 +338,7 @@ def _paint(ctx, sk, look, pose, halo, streaks=True):
     if streaks and pose.get("trail"):
         _trail(ctx, sk, pose["trail"], g, pose.get("trail_from") == "above")
     depth = 0.74
-    order = ["far_arm", "far_leg", "torso", "head", "near_leg", "near_arm"]
+    order = ["far_arm", "far_leg", "torso", "head", "near_leg", "hips", "near_arm"]
     if pose.get("near_arm_behind"):
         order.remove("near_arm")
         order.insert(2, "near_arm")
@@ -353,6 +353,8 @@ def _paint(ctx, sk, look, pose, halo, streaks=True):
             _leg(p, sk, look, part[:-4], g, depth if part.startswith("far") else 1.0)
         elif part == "torso":
             _torso(p, sk, look, g)
+        elif part == "hips":
+            _hips(p, sk, look, g)
         else:
             _head(p, sk, look, g, pose)
         p.end_group()
@@ -606,19 +608,31 @@ def _torso(p, sk, look, g):
             p.capsule(pt(0.98, -4), pt(1.02, 7), 4 * g, 4 * g, trim)
             for u in (0.82, 0.66, 0.5, 0.34):
                 p.line([pt(u, 8), pt(u, 15)], trim, 2.0)
-            # Jacket skirt over the hips.
-            p.capsule(pt(0.0, -12), pt(-0.22, 11), 8 * g, 8 * g, body_color)
-    # Hips: the bottom garment.
-    hip_color = look.bottom_color if look.bottom != "none" else skin
-    if top not in ("gi", "dobok", "jacket"):
-        waist = [pt(0.16, 16 + look.belly * 10), pt(-0.18, 14), pt(-0.22, -17), pt(0.16, -17)]
+
+
+def _hips(p, sk, look, g):
+    """What sits over the tops of the thighs: the jacket's skirt, the trunks' seat and waistband, the
+    belt or cord. Drawn after the near leg so the leg seems to come out from under the garment."""
+    ctx = p.ctx
+    _, _, pt = _torso_points(sk, look, g)
+    b = look.belly
+    top = look.top
+    if top in ("gi", "dobok", "jacket"):
+        skirt = [pt(0.24, 16 + b * 10), pt(0.04, 17.5 + b * 5), pt(-0.3, 15), pt(-0.34, -18), pt(0.04, -19),
+                 pt(0.24, -17.5)]
+        _smooth_path(ctx, skirt)
+        p.fill_shaded(look.top_color, sk.hip, add(sk.hip, sk.fwd, 10), 18 * g)
+        if top == "jacket":
+            p.band(pt(-0.3, 0), pt(0.24, 0), 0.0, 0.12, 18 * g, 18 * g, look.top_trim)
+    else:
+        hip_color = look.bottom_color if look.bottom != "none" else look.skin
+        waist = [pt(0.16, 16 + b * 10), pt(-0.18, 14), pt(-0.22, -17), pt(0.16, -17)]
         ctx.move_to(*waist[0])
         for q in waist[1:]:
             ctx.line_to(*q)
         ctx.close_path()
         p.fill_shaded(hip_color, sk.hip, add(sk.hip, sk.fwd, 10), 16 * g)
-        band = look.bottom_trim
-        p.capsule(pt(0.14, -16.5), pt(0.14, 15 + look.belly * 10), 3.4 * g, 3.4 * g, band, light=1.4)
+        p.capsule(pt(0.14, -16.5), pt(0.14, 15 + b * 10), 3.4 * g, 3.4 * g, look.bottom_trim, light=1.4)
     if look.belt:
         p.capsule(pt(0.13, -16.5), pt(0.13, 16 + look.belly * 8), 3.4 * g, 3.4 * g, look.belt, light=1.4)
         knot = pt(0.13, 15.5 + look.belly * 8)
