@@ -25,6 +25,7 @@ struct GestureCase {
     int ctrlSet;
     std::vector<Gesture> gestures;
     std::vector<int> codes;
+    int tapChainMax = 0;  // 0: the fixture's own for the set
 };
 
 }  // namespace
@@ -36,6 +37,7 @@ TEST_P(GestureCodes, SendTheirControlCodesInOrder) {
     SceneFighting* s = start(2);
     skipLeadIn();
     s->player->ctrlSet = c.ctrlSet;
+    if (c.tapChainMax > 0) s->player->tapChainMax[c.ctrlSet] = c.tapChainMax;
     std::vector<int> sent;
     for (const Gesture& g : c.gestures) {
         down(at::open);
@@ -68,6 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {7, 9, 11, 13}},
         GestureCase{"four taps with a chain of three", 0, {tap, tap, tap, tap}, {1, 2, 3, 1}},
         GestureCase{"four taps with a chain of two", 1, {tap, tap, tap, tap}, {1, 2, 1, 2}},
+        GestureCase{"taps with a chain of one", 0, {tap, tap, tap}, {1, 1, 1}, 1},
         GestureCase{"right flicks with a chain of two", 0, {right, right, right, right}, {5, 6, 5, 6}},
         GestureCase{"right flicks with a chain of one", 1, {right, right}, {5, 5}},
         GestureCase{"a tap between right flicks restarts the flick chain", 0, {right, tap, right}, {5, 1, 5}},
