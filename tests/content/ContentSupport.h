@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "Fighter.h"
@@ -49,6 +50,11 @@ inline const CharacterCase kCharacters[] = {
     {7, "KickBoxing02", "kickboxing02"}, {8, "Muaythai01", "muaythai01"}, {9, "Muaythai02", "muaythai02"},
     {10, "Bajiquan", "hakkyokuken"},     {11, "Capoeira", "capoeira"},    {12, "Taekwondo", "taeqwondo"},
 };
+
+// So that a failing case names its character instead of printing bytes.
+inline void PrintTo(const CharacterCase& c, std::ostream* os) {
+    *os << c.number << " " << c.name;
+}
 
 inline std::string caseName(const ::testing::TestParamInfo<CharacterCase>& info) {
     return info.param.key;
