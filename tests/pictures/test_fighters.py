@@ -182,6 +182,17 @@ class Layouts(unittest.TestCase):
                     load_layout(path, lib)
                 self.assertIn(word, str(err.exception))
 
+    def test_layout_style_and_costume_are_honoured(self):
+        lib = check_library(SRC, "karate")
+        with tempfile.TemporaryDirectory() as tmp:
+            base = {"sheets": [{"file": "fighters/karate02_0.png", "cells": ["stance_a"]}]}
+            write_json(os.path.join(tmp, "karate02.json"), dict(base, style="karate", costume="karate01"))
+            self.assertEqual(generate.sheets_of(tmp, "karate02", "karate", lib)[1], "karate01")
+            write_json(os.path.join(tmp, "karate02.json"), dict(base, style="boxing"))
+            with self.assertRaises(SourceError) as err:
+                generate.sheets_of(tmp, "karate02", "karate", lib)
+            self.assertIn("boxing", str(err.exception))
+
     def test_cells_land_in_the_frame_grid(self):
         lib = check_library(SRC, "karate")
         costume = load_costume(SRC, "karate01")
@@ -196,7 +207,8 @@ class Layouts(unittest.TestCase):
 
     def test_missing_layout_gives_the_two_starting_sheets(self):
         lib = check_library(SRC, "boxing")
-        sheets = generate.sheets_of(SRC, "/nonexistent", "boxer01", lib)
+        sheets, costume = generate.sheets_of("/nonexistent", "boxer01", "boxing", lib)
+        self.assertEqual(costume, "boxer01")
         self.assertEqual([f for f, _ in sheets], ["fighters/boxer01_0.png", "fighters/boxer01_1.png"])
         self.assertEqual(sheets[0][1][0], list(lib)[0])
         self.assertTrue(all(len(cells) == 24 for _, cells in sheets))

@@ -85,8 +85,8 @@ def style_gallery(src, style, library, keys, out):
 
 
 def character_sheets(src, layouts, key, style, library, out):
-    costume = load_costume(src, key)
-    sheets = generate.sheets_of(src, layouts, key, library)
+    sheets, costume_key = generate.sheets_of(layouts, key, style, library)
+    costume = load_costume(src, costume_key)
     cells = [(file, k, name) for file, names in sheets for k, name in enumerate(names) if name is not None]
     cols, scale = 8, 0.6
     cw = int(CELL * scale)

@@ -28,13 +28,20 @@ def write_png(surface, out, rel):
     os.replace(tmp, path)
 
 
-def sheets_of(src, layouts, key, library):
+def sheets_of(layouts, key, style, library):
+    """The sheets of a character as (file, cells) and the costume they are drawn in (the layout's
+    "costume", by default the character's own)."""
     path = os.path.join(layouts, key + ".json")
     if not os.path.exists(path):
         print(f"fighters: no layout {path}; writing the default sheets 0 and 1 of {key}", file=sys.stderr)
-        return default_layout(key, library)
-    _, sheets = load_layout(path, library)
-    return [s for s in sheets if s is not None]
+        return default_layout(key, library), key
+    data, sheets = load_layout(path, library)
+    if data.get("style", style) != style:
+        raise SourceError(f"{path}: style \"{data['style']}\" but {key} fights in style \"{style}\"")
+    costume = data.get("costume", key)
+    if not isinstance(costume, str):
+        raise SourceError(f"{path}: \"costume\" must be a costume name")
+    return [s for s in sheets if s is not None], costume
 
 
 def generate(src, out, layouts):
@@ -49,13 +56,16 @@ def generate(src, out, layouts):
     jobs = []
     written = {}
     for key, style in CHARACTERS:
-        for file, cells in sheets_of(src, layouts, key, libraries[style]):
+        sheets, costume_key = sheets_of(layouts, key, style, libraries[style])
+        if costume_key not in costumes:
+            costumes[costume_key] = load_costume(src, costume_key)
+        for file, cells in sheets:
             if file in written:
                 raise SourceError(f"{layouts}: sheet file \"{file}\" is listed by both {written[file]} and {key}")
             written[file] = key
-            jobs.append((file, cells, key, style))
-    for file, cells, key, style in jobs:
-        write_png(render_sheet(cells, libraries[style], costumes[key]), out, file)
+            jobs.append((file, cells, costume_key, style))
+    for file, cells, costume_key, style in jobs:
+        write_png(render_sheet(cells, libraries[style], costumes[costume_key]), out, file)
     for key, style in CHARACTERS:
         write_png(pictures.portrait(libraries[style], costumes[key]), out, f"start/select_{key}.png")
     for number, scene in enumerate(pictures.START_SCENES, start=1):
