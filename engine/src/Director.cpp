@@ -95,6 +95,9 @@ struct Director::Impl {
         dispatcher.cancelAllTouches();
         running = std::move(next);
         if (running && !running->isRunning()) running->onEnter();
+        // The old scene is gone now (unless someone keeps it): so are the pictures only it used.
+        old.reset();
+        textures.removeUnused();
     }
 };
 

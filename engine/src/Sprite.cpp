@@ -63,6 +63,10 @@ void TextureCache::removeAll() {
     textures_.clear();
 }
 
+void TextureCache::removeUnused() {
+    std::erase_if(textures_, [](const auto& entry) { return entry.second.use_count() == 1; });
+}
+
 Sprite::Sprite() {
     setAnchorDefault({0.5f, 0.5f});
 }

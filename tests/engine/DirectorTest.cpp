@@ -3,6 +3,7 @@
 #include "Probe.h"
 #include "eng/Clock.h"
 #include "eng/Input.h"
+#include "eng/Sprite.h"
 
 namespace enginetest {
 namespace {
@@ -73,6 +74,24 @@ TEST_F(DirectorTest, TheLastOfSeveralRequestsWinsAndAFadeCanBeCutShort) {
     ticks(1);
     EXPECT_FALSE(director().isInTransition());
     EXPECT_EQ(journal, (Journal{"enter a", "exit a", "enter d"}));
+}
+
+TEST_F(DirectorTest, ASceneChangeReleasesThePicturesOnlyTheOldSceneUsed) {
+    auto& cache = director().getTextureCache();
+    auto first = eng::Scene::create();
+    first->addChild(eng::Sprite::create("missing/first-only.png"));
+    first->addChild(eng::Sprite::create("missing/shared.png"));
+    director().runWithScene(first);
+    auto kept = cache.addImage("missing/kept-by-the-game.png");
+    first.reset();
+    auto second = eng::Scene::create();
+    second->addChild(eng::Sprite::create("missing/shared.png"));
+    director().replaceScene(second);
+    EXPECT_NE(cache.get("missing/first-only.png"), nullptr);  // still running until the tick
+    director().tick();
+    EXPECT_EQ(cache.get("missing/first-only.png"), nullptr);
+    EXPECT_NE(cache.get("missing/shared.png"), nullptr);
+    EXPECT_EQ(cache.get("missing/kept-by-the-game.png"), kept);
 }
 
 struct PaceCase {

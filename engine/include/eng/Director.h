@@ -42,8 +42,9 @@ class Director {
 
     // Scenes. runWithScene starts the first one. replaceScene swaps at the start of the next tick (so
     // a handler that calls it finishes first): the old scene leaves (onExit, cleanup of its tree),
-    // then the new one enters. replaceSceneWithFade does the same through a fade of `seconds` via
-    // black: the old scene stops receiving input at once, the new one receives it when it enters.
+    // then the new one enters, and the texture cache drops the pictures nothing uses any more.
+    // replaceSceneWithFade does the same through a fade of `seconds` via black (the swap half way):
+    // the old scene stops receiving input at once, the new one receives it when it enters.
     void runWithScene(std::shared_ptr<Scene> scene);
     void replaceScene(std::shared_ptr<Scene> scene);
     void replaceSceneWithFade(float seconds, std::shared_ptr<Scene> scene);

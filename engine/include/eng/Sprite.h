@@ -36,6 +36,10 @@ class TextureCache {
     // The cached texture or nullptr.
     std::shared_ptr<Texture> get(const std::string& assetName) const;
     void removeAll();
+    // Drops the textures that nothing but the cache holds. The director calls it after each scene
+    // change, so pictures of scenes that are gone do not pile up over a long session.
+    void removeUnused();
+    std::size_t size() const { return textures_.size(); }
 
   private:
     std::map<std::string, std::shared_ptr<Texture>> textures_;
