@@ -152,6 +152,34 @@ class Anatomy(unittest.TestCase):
         self.assertLess(bend((0, 0), (-5, 10), (0, 20)), 0)
 
 
+class Costumes(unittest.TestCase):
+    def test_costume_typos_fail_with_file_and_field_named(self):
+        cases = [
+            ("unknown hair", {"hair": "dreads"}, "dreads"),
+            ("bad colour", {"gloves": "red"}, "gloves"),
+            ("bad garment colour", {"bottom": {"type": "trunks", "color": "#12345"}}, "bottom.color"),
+            ("unknown garment", {"top": {"type": "kimono"}}, "top"),
+            ("unknown style", {"style": "sumo"}, "sumo"),
+        ]
+        for label, change, word in cases:
+            with self.subTest(label), tempfile.TemporaryDirectory() as tmp:
+                src = fresh_src(tmp)
+                path = os.path.join(src, "costumes", "boxer01.json")
+                with open(path, encoding="utf-8") as f:
+                    data = json.load(f)
+                data.update(change)
+                write_json(path, data)
+                with self.assertRaises(SourceError) as err:
+                    load_costume(src, "boxer01")
+                self.assertIn("boxer01.json", str(err.exception))
+                self.assertIn(word, str(err.exception))
+
+    def test_shipped_costumes_are_valid_and_match_their_fighters(self):
+        for key, style in CHARACTERS:
+            with self.subTest(key=key):
+                self.assertEqual(load_costume(SRC, key)["style"], style)
+
+
 class Layouts(unittest.TestCase):
     def test_unknown_pose_names_layout_sheet_cell_and_pose(self):
         with tempfile.TemporaryDirectory() as tmp:

@@ -130,12 +130,40 @@ def check_library(src, style):
     return lib
 
 
+HAIR_STYLES = {"short", "crop", "spiky", "long", "afro", "topknot", "mohawk", "bald"}
+TOP_TYPES = {"none", "gi", "dobok", "jacket"}
+BOTTOM_TYPES = {"trunks", "shorts", "long_trunks", "trousers", "gi", "dobok"}
+COLOR_FIELDS = ["skin", "hair_color", "beard", "belt", "cord", "gloves", "glove_trim", "wraps", "shoes", "headband",
+                "armbands", "ankle_wraps"]
+
+
+def _is_color(value):
+    return (isinstance(value, str) and len(value) == 7 and value[0] == "#"
+            and all(c in "0123456789abcdefABCDEF" for c in value[1:]))
+
+
 def load_costume(src, key):
+    """A costume, checked so that a typo stops the generator with the file and field named."""
     path = os.path.join(src, "costumes", key + ".json")
     data = _read_json(path)
     for field in ("skin", "style"):
         if field not in data:
             raise SourceError(f"{path}: missing \"{field}\"")
+    if data["style"] not in STYLES:
+        raise SourceError(f"{path}: unknown style \"{data['style']}\"; styles: {', '.join(STYLES)}")
+    colors = [(f, data[f]) for f in COLOR_FIELDS if f in data]
+    for part, types in (("top", TOP_TYPES), ("bottom", BOTTOM_TYPES)):
+        garment = data.get(part)
+        if garment is None:
+            continue
+        if not isinstance(garment, dict) or garment.get("type") not in types:
+            raise SourceError(f"{path}: \"{part}\" needs a \"type\", one of {', '.join(sorted(types))}")
+        colors += [(f"{part}.{f}", garment[f]) for f in ("color", "trim") if f in garment]
+    for field, value in colors:
+        if not _is_color(value):
+            raise SourceError(f"{path}: \"{field}\" must be a colour like \"#c81818\", not {json.dumps(value)}")
+    if data.get("hair", "short") not in HAIR_STYLES:
+        raise SourceError(f"{path}: unknown hair \"{data['hair']}\"; one of {', '.join(sorted(HAIR_STYLES))}")
     return data
 
 
