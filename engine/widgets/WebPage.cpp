@@ -38,6 +38,19 @@ bool breaksAnywhere(char32_t cp) {
            (cp >= 0x20000 && cp <= 0x2FFFF);
 }
 
+// Japanese line-breaking rules: no line starts with these...
+bool noBreakBefore(char32_t cp) {
+    static const std::u32string chars =
+        U"、。，．・：；？！ー）］｝〕〉》」』】〙〗〟’”ゝゞ々ぁぃぅぇぉっゃゅょゎァィゥェォッャュョヮヵヶ";
+    return chars.find(cp) != std::u32string::npos;
+}
+
+// ...and none ends with these.
+bool noBreakAfter(char32_t cp) {
+    static const std::u32string chars = U"（［｛〔〈《「『【〘〖〝‘“";
+    return chars.find(cp) != std::u32string::npos;
+}
+
 char32_t decodeAt(const std::string& s, std::size_t& i) {
     const auto c = static_cast<unsigned char>(s[i]);
     const int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 0;
@@ -138,26 +151,33 @@ struct Page::Impl final : public litehtml::document_container {
 
     void split_text(const char* text, const std::function<void(const litehtml::tchar_t*)>& on_word,
                     const std::function<void(const litehtml::tchar_t*)>& on_space) override {
-        // Words end at white space, and after every CJK character, which may break anywhere.
+        // Words end at white space, and around CJK characters, between which a line may break
+        // anywhere, except before closing punctuation and small kana and after opening brackets.
         const std::string s = text != nullptr ? text : "";
         std::string word;
+        const auto flush = [&] {
+            if (!word.empty()) on_word(word.c_str());
+            word.clear();
+        };
+        bool previousCjk = false, holdNext = false;
         std::size_t i = 0;
         while (i < s.size()) {
             const std::size_t begin = i;
             const char32_t cp = decodeAt(s, i);
             if (cp == ' ' || cp == '\t' || cp == '\n' || cp == '\r' || cp == '\f') {
-                if (!word.empty()) on_word(word.c_str());
-                word.clear();
+                flush();
                 on_space(s.substr(begin, i - begin).c_str());
-            } else if (breaksAnywhere(cp)) {
-                word.append(s, begin, i - begin);
-                on_word(word.c_str());
-                word.clear();
-            } else {
-                word.append(s, begin, i - begin);
+                previousCjk = holdNext = false;
+                continue;
             }
+            const bool cjk = breaksAnywhere(cp);
+            const bool mayBreakHere = cjk ? !noBreakBefore(cp) : previousCjk;
+            if (mayBreakHere && !holdNext) flush();
+            word.append(s, begin, i - begin);
+            previousCjk = cjk;
+            holdNext = cjk && noBreakAfter(cp);
         }
-        if (!word.empty()) on_word(word.c_str());
+        flush();
     }
 
     void transform_text(litehtml::tstring& text, litehtml::text_transform tt) override {

@@ -92,6 +92,45 @@ TEST_F(WebPageTest, JapaneseTextIsDrawnWithRealGlyphsAndWrapsWithoutSpaces) {
     EXPECT_GE(page.height(), 16 * 4);       // sixty 16-pixel characters need five lines at 200 pixels
 }
 
+// The rightmost column with ink in rows [top, bottom), or -1.
+int rightmostInk(const Image& img, int top, int bottom) {
+    int right = -1;
+    for (int y = top; y < bottom && y < img.height; ++y) {
+        for (int x = 0; x < img.width; ++x) {
+            if (img.at(x, y).r < 128) right = std::max(right, x);
+        }
+    }
+    return right;
+}
+
+TEST_F(WebPageTest, JapaneseLinesNeitherStartWithClosingMarksNorEndWithOpeningOnes) {
+    // Three 20-pixel characters fit a line of 60.
+    struct Case {
+        const char* text;
+        int line;                // 0 or 1: the line to look at
+        int minRight, maxRight;  // where its ink must end
+    };
+    const Case cases[] = {
+        {"あああ。", 1, 25, 40},  // "あ。" on the second line, not "。" alone
+        {"あああっ", 1, 25, 40},  // the small "っ" goes down with its predecessor
+        {"ああ「あ", 0, 0, 39},   // "「" moves to the second line with what it opens
+    };
+    for (const auto& c : cases) {
+        Page page;
+        page.load(std::string("<body style='margin:0'><p style='margin:0;font-size:20px;line-height:20px'>") +
+                      c.text + "</p></body>",
+                  "tutorial/p.html", 1.0f);
+        EXPECT_EQ(page.layout(60, 100), 60) << c.text;
+        const int lineHeight = page.height() / 2;  // two lines
+        EXPECT_GE(lineHeight, 20) << c.text;
+        EXPECT_LT(lineHeight, 30) << c.text;
+        const Image img = page.render(4096);
+        const int right = rightmostInk(img, c.line * lineHeight, (c.line + 1) * lineHeight);
+        EXPECT_GE(right, c.minRight) << c.text;
+        EXPECT_LE(right, c.maxRight) << c.text;
+    }
+}
+
 TEST_F(WebPageTest, LatinAndJapaneseMixInOneLine) {
     const Color4B white{255, 255, 255, 255};
     const Image mixed = paint("<p>Guard ガード</p>");
