@@ -299,6 +299,15 @@ TEST_F(SilentAudioTest, MixerEnginePlaysStopsPausesAndReportsMissingFiles) {
     EXPECT_FALSE(mixer->isBackgroundMusicPlaying());
     mixer->playBackgroundMusic("music/none.mp3", false);
     EXPECT_FALSE(mixer->isBackgroundMusicPlaying());
+
+    // The game's own MP3 files decode.
+    eng::files().addSearchPath(ZARVOK_TEST_RESOURCES);
+    if (!eng::files().exists("music/zarvok_music01.mp3"))
+        GTEST_SKIP() << "the game's sounds are not generated";
+    mixer->playBackgroundMusic("music/zarvok_music01.mp3", false);
+    EXPECT_TRUE(mixer->isBackgroundMusicPlaying());
+    EXPECT_NE(mixer->playEffect("sound/Guard.mp3"), 0u);
+    EXPECT_EQ(logs.countContaining("zarvok_music01"), 0u);
 }
 
 }  // namespace
