@@ -41,6 +41,14 @@ def extent(pose, costume):
     return cols[0], rows[0], cols[-1], rows[-1]
 
 
+def limb_reach(pose, limb):
+    """Distance from the limb's root (shoulder or hip) to its far end (wrist or ankle)."""
+    sk = Skeleton(pose, {}, (128, 128))
+    side, kind = limb.split("_")
+    root, _, end = (sk.arm[side][:3] if kind == "arm" else sk.leg[side])
+    return math.hypot(end[0] - root[0], end[1] - root[1])
+
+
 def fresh_src(tmp):
     """A copy of the real sources without layouts, to break one file at a time."""
     dst = os.path.join(tmp, "fighters")
@@ -285,6 +293,29 @@ class FigurePlacement(unittest.TestCase):
                 with self.subTest(style=style, pose=name):
                     bottom = extent(pose, costumes[style])[3]
                     self.assertTrue(8 <= 255 - bottom <= 12, f"lowest part {255 - bottom} px above the bottom")
+
+    def test_every_attack_stretches_the_limb_its_wind_up_holds_back(self):
+        # The uppercut is left out: it rises on a bent arm rather than stretching it.
+        pairs = [("jab_wind", "jab"), ("straight_wind", "straight"),
+                 ("body_blow_wind", "body_blow"), ("front_kick_chamber", "front_kick"),
+                 ("side_kick_chamber", "side_kick"), ("round_chamber", "round_mid"), ("round_chamber", "round_high"),
+                 ("sweep_wind", "sweep"), ("stomp_punch_wind", "stomp_punch"), ("jump_chamber", "jump_kick")]
+        for style in STYLES:
+            lib = check_library(SRC, style)
+            for wind, attack in pairs:
+                if wind not in lib:
+                    continue
+                with self.subTest(style=style, attack=attack):
+                    limb = lib[attack]["trail"]
+                    self.assertGreater(limb_reach(lib[attack], limb), limb_reach(lib[wind], limb) + 10)
+
+    def test_set_a_and_set_b_stances_differ(self):
+        for key, style in CHARACTERS:
+            lib = check_library(SRC, style)
+            with self.subTest(key=key):
+                # Set B must read differently at a glance: another silhouette, not only swapped limbs.
+                a, b = (alpha(render_cell(lib[p], load_costume(SRC, key))) > SOLID for p in ("stance_a", "stance_b"))
+                self.assertGreater((a ^ b).sum(), 0.2 * (a | b).sum())
 
     def test_down_poses_lie_low(self):
         for key, style in CHARACTERS[::3]:
