@@ -4,9 +4,11 @@
 #include "eng/Director.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "eng/Actions.h"
 #include "eng/Clock.h"
+#include "eng/Label.h"
 #include "eng/Log.h"
 #include "eng/Renderer.h"
 
@@ -49,6 +51,11 @@ struct Director::Impl {
     float offsetX = 0.0f, offsetY = 0.0f;
     double animationInterval = 1.0 / 60.0;
     bool displayStats = false;
+    // Frames per second measured by mainLoop, shown in the lower left while the stats are on.
+    std::shared_ptr<Label> statsLabel;
+    double statsSeconds = 0.0;
+    int statsFrames = 0;
+    double framesPerSecond = 60.0;
 
     std::shared_ptr<Scene> running;
     std::shared_ptr<Scene> pending;
@@ -144,6 +151,10 @@ void Director::setAnimationInterval(double seconds) {
 double Director::getAnimationInterval() const {
     return impl_->animationInterval;
 }
+bool Director::isDisplayStats() const {
+    return impl_->displayStats;
+}
+
 void Director::setDisplayStats(bool on) {
     impl_->displayStats = on;
 }
@@ -252,6 +263,13 @@ void Director::tick() {
 void Director::mainLoop(double elapsedSeconds) {
     Impl& d = *impl_;
     if (!d.animating) return;
+    d.statsSeconds += std::max(0.0, elapsedSeconds);
+    ++d.statsFrames;
+    if (d.statsSeconds >= 0.5) {
+        d.framesPerSecond = d.statsFrames / d.statsSeconds;
+        d.statsSeconds = 0.0;
+        d.statsFrames = 0;
+    }
     d.accumulator += std::clamp(elapsedSeconds, 0.0, kMaxFrameSeconds);
     while (d.accumulator + kTickTolerance >= kTickSeconds) {
         d.accumulator -= kTickSeconds;
@@ -275,7 +293,23 @@ void Director::drawScene() {
         const auto alpha = static_cast<std::uint8_t>(std::clamp(darkness, 0.0, 1.0) * 255.0 + 0.5);
         r.drawQuad(nullptr, Rect(), Affine::identity(), d.designSize, {0, 0, 0, alpha}, kBlendAlpha, false);
     }
+    if (d.displayStats) drawStats(r);
     r.endFrame();
+}
+
+void Director::drawStats(Renderer& r) {
+    Impl& d = *impl_;
+    char text[64];
+    std::snprintf(text, sizeof text, "%.1f fps  tick %llu", d.framesPerSecond,
+                  static_cast<unsigned long long>(d.ticks));
+    if (!d.statsLabel) {
+        d.statsLabel = Label::createWithSystemFont(text, "Arial", 14);
+        d.statsLabel->setAnchorPoint({0, 0});
+        d.statsLabel->setPosition(4, 2);
+        d.statsLabel->enableShadow({0, 0, 0, 255}, {1, -1}, 0);
+    }
+    d.statsLabel->setString(text);
+    d.statsLabel->visit(r, Affine::identity(), 255);
 }
 
 std::uint64_t Director::getTotalTicks() const {
@@ -389,6 +423,8 @@ void Director::reset() {
     for (const auto& e : d.updates) e->removed = true;
     d.updates.clear();
     d.textures.removeAll();
+    d.statsLabel.reset();
+    d.displayStats = false;
     d.accumulator = 0.0;
     d.ticks = 0;
     d.animating = true;

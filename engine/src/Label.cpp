@@ -119,7 +119,7 @@ void Label::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t dis
     // stays sharp; the quad keeps the laid-out size in design units.
     const float outputScale = Director::getInstance().getOutputScale();
     const float scale = outputScale > 1.01f ? outputScale : 1.0f;
-    if (cacheDirty_ || cacheOwner_ != &renderer || scale != cacheScale_) {
+    if (cacheDirty_ || cacheOwner_ != renderer.id() || scale != cacheScale_) {
         const Image text =
             textRasterizer().rasterize(TextStyle{font_, systemFont_, size_ * scale, align_}, text_);
         cache_ = text.width > 0 && text.height > 0 ? renderer.createTexture(text) : nullptr;
@@ -131,7 +131,7 @@ void Label::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t dis
             shadowCache_ = renderer.createTexture(blurredShadow(text, padPixels, blurPixels));
             shadowPad_ = static_cast<float>(padPixels) * size.width / static_cast<float>(text.width);
         }
-        cacheOwner_ = &renderer;
+        cacheOwner_ = renderer.id();
         cacheScale_ = scale;
         cacheDirty_ = false;
     }

@@ -6,6 +6,7 @@
 
 namespace eng {
 namespace {
+std::uint64_t gNextRendererId = 1;
 std::unique_ptr<Renderer>& rendererSlot() {
     static std::unique_ptr<Renderer> r;
     return r;
@@ -15,6 +16,8 @@ std::unique_ptr<TextRasterizer>& rasterizerSlot() {
     return t;
 }
 }  // namespace
+
+Renderer::Renderer() : id_(gNextRendererId++) {}
 
 Renderer& renderer() {
     auto& slot = rendererSlot();

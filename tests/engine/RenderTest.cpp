@@ -206,6 +206,46 @@ TEST_F(RenderTest, MultiLineLabelsAreAsTallAsTheirLinesAndAsWideAsTheWidest) {
     EXPECT_GT(one->getContentSize().width, two->getContentSize().width * 1.8f);
 }
 
+TEST_F(RenderTest, ALabelKeptAcrossHostsIsDrawnAgainByTheNewRenderer) {
+    scene.reset();
+    auto label = eng::Label::createWithSystemFont("Go", "Arial", 40);
+    label->setTextColor({255, 185, 0, 255});
+    label->setPosition(400, 240);
+    auto amberPixels = [](eng::HeadlessHost& h) {
+        eng::Image shot;
+        EXPECT_TRUE(h.screenshot(shot));
+        int n = 0;
+        for (std::size_t i = 0; i < shot.rgba.size(); i += 4) {
+            n += shot.rgba[i] > 200 && shot.rgba[i + 1] > 120 && shot.rgba[i + 2] < 60 ? 1 : 0;
+        }
+        return n;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        eng::HeadlessHost h;
+        auto s = eng::Scene::create();
+        s->addChild(label);
+        eng::Director::getInstance().runWithScene(s);
+        h.step();
+        EXPECT_GT(amberPixels(h), 50);
+    }
+}
+
+TEST_F(RenderTest, StatisticsAppearInTheLowerLeftOnlyWhenAskedFor) {
+    auto countBright = [](const eng::Image& shot) {
+        int bright = 0;
+        for (int y = 440; y < 480; ++y) {
+            for (int x = 0; x < 200; ++x) bright += shot.at(x, y).r > 200 ? 1 : 0;
+        }
+        return bright;
+    };
+    EXPECT_EQ(countBright(frame()), 0);
+    eng::Director::getInstance().setDisplayStats(true);
+    EXPECT_GT(countBright(frame()), 20);
+    eng::Director::getInstance().setDisplayStats(false);
+    EXPECT_EQ(countBright(frame()), 0);
+}
+
 TEST_F(RenderTest, AMissingPictureShowsAPlaceholderOnce) {
     std::vector<std::string> lines;
     auto previous = eng::setLogSink([&](eng::LogLevel, const std::string& line) { lines.push_back(line); });

@@ -38,7 +38,9 @@ class Director {
 
     void setAnimationInterval(double seconds);  // the logic tick stays 1/60 s; this is the draw pace
     double getAnimationInterval() const;
+    // Shows frames per second and the tick count in the lower left corner.
     void setDisplayStats(bool on);
+    bool isDisplayStats() const;
 
     // Scenes. runWithScene starts the first one. replaceScene swaps at the start of the next tick (so
     // a handler that calls it finishes first): the old scene leaves (onExit, cleanup of its tree),
@@ -88,6 +90,7 @@ class Director {
 
   private:
     Director();
+    void drawStats(Renderer& r);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

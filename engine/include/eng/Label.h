@@ -54,9 +54,9 @@ class Label : public Node {
     int shadowBlur_ = 0;
     std::shared_ptr<Texture> cache_;  // the rendered text, rebuilt when text or style change
     std::shared_ptr<Texture> shadowCache_;
-    float shadowPad_ = 0;                   // design units the blurred shadow extends past the text
-    float cacheScale_ = 1;                  // output pixels per design unit the text was drawn for
-    const Renderer* cacheOwner_ = nullptr;  // textures belong to the renderer that made them
+    float shadowPad_ = 0;           // design units the blurred shadow extends past the text
+    float cacheScale_ = 1;          // output pixels per design unit the text was drawn for
+    std::uint64_t cacheOwner_ = 0;  // id of the renderer whose textures these are
     bool cacheDirty_ = true;
 };
 

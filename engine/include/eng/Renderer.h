@@ -39,7 +39,10 @@ struct Vertex {
 
 class Renderer {
   public:
+    Renderer();
     virtual ~Renderer() = default;
+    // Unique for the process: tells renderers apart even when one is made where another was freed.
+    std::uint64_t id() const { return id_; }
 
     // Textures. nullptr when the file cannot be read or decoded.
     virtual std::shared_ptr<Texture> loadTexture(const std::string& fullPath) = 0;
@@ -62,6 +65,9 @@ class Renderer {
 
     // The last finished frame as RGBA, at output size.
     virtual bool readPixels(Image& out) = 0;
+
+  private:
+    std::uint64_t id_;
 };
 
 // Text rasterising (SDL2_ttf), used by labels and widgets. Sizes in design units equal pixels at
