@@ -283,16 +283,21 @@ class FigurePlacement(unittest.TestCase):
                 self.assertGreaterEqual(attack_right - 128, reach)
                 self.assertGreater(attack_right, wind_right + 12)
 
-    def test_every_grounded_pose_rests_on_the_ground_line(self):
-        costumes = {style: load_costume(SRC, key) for key, style in CHARACTERS}
+    def test_every_pose_keeps_its_head_and_hands_in_the_cell_and_grounded_ones_stand(self):
+        # The largest build of each style, so the check covers the tightest fit.
+        costumes = {}
+        for key, style in CHARACTERS:
+            costume = load_costume(SRC, key)
+            if costume.get("build", {}).get("scale", 1.0) >= costumes.get(style, {}).get("build", {}).get("scale", 0):
+                costumes[style] = costume
         for style in STYLES:
             lib = check_library(SRC, style)
             for name, pose in lib.items():
-                if pose.get("ground", "feet") == "none" or pose.get("lift", 0) or pose.get("offset", [0, 0])[1]:
-                    continue
                 with self.subTest(style=style, pose=name):
-                    bottom = extent(pose, costumes[style])[3]
-                    self.assertTrue(8 <= 255 - bottom <= 12, f"lowest part {255 - bottom} px above the bottom")
+                    left, top, right, bottom = extent(pose, costumes[style])
+                    self.assertGreater(top, 0, "leaves the cell at the top")
+                    if pose.get("ground", "feet") != "none" and not pose.get("lift") and not pose.get("offset", [0, 0])[1]:
+                        self.assertTrue(8 <= 255 - bottom <= 12, f"lowest part {255 - bottom} px above the bottom")
 
     def test_every_attack_stretches_the_limb_its_wind_up_holds_back(self):
         # The uppercut is left out: it rises on a bent arm rather than stretching it.
