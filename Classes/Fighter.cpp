@@ -419,7 +419,7 @@ void Fighter::movePosition(Fighter* opponent) {
 
     // Heavier fighters shed knock-back faster. Below weight 8 the decay would turn negative and
     // push the fighter back for ever without a hit, so it is held at 0 there.
-    const int decay = std::max((weight - 8) / 2, 0);
+    const int decay = saturate(std::max((Wide{weight} - 8) / 2, Wide{0}));
     knockBack = knockBack - static_cast<float>(decay) > 0.0f ? knockBack - static_cast<float>(decay) : 0.0f;
 }
 
@@ -487,8 +487,8 @@ int Fighter::doAttack(Fighter* defender) {
         return 200 + damageType;
     }
     playEffect(attack->hitsound);
-    const int impact = attack->impact > 0 ? attack->impact : 0;
-    return (counter ? 100 : 0) + impact * 10 + damageType;
+    const Wide impact = attack->impact > 0 ? attack->impact : 0;
+    return saturate((counter ? 100 : 0) + impact * 10 + damageType);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -304,6 +304,26 @@ TEST_F(Combat, ExtremeDataSaturatesInsteadOfOverflowing) {
     EXPECT_EQ(attacker->hp, INT_MAX);
 }
 
+TEST_F(Combat, ExtremeWeightsAndImpactsNeitherOverflowNorPushForEver) {
+    // A weight far below 8 keeps its knock-back like any light fighter instead of wrapping round
+    // into a huge decay; a huge impact gives the largest result instead of a wrapped one.
+    attacker->weight = INT_MIN;
+    attacker->knockBack = 12;
+    attacker->posX = 300;
+    attacker->movePosition(defender.get());
+    EXPECT_EQ(attacker->knockBack, 12.0f);
+    attacker->weight = INT_MAX;
+    attacker->movePosition(defender.get());
+    EXPECT_EQ(attacker->knockBack, 0.0f);
+
+    Motion heavy = makeAttack(1, 50, 120);
+    heavy.impact = INT_MAX;
+    armAttack(heavy);
+    attacker->posX = 300;
+    EXPECT_EQ(attacker->doAttack(defender.get()), INT_MAX);
+    EXPECT_EQ(defender->hp, 950);
+}
+
 TEST_F(Combat, InTheSameStepThePlayersAttackLandsFirstAndCancelsTheOpponents) {
     Motion jab = makeAttack(1, 50, 120);
     armAttack(jab);
