@@ -144,6 +144,15 @@ TEST_F(Combat, AmountsAreRoundedFromSinglePrecisionHalvesAwayFromZero) {
     EXPECT_EQ(defender->knockBack, 18.0f);
 }
 
+TEST_F(Combat, ACounterDamageIsMultipliedStepByStepInSinglePrecision) {
+    // 125 x 1.4f = 175.000003 -> 175.0f, x 0.7f = 122.5f -> 123. Multiplying 1.4f x 0.7f first,
+    // or working in double precision, gives 122.49999... -> 122.
+    defenderStandsIn(0, 0, 1, static_cast<float>(1.4));
+    armAttack(makeAttack(4, 125, 120));
+    EXPECT_EQ(attacker->doAttack(defender.get()), 104);
+    EXPECT_EQ(defender->hp, 1000 - 123);
+}
+
 TEST_F(Combat, AGuardedJabOfPower10Costs3HpNoCeilingAndReports201WithTheGuardSound) {
     defenderStandsIn(0, 2);
     Motion jab = makeAttack(1, 10, 120);
@@ -402,7 +411,7 @@ TEST_F(Movement, KnockBackDecaysFasterForHeavierFighters) {
         float before, after;
     };
     const Case cases[] = {
-        {40, 30, 14}, {40, 10, 0}, {20, 12, 6}, {10, 3, 2},
+        {40, 30, 14}, {40, 10, 0}, {20, 12, 6}, {21, 12, 6}, {10, 3, 2},  // 13 / 2 is 6
         {9, 12, 12},  {8, 12, 12}, {6, 12, 12},  // lighter than 8: held, never pushed further
         {6, 0, 0},
     };
