@@ -147,11 +147,11 @@ bool isPlainInteger(const std::string& text) {
     return text.find_first_not_of(" \t\r\n", i) == std::string::npos;
 }
 
-// Whether the text is one decimal number and nothing else.
+// Whether the text is one finite decimal number and nothing else ("inf" and "nan" read as 0).
 bool isPlainDecimal(const std::string& text) {
     char* end = nullptr;
-    std::strtod(text.c_str(), &end);
-    if (end == text.c_str()) return false;
+    const double value = std::strtod(text.c_str(), &end);
+    if (end == text.c_str() || !std::isfinite(value)) return false;
     return std::string(end).find_first_not_of(" \t\r\n") == std::string::npos;
 }
 
@@ -424,7 +424,13 @@ MotionData readMotion(ElementReader& reader, const XMLElement* motionElement) {
         }
     }
     reader.readInt(motionElement, "guardpoint", where, m.guardpoint);
-    reader.readInt(motionElement, "impact", where, m.impact);
+    int impactLine = 0;
+    reader.readInt(motionElement, "impact", where, m.impact, &impactLine);
+    if (impactLine > 0 && (m.impact < 0 || m.impact > 2)) {
+        reader.warn(impactLine, "impact",
+                    "\"impact\" " + std::to_string(m.impact) + " in " + where +
+                        " is not 0, 1 or 2: the knock-out banner has bands for impacts 1 and 2 only");
+    }
     reader.readInt(motionElement, "next", where, m.next, &d.nextLine);
     reader.readString(motionElement, "sound", where, m.sound, true);
     reader.readString(motionElement, "hitsound", where, m.hitsound, true);
