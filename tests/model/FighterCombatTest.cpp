@@ -170,6 +170,35 @@ TEST_F(Combat, AGuardedJabOfPower10Costs3HpNoCeilingAndReports201WithTheGuardSou
     EXPECT_EQ(std::count(audio_->effects.begin(), audio_->effects.end(), "sound/Hit01.mp3"), 0);
 }
 
+TEST_F(Combat, EveryEffectOfTheModelPlaysOnceWithoutLoopAtPlainPitchPanAndGain) {
+    // The motion's own sound, its hit sound, the guard sound and the computer's switch sound.
+    Motion jab = makeAttack(1, 10, 120);
+    jab.sound = "sound/Swing.mp3";
+    jab.hitsound = "sound/Hit01.mp3";
+    attacker->setMotion(kAttack, jab);
+    ASSERT_TRUE(attacker->changeMotion(kAttack, false));
+    attacker->curItem = 1;
+    EXPECT_EQ(attacker->doAttack(defender.get()), 1);
+    armAttack(jab);
+    defenderStandsIn(0, 2);
+    EXPECT_EQ(attacker->doAttack(defender.get()), 201);
+    defender->initialize(2);
+    defender->posX = 400;
+    defender->setAIToken(0, {{100}});
+    scriptDraws({0, 99});  // the one draw in 500 that switches the set; then an idling decision
+    EXPECT_TRUE(defender->runCpuTurn(attacker.get()).switchedSet);
+
+    const std::vector<std::string> expected = {"sound/Swing.mp3", "sound/Hit01.mp3", "sound/Swing.mp3",
+                                               "sound/Guard.mp3", "sound/switch.mp3"};
+    ASSERT_EQ(audio_->effects, expected);
+    for (const RecordingAudio::Played& p : audio_->played) {
+        EXPECT_FALSE(p.loop) << p.path;
+        EXPECT_EQ(p.pitch, 1.0f) << p.path;
+        EXPECT_EQ(p.pan, 0.0f) << p.path;
+        EXPECT_EQ(p.gain, 1.0f) << p.path;
+    }
+}
+
 TEST_F(Combat, AHitDuringTheDefendersWindUpIsACounterWithItsMultiplier) {
     struct Case {
         int defenderItem;

@@ -17,13 +17,20 @@
 
 namespace modeltest {
 
-// Remembers every effect played.
+// Remembers every effect played: its name in `effects`, and with its settings in `played`.
 class RecordingAudio : public eng::Audio {
   public:
+    struct Played {
+        std::string path;
+        bool loop;
+        float pitch, pan, gain;
+    };
     std::vector<std::string> effects;
+    std::vector<Played> played;
     void preloadEffect(const std::string&) override {}
-    unsigned playEffect(const std::string& path, bool, float, float, float) override {
+    unsigned playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) override {
         effects.push_back(path);
+        played.push_back({path, loop, pitch, pan, gain});
         return static_cast<unsigned>(effects.size());
     }
     void stopAllEffects() override {}
