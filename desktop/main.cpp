@@ -4,9 +4,11 @@
 #include <memory>
 
 #include "AppDelegate.h"
+#include "NativeBridge.h"
 #include "eng/Application.h"
 #include "eng/Director.h"
 #include "eng/Host.h"
+#include "eng/Log.h"
 
 namespace eng {
 std::shared_ptr<Scene> makeDemoScene();
@@ -42,6 +44,10 @@ int main(int argc, char** argv) {
         DemoApplication demo;
         return eng::runDesktop(argc, argv, demo, resources);
     }
+    // The desktop has no advertising host: a request is answered with one log line, so a run shows
+    // where a phone would have shown an interstitial.
+    platform::NativeBridge::setDesktopHook(
+        [] { eng::logInfo("interstitial advertisement requested; the desktop build shows none"); });
     AppDelegate app;
     return eng::runDesktop(argc, argv, app, resources);
 }

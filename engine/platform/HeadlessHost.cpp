@@ -78,6 +78,7 @@ void HeadlessHost::setUp(const HostConfig& config) {
     }
     if (!config.settingsPath.empty()) {
         previousSettings_ = setSettings(std::make_unique<Settings>(config.settingsPath));
+        settings().setWriteBehind(config.writeBehind);
         replacedSettings_ = true;
     }
     Director::getInstance().setFrameSize(static_cast<float>(config.width), static_cast<float>(config.height));

@@ -291,7 +291,10 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
         files().clearSearchPaths();
         for (const auto& dir : config.resourceDirs) files().addSearchPath(dir);
     }
-    if (!config.settingsPath.empty()) setSettings(std::make_unique<Settings>(config.settingsPath));
+    if (!config.settingsPath.empty()) {
+        setSettings(std::make_unique<Settings>(config.settingsPath));
+        settings().setWriteBehind(config.writeBehind);
+    }
     Director& director = Director::getInstance();
     const Size out = rendererPtr->outputSizePixels();
     director.setFrameSize(out.width, out.height);

@@ -202,7 +202,8 @@ int runDesktop(int argc, char** argv, Application& app, const std::vector<std::s
         }
     }
     config.settingsPath = cl.configDir.empty() ? defaultSettingsPath("zarvok")
-                                               : (fs::path(cl.configDir) / "settings.xml").string();
+                                               : (fs::path(cl.configDir) / "settings.txt").string();
+    config.writeBehind = true;
     if (cl.seed) config.clockStartSeconds = *cl.seed;
 
     InputScript script;

@@ -11,6 +11,7 @@
 #include "eng/Label.h"
 #include "eng/Log.h"
 #include "eng/Renderer.h"
+#include "eng/Settings.h"
 
 namespace eng {
 namespace {
@@ -255,6 +256,9 @@ void Director::tick() {
         if (!alive || !e->node->isRunning()) continue;
         e->node->update(kTickDt);
     }
+
+    // Settings changed by this tick's handlers and updates reach the disk once, here.
+    if (Settings* store = settingsIfOpen()) store->flushPending();
 
     ++d.ticks;
     clock().onTick();

@@ -132,7 +132,14 @@ Settings::Settings(std::string filePath) : filePath_(std::move(filePath)) {
     load();
 }
 
-Settings::~Settings() = default;
+Settings::~Settings() { flushPending(); }
+
+void Settings::setWriteBehind(bool on) {
+    writeBehind_ = on;
+    if (!on) flushPending();
+}
+
+bool Settings::flushPending() { return pending_ ? flush() : true; }
 
 void Settings::load() {
     std::error_code ec;
@@ -214,7 +221,11 @@ void Settings::set(const std::string& key, char type, std::string text) {
     Value& v = values_[key];
     v.type = type;
     v.text = std::move(text);
-    flush();
+    if (writeBehind_) {
+        pending_ = true;
+    } else {
+        flush();
+    }
 }
 
 void Settings::setBool(const std::string& key, bool value) {
@@ -230,7 +241,12 @@ void Settings::setString(const std::string& key, const std::string& value) {
 }
 
 void Settings::remove(const std::string& key) {
-    if (values_.erase(key) != 0) flush();
+    if (values_.erase(key) == 0) return;
+    if (writeBehind_) {
+        pending_ = true;
+    } else {
+        flush();
+    }
 }
 
 bool Settings::has(const std::string& key) const {
@@ -238,6 +254,9 @@ bool Settings::has(const std::string& key) const {
 }
 
 bool Settings::flush() {
+    // One attempt per change, as without write-behind: a failed write is logged once, not retried
+    // every tick; the next change tries again.
+    pending_ = false;
     std::ostringstream out;
     out << kHeaderV2 << '\n';
     for (const auto& [key, value] : values_) {
@@ -317,6 +336,8 @@ Settings& settings() {
     }
     return *s;
 }
+
+Settings* settingsIfOpen() { return settingsRef().get(); }
 
 std::unique_ptr<Settings> setSettings(std::unique_ptr<Settings> s) {
     std::unique_ptr<Settings> old = std::move(settingsRef());

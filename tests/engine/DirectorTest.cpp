@@ -3,7 +3,12 @@
 #include "Probe.h"
 #include "eng/Clock.h"
 #include "eng/Input.h"
+#include "eng/Settings.h"
 #include "eng/Sprite.h"
+
+#include <unistd.h>
+
+#include <filesystem>
 
 namespace enginetest {
 namespace {
@@ -188,6 +193,28 @@ TEST_F(DirectorTest, EndIsRecordedForTheHost) {
     EXPECT_FALSE(director().isEnding());
     director().end();
     EXPECT_TRUE(director().isEnding());
+}
+
+}  // namespace
+}  // namespace enginetest
+
+namespace enginetest {
+namespace {
+
+TEST_F(DirectorTest, TickWritesTheSettingsChangedByHandlersOnce) {
+    const auto dir = std::filesystem::temp_directory_path() / ("zarvok-director-settings-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    const std::string path = (dir / "settings.txt").string();
+    auto previous = eng::setSettings(std::make_unique<eng::Settings>(path));
+    eng::settings().setWriteBehind(true);
+    director().runWithScene(make<ProbeScene>("scene", &journal));
+    eng::settings().setInt("southpawFlag", 1);  // as a touch handler between two ticks would
+    EXPECT_FALSE(std::filesystem::exists(path));
+    director().tick();
+    EXPECT_FALSE(eng::settings().hasPendingWrites());
+    EXPECT_EQ(eng::Settings(path).getInt("southpawFlag"), 1);
+    eng::setSettings(std::move(previous));
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

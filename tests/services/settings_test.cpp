@@ -256,3 +256,45 @@ TEST(Settings, TheProcessStoreCanBeReplacedAndRestored) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsWriteBehind, ChangesReachTheDiskOnlyWhenPendingWritesAreFlushed) {
+    ScratchDir dir;
+    const std::string path = dir.file("settings.txt");
+    Settings s(path);
+    s.setWriteBehind(true);
+    for (int i = 0; i < 16; ++i) s.setInt("count" + std::to_string(i), i);
+    EXPECT_TRUE(s.hasPendingWrites());
+    EXPECT_FALSE(std::filesystem::exists(path)) << "nothing is written before the end of the tick";
+    EXPECT_EQ(s.getInt("count15"), 15) << "reads see the change at once";
+
+    EXPECT_TRUE(s.flushPending());
+    EXPECT_FALSE(s.hasPendingWrites());
+    EXPECT_EQ(Settings(path).getInt("count15"), 15);
+}
+
+TEST(SettingsWriteBehind, PendingChangesAreWrittenWhenTheStoreCloses) {
+    ScratchDir dir;
+    const std::string path = dir.file("settings.txt");
+    {
+        Settings s(path);
+        s.setWriteBehind(true);
+        s.setBool("SoundMode", false);
+        s.remove("absent");
+    }
+    EXPECT_FALSE(Settings(path).getBool("SoundMode", true));
+}
+
+TEST(SettingsWriteBehind, TurningItOffWritesWhatIsPending) {
+    ScratchDir dir;
+    const std::string path = dir.file("settings.txt");
+    Settings s(path);
+    s.setWriteBehind(true);
+    s.setString("userName", "Tester");
+    s.setWriteBehind(false);
+    EXPECT_FALSE(s.hasPendingWrites());
+    EXPECT_EQ(Settings(path).getString("userName"), "Tester");
+}
+
+}  // namespace

@@ -73,6 +73,7 @@ struct HostConfig {
     // The clock: a TickClock starting at this many seconds since the epoch (1/60 s per tick).
     std::optional<std::int64_t> clockStartSeconds;
     bool deviceAudio = false;  // true: the sound device (silent when none); false: the silent engine
+    bool writeBehind = false;  // true: the settings store writes once per tick (Settings::setWriteBehind)
 };
 
 // The start of the clock in headless runs that name no seed: 2025-01-01 00:00:00 UTC.

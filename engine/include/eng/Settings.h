@@ -26,7 +26,9 @@ class Settings {
     std::string getString(const std::string& key, const std::string& defaultValue = "") const;
 
     // Setters change the store in memory and write it to disk (the store persists on its own; flush()
-    // is kept for callers that want to be explicit).
+    // is kept for callers that want to be explicit). With write-behind on, setters only mark the
+    // store changed and the director writes it once at the end of the tick (flushPending), so a run
+    // record of sixteen keys costs one write instead of sixteen.
     void setBool(const std::string& key, bool value);
     void setInt(const std::string& key, int value);
     void setString(const std::string& key, const std::string& value);
@@ -36,6 +38,14 @@ class Settings {
     // Writes the store to disk now. Returns false (and logs) when the write failed; the old file
     // is then left as it was.
     bool flush();
+
+    // Write-behind (off by default; the desktop program turns it on). Turning it off writes what is
+    // pending. The destructor writes what is pending too.
+    void setWriteBehind(bool on);
+    bool isWriteBehind() const { return writeBehind_; }
+    bool hasPendingWrites() const { return pending_; }
+    // Writes the store when a change is pending; true when nothing was pending or the write succeeded.
+    bool flushPending();
 
     const std::string& filePath() const { return filePath_; }
     // False after a write that did not reach the disk, until the next one that does.
@@ -57,6 +67,8 @@ class Settings {
     std::string filePath_;
     std::map<std::string, Value> values_;
     bool lastWriteOk_ = true;
+    bool writeBehind_ = false;
+    bool pending_ = false;
     WriteStep injectedFailure_ = WriteStep::None;
 };
 
@@ -69,5 +81,7 @@ std::string defaultSettingsPath(const std::string& appName);
 // open one) an in-memory store that writes to a temporary file is used.
 Settings& settings();
 std::unique_ptr<Settings> setSettings(std::unique_ptr<Settings> s);
+// The process-wide store when one is open (never creates one), else nullptr.
+Settings* settingsIfOpen();
 
 }  // namespace eng
