@@ -45,14 +45,14 @@ def hex_color(text):
     return tuple(int(h[i:i + 2], 16) / 255.0 for i in (0, 2, 4))
 
 
-def limb_angles(spec, l1, l2, bend, scale):
-    """Absolute angles of a two-part limb. `spec` is either [first, second] in degrees or
+def limb_angles(limb, l1, l2, bend, scale):
+    """Absolute angles of a two-part limb. `limb` is either [first, second] in degrees or
     {"ik": [dx, dy]}: the end point relative to the limb's root (pixels of a medium build, y down),
     reached by bending the middle joint the way it bends (knees: the shin turns back from the thigh,
     bend 1; elbows: the forearm turns up from the upper arm, bend -1). Out of reach: straight."""
-    if not isinstance(spec, dict):
-        return spec[0], spec[1]
-    dx, dy = spec["ik"][0] * scale, spec["ik"][1] * scale
+    if not isinstance(limb, dict):
+        return limb[0], limb[1]
+    dx, dy = limb["ik"][0] * scale, limb["ik"][1] * scale
     d = max(math.hypot(dx, dy), 1e-6)
     phi = math.degrees(math.atan2(dx, dy))
     if d >= l1 + l2:

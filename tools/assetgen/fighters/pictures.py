@@ -49,14 +49,14 @@ def portrait(library, costume):
     glow.add_color_stop_rgba(1.0, 0, 0, 0, 0.0)
     ctx.set_source(glow)
     ctx.paint()
-    spec = costume.get("portrait", {})
-    pose = library[spec.get("pose", "stance_a")]
+    look = costume.get("portrait", {})
+    pose = library[look.get("pose", "stance_a")]
     # Fit the figure's painted extent into the picture: as large as the pose allows up to the
     # costume's scale, centred across, standing on the bottom margin.
     x0, y0, w, h = _ink(pose, costume)
     margin = 14
-    scale = min(spec.get("scale", 1.9), (width - 2 * margin) / w, (height - 2 * margin) / h)
-    dx, dy = spec.get("offset", [0, 0])
+    scale = min(look.get("scale", 1.9), (width - 2 * margin) / w, (height - 2 * margin) / h)
+    dx, dy = look.get("offset", [0, 0])
     ctx.save()
     ctx.translate(width / 2 + dx - (x0 + w / 2) * scale, height - margin + dy - (y0 + h) * scale)
     ctx.scale(scale, scale)
