@@ -590,6 +590,7 @@ void SceneFighting::runFightStep(bool clockAtZero, double matchTime) {
         player->flickCount = 0;
     }
 
+    bool decisionCounted = false;
     if (clockAtZero && !g.timeOutShown && g.gameMode != 3) {
         g.timeOutShown = true;
         if (player->hp < opponent->hp) {
@@ -600,6 +601,7 @@ void SceneFighting::runFightStep(bool clockAtZero, double matchTime) {
             g.winScore = 10;
             showMessage("TimeOut, you win.", 1.0f, 2.0f);
             g.countDecision += 1;
+            decisionCounted = true;
             stageOutcome = 1;
         }
         phaseFrames = 0;
@@ -654,6 +656,9 @@ void SceneFighting::runFightStep(bool clockAtZero, double matchTime) {
     if (g.gameMode != 3) {
         if (pr.resolved() && opponent->hp < 0) knockOutByPlayer(p);
         if (qr.resolved() && player->hp < 0) knockOutByOpponent(q);
+        // A knock-out in the step in which the clock ran out ends the stage by knock-out: the
+        // decision announced a moment earlier in this step does not count as well.
+        if (decisionCounted && fightPhase == 5) g.countDecision -= 1;
     } else if (pr.resolved() && opponent->hp < 0) {
         // Practice never ends: the opponent is refilled whenever it would go down.
         opponent->hp = opponent->hpMax;

@@ -130,6 +130,62 @@ INSTANTIATE_TEST_SUITE_P(Decision, TimeOut,
                          ::testing::Values(TimeOutCase{100, 1, "TimeOut, you win.", 10, 1, 10007},
                                            TimeOutCase{99, 2, "TimeOut, you lose.", 0, 0, 10006}));
 
+// A blow that lands in the very step in which the clock runs out: the knock-out ends the stage, and
+// the decision the time-out announced in that step is not counted.
+struct KnockOutAtTimeOutCase {
+    const char* name;
+    bool playerStrikes;  // else the opponent knocks the player out
+    int outcome;
+    const char* message;
+    int knockOuts;
+};
+
+class KnockOutAtTimeOut : public FightSceneTest, public ::testing::WithParamInterface<KnockOutAtTimeOutCase> {
+  protected:
+    // Both fighters end level on hp, so the time-out alone would be a win on decision.
+    void arm(SceneFighting* s) {
+        s->player->hp = 1;
+        s->opponent->hp = 1;
+        if (GetParam().playerStrikes) {
+            touch(at::open);
+        } else {
+            s->opponent->insertControlSeaquence(300);
+        }
+    }
+};
+
+TEST_P(KnockOutAtTimeOut, KnockOutReplacesTheDecisionOfThatStep) {
+    const KnockOutAtTimeOutCase& c = GetParam();
+    // How many steps the blow takes to land, measured on a first scene.
+    SceneFighting* probe = start(0);
+    skipLeadIn();
+    arm(probe);
+    const int steps = tickUntilPhase(5, 60);
+    ASSERT_GT(steps, 0) << "the blow never knocked anyone out";
+    eng::Director::getInstance().reset();
+    eng::Director::getInstance().setDesignResolution(800, 480, eng::ResolutionPolicy::ShowAll);
+    GameManager::resetForTests();
+
+    SceneFighting* s = start(0);
+    skipLeadIn();
+    arm(s);
+    ticks(steps - 1);
+    ASSERT_EQ(s->fightPhase, 4);
+    gm().timeSpent = 120.0;
+    ticks(1);
+    EXPECT_TRUE(gm().timeOutShown) << "the clock ran out in this step";
+    EXPECT_EQ(s->fightPhase, 5);
+    EXPECT_EQ(s->stageOutcome, c.outcome);
+    EXPECT_EQ(boardText(5000), c.message);
+    EXPECT_EQ(gm().countKo, c.knockOuts);
+    EXPECT_EQ(gm().countDecision, 0) << "a stage ends once: by knock-out, not also on decision";
+}
+
+INSTANTIATE_TEST_SUITE_P(SameStep, KnockOutAtTimeOut,
+                         ::testing::Values(KnockOutAtTimeOutCase{"PlayerWins", true, 1, "K.O. You Win.", 1},
+                                           KnockOutAtTimeOutCase{"PlayerLoses", false, 2, "K.O. You Lose.", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FightSceneTest, OpponentsGuardedAttackCountsAsDamageButShowsNoLabel) {
     SceneFighting* s = start(2);
     skipLeadIn();
