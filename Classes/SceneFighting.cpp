@@ -972,6 +972,12 @@ void SceneFighting::retryGame() {
     ringSprite->stopAllActions();
     ringSprite->setPosition(visibleOrigin.x + ring.width / 2, visibleOrigin.y + ring.height / 2);
     ringSprite->setScale(1.0f);
+    // The knock-out banner of the lost attempt may still be fading out when "Yes" is touched; it
+    // ends with that attempt instead of darkening the new lead-in (the curtain is cleared when the
+    // opening wait ends, at the next step).
+    curtainSprite->stopAllActions();
+    bannerSprite->stopAllActions();
+    bannerSprite->setOpacity(0);
     resetStageState();
     phaseFrames = kOpeningWaitSteps;
     eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));

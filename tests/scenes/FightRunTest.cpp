@@ -117,6 +117,24 @@ TEST_F(FightSceneTest, RetryingTwiceThenWinningChargesBothRetriesAndKeepsTheHits
         "Retry penalty: -5x2\n----------------\nThis stage score: 101\n");
 }
 
+TEST_F(FightSceneTest, RetryRightAfterAnImpactKnockOutStartsTheNewAttemptWithoutTheDarkCurtain) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    s->player->hp = 1;
+    s->opponent->insertControlSeaquence(302);  // the fixture's punch with impact 2
+    ASSERT_GT(tickUntilPhase(5, 60), 0);
+    ASSERT_EQ(tickUntilPhase(7), 180);
+    ASSERT_TRUE(shown(10006));
+    ASSERT_GT(s->curtainSprite->getOpacity(), 0) << "the knock-out curtain is still fading out";
+    touch(at::retryYes);
+    ASSERT_EQ(tickUntilPhase(1), 1);
+    for (int step = 0; step < 30; ++step) {
+        EXPECT_EQ(s->curtainSprite->getOpacity(), 0) << "step " << step << " of \"Get set\"";
+        EXPECT_EQ(s->bannerSprite->getOpacity(), 0) << "step " << step << " of \"Get set\"";
+        ticks(1);
+    }
+}
+
 TEST_F(FightSceneTest, FreeFightReturnsToTheSelectSceneWithoutSavingOrAdvertising) {
     start(2, 1, 6, 1);
     skipLeadIn();
