@@ -1,0 +1,507 @@
+// zarvok-balance: plays many headless fights, model only, between scripted players and the CPU
+// opponents of the single-player run, and prints per stage how often the player wins, how much hp
+// the two sides have left and how long the fights last. Deterministic for a seed: the CPU draws
+// from the game's own 48-bit generator, seeded per fight, and the players from their own generator.
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Fighter.h"
+#include "GameManager.h"
+#include "eng/Audio.h"
+#include "eng/Clock.h"
+#include "eng/Log.h"
+#include "eng/Random.h"
+
+namespace {
+
+constexpr int kStepsPerFight = 120 * 60;  // the two-minute clock
+constexpr float kRingWidth = 1600.0f;     // the ring picture's width: stageRight of the fight scene
+constexpr float kGroundY = 200.0f;
+
+// Opponents of the single-player run by stage, and the character files by number.
+constexpr int kRunOpponents[12] = {6, 12, 3, 1, 10, 2, 4, 8, 11, 5, 7, 9};
+const char* const kFiles[13] = {"",
+                                "chara_karate01.xml",
+                                "chara_karate02.xml",
+                                "chara_box01.xml",
+                                "chara_box02.xml",
+                                "chara_box03.xml",
+                                "chara_kick01.xml",
+                                "chara_kick02.xml",
+                                "chara_muaythai01.xml",
+                                "chara_muaythai02.xml",
+                                "chara_hakkyokuken.xml",
+                                "chara_capoeira.xml",
+                                "chara_tequondo.xml"};
+
+std::string readText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool isIdle(const Fighter& f) {
+    const int first = f.ctrlSet * 100 + 100;
+    return f.curAct >= first && f.curAct <= first + 3;
+}
+
+// Steps from the start of a motion until its blow is tested, and the distance its own step covers
+// by then (movement runs in the same step as the test, before it).
+struct BlowTiming {
+    int stepsToHit = 0;
+    float travel = 0;
+    int length = 0;  // steps until the motion has run through all its entries
+};
+
+BlowTiming timingOf(const Motion& m) {
+    BlowTiming t;
+    for (std::size_t i = 0; i < m.items.size(); ++i) {
+        const int held = m.items[i].count < 0 ? 0 : m.items[i].count * 2 + 1;
+        if (static_cast<int>(i) < m.attackIndex) t.stepsToHit += held;
+        t.length += held;
+    }
+    float speed = static_cast<float>(m.footInX);
+    for (int s = 0; s <= t.stepsToHit; ++s) {
+        t.travel += speed;
+        speed = speed - 1 > 0 ? speed - 1 : 0;
+    }
+    return t;
+}
+
+// Steps left before a fighter in an attack motion has finished it.
+int stepsLeft(const Fighter& f) {
+    const Motion* m = f.getCurrentMotion();
+    if (m == nullptr) return 0;
+    int left = 0;
+    for (std::size_t i = static_cast<std::size_t>(std::max(f.curItem, 0)); i < m->items.size(); ++i) {
+        if (m->items[i].ctrlable == 1 && static_cast<int>(i) > m->attackIndex) break;
+        const int held = m->items[i].count < 0 ? 0 : m->items[i].count * 2 + 1;
+        left += held;
+    }
+    return std::max(left - f.itemFrames, 0);
+}
+
+// Whether a blow starting now, with the fighters `distance` apart (centre to centre), reaches.
+bool reaches(const Motion& m, float distance) {
+    const BlowTiming t = timingOf(m);
+    // Movement stops 97 apart at the closest.
+    const float at = std::max(distance - std::max(t.travel, 0.0f), 97.0f);
+    return static_cast<float>(m.attackReach) >= at - 32.0f;
+}
+
+// The player's moves of one control set, read from the character: what each gesture does.
+struct Gesture {
+    int code = 0;
+    const Motion* motion = nullptr;
+    BlowTiming timing;
+    bool blow = false;
+};
+
+struct Moves {
+    std::vector<Gesture> blows;       // gestures whose motion has a blow
+    std::vector<Gesture> usable;      // every gesture with a defined motion
+    int stepIn = -1, stepBack = -1;   // codes of a plain step forward and back, if any
+};
+
+Moves readMoves(const Fighter& f, int set) {
+    Moves moves;
+    int bestIn = 0, bestBack = 0;
+    for (int code = 1; code <= 13; ++code) {
+        const Motion* m = f.findMotion(f.ctrlMotion[set][code]);
+        if (m == nullptr || m->items.empty()) continue;
+        Gesture g;
+        g.code = code;
+        g.motion = m;
+        g.timing = timingOf(*m);
+        g.blow = m->attackReach > 0 && m->attackPower > 0;
+        moves.usable.push_back(g);
+        if (g.blow) {
+            moves.blows.push_back(g);
+        } else if (m->footInX > bestIn) {
+            bestIn = m->footInX;
+            moves.stepIn = code;
+        } else if (m->footInX < bestBack) {
+            bestBack = m->footInX;
+            moves.stepBack = code;
+        }
+    }
+    return moves;
+}
+
+// What a player does in one step: codes to queue and whether the Guard button is held.
+struct PlayerInput {
+    std::vector<int> codes;
+    bool guard = false;
+};
+
+// A scripted player: looks at both fighters before the step and answers like a touch player would.
+class Policy {
+  public:
+    virtual ~Policy() = default;
+    virtual void start(const Fighter& me, std::mt19937& rng) {
+        (void)rng;
+        moves_ = readMoves(me, 0);
+        watchAct_ = -1;
+        watched_ = 0;
+    }
+    virtual PlayerInput decide(const Fighter& me, const Fighter& cpu, std::mt19937& rng) = 0;
+
+  protected:
+    // Steps the CPU has been in its current motion, as a watching player counts them.
+    void watch(const Fighter& cpu) {
+        const bool restarted = cpu.curAct != watchAct_ || cpu.curItem < watchItem_;
+        watched_ = restarted ? 0 : watched_ + 1;
+        watchAct_ = cpu.curAct;
+        watchItem_ = cpu.curItem;
+    }
+    static bool ready(const Fighter& me) { return me.currentItem().ctrlable == 1 && me.ctrlQueue.empty(); }
+    static float gap(const Fighter& me, const Fighter& cpu) { return cpu.posX - me.posX; }
+
+    Moves moves_;
+    int watchAct_ = -1, watchItem_ = 0, watched_ = 0;
+};
+
+// Random gestures now and then, and a guard held for a while by chance.
+class RandomPolicy : public Policy {
+  public:
+    PlayerInput decide(const Fighter& me, const Fighter&, std::mt19937& rng) override {
+        PlayerInput in;
+        if (guardLeft_ > 0) {
+            --guardLeft_;
+            in.guard = true;
+            return in;
+        }
+        if (!ready(me) || moves_.usable.empty()) return in;
+        const int roll = static_cast<int>(rng() % 100);
+        if (roll < 3) {
+            guardLeft_ = 20 + static_cast<int>(rng() % 40);
+        } else if (roll < 15) {
+            in.codes.push_back(moves_.usable[rng() % moves_.usable.size()].code);
+        }
+        return in;
+    }
+
+  private:
+    int guardLeft_ = 0;
+};
+
+// Walks in and throws the tap chain (mostly high punches) whenever it is ready, whatever happens.
+class SpammerPolicy : public Policy {
+  public:
+    PlayerInput decide(const Fighter& me, const Fighter& cpu, std::mt19937&) override {
+        PlayerInput in;
+        if (!ready(me)) return in;
+        const Motion* tap = me.findMotion(me.ctrlMotion[0][1]);
+        if (tap != nullptr && reaches(*tap, gap(me, cpu))) {
+            for (int c = 1; c <= std::min(me.tapChainMax[0], 3); ++c) in.codes.push_back(c);
+        } else if (moves_.stepIn > 0) {
+            in.codes.push_back(moves_.stepIn);
+        }
+        return in;
+    }
+};
+
+// Keeps to its own range, guards when it sees a blow coming, punishes what it can, rests when
+// tired. `reaction` is how many steps it needs to see what the CPU started (a person needs 12 or so).
+class SensiblePolicy : public Policy {
+  public:
+    explicit SensiblePolicy(int reaction) : reaction_(reaction) {}
+
+    void start(const Fighter& me, std::mt19937& rng) override {
+        Policy::start(me, rng);
+        guarding_ = false;
+    }
+
+    PlayerInput decide(const Fighter& me, const Fighter& cpu, std::mt19937& rng) override {
+        watch(cpu);
+        PlayerInput in;
+        const float d = gap(me, cpu);
+        const Motion* cm = cpu.getCurrentMotion();
+        const bool seen = watched_ >= reaction_;
+        const bool cpuBlow = cm != nullptr && cm->attackReach > 0;
+        const bool windingUp = cpuBlow && cpu.curItem <= cm->attackIndex;
+        const bool threat = windingUp && seen && reaches(*cm, d + 40.0f);
+        const bool cpuStuck = (cpuBlow && !windingUp) || (cpu.curAct >= 4 && cpu.curAct <= 10);
+
+        // Keep the guard up until the blow has passed.
+        if (guarding_ && windingUp) {
+            in.guard = true;
+            return in;
+        }
+        guarding_ = false;
+        if (threat && isIdleOrGuard(me)) {
+            guarding_ = true;
+            in.guard = true;
+            return in;
+        }
+        if (!ready(me)) return in;
+
+        const int cost = me.stmnMax;
+        const bool tired = me.stamina < cost * 35 / 100;
+        // Punish: a blow that lands before the CPU can act again.
+        if (cpuStuck && seen && !tired) {
+            const Gesture* best = nullptr;
+            const int left = stepsLeft(cpu);
+            for (const Gesture& g : moves_.blows) {
+                if (g.motion->consumeStamina > me.stamina - cost / 10) continue;
+                if (!reaches(*g.motion, d)) continue;
+                if (g.timing.stepsToHit > left + 2) continue;
+                if (best == nullptr || g.motion->attackPower > best->motion->attackPower) best = &g;
+            }
+            if (best != nullptr) {
+                in.codes.push_back(best->code);
+                return in;
+            }
+        }
+        if (tired) {
+            // Rest out of the CPU's range; the guard stance regenerates too.
+            if (d < 330.0f && moves_.stepBack > 0 && me.posX > 200.0f) {
+                in.codes.push_back(moves_.stepBack);
+            } else if (d < 330.0f) {
+                in.guard = true;
+            }
+            return in;
+        }
+        // Neutral: close to the quickest blow's range, then poke now and then.
+        const Gesture* poke = nullptr;
+        for (const Gesture& g : moves_.blows) {
+            if (g.motion->consumeStamina * 4 > cost) continue;
+            if (poke == nullptr || g.timing.stepsToHit < poke->timing.stepsToHit) poke = &g;
+        }
+        if (poke == nullptr) return in;
+        if (!reaches(*poke->motion, d)) {
+            if (moves_.stepIn > 0 && rng() % 3 == 0) in.codes.push_back(moves_.stepIn);
+            return in;
+        }
+        if (cpuBlow || rng() % 4 != 0) return in;
+        // In range and the CPU is not attacking: the tap chain while the stamina lasts, else a poke.
+        const Motion* tap = me.findMotion(me.ctrlMotion[0][1]);
+        if (tap != nullptr && tap->attackReach > 0 && reaches(*tap, d) && me.stamina > cost / 2) {
+            for (int c = 1; c <= std::min(me.tapChainMax[0], 3); ++c) in.codes.push_back(c);
+        } else {
+            in.codes.push_back(poke->code);
+        }
+        return in;
+    }
+
+  private:
+    static bool isIdleOrGuard(const Fighter& f) { return isIdle(f) || f.curAct == 10; }
+    int reaction_;
+    bool guarding_ = false;
+};
+
+std::unique_ptr<Policy> makePolicy(const std::string& name) {
+    if (name == "random") return std::make_unique<RandomPolicy>();
+    if (name == "spammer") return std::make_unique<SpammerPolicy>();
+    if (name == "sensible") return std::make_unique<SensiblePolicy>(12);
+    if (name == "expert") return std::make_unique<SensiblePolicy>(6);
+    return nullptr;
+}
+
+// No sound at all: the tool plays thousands of fights.
+class NoAudio : public eng::Audio {
+  public:
+    void preloadEffect(const std::string&) override {}
+    unsigned playEffect(const std::string&, bool, float, float, float) override { return 0; }
+    void stopAllEffects() override {}
+    void setEffectsVolume(float) override {}
+    float getEffectsVolume() const override { return 0.0f; }
+    void preloadBackgroundMusic(const std::string&) override {}
+    void playBackgroundMusic(const std::string&, bool) override {}
+    void stopBackgroundMusic(bool) override {}
+    void pauseBackgroundMusic() override {}
+    void resumeBackgroundMusic() override {}
+    bool isBackgroundMusicPlaying() const override { return false; }
+    void setBackgroundMusicVolume(float) override {}
+    float getBackgroundMusicVolume() const override { return 0.0f; }
+};
+
+struct Outcome {
+    bool won = false;
+    float hpDiff = 0;  // player's hp share minus the CPU's, in percent of each one's hp_max
+    int steps = 0;
+};
+
+class Roster {
+  public:
+    explicit Roster(std::string dir) : dir_(std::move(dir)) {}
+    bool load(int number, Fighter* f) {
+        if (texts_[number].empty()) texts_[number] = readText(dir_ + "/" + kFiles[number]);
+        const CharaLoadStatus status = GameManager::loadCharacterText(kFiles[number], texts_[number], f);
+        if (!status.ok) std::fprintf(stderr, "%s: %s\n", kFiles[number], status.message().c_str());
+        return status.ok;
+    }
+
+  private:
+    std::string dir_;
+    std::array<std::string, 13> texts_;
+};
+
+Outcome fight(Roster& roster, int playerNumber, int cpuNumber, Policy& policy, unsigned seed) {
+    Fighter player, cpu;  // the constructor seeds the game's generator; it is seeded again below
+    Outcome out;
+    if (!roster.load(playerNumber, &player) || !roster.load(cpuNumber, &cpu)) std::exit(2);
+    player.initialize(1);
+    cpu.initialize(2);
+    player.posX = kRingWidth / 2 - 200;
+    cpu.posX = kRingWidth / 2 + 200;
+    player.posY = cpu.posY = kGroundY;
+    eng::random().seed(static_cast<long>(seed));
+    std::mt19937 rng(seed * 7919u + 17u);
+    policy.start(player, rng);
+
+    for (int step = 1; step <= kStepsPerFight; ++step) {
+        const PlayerInput in = policy.decide(player, cpu, rng);
+        for (int code : in.codes) player.insertControlSeaquence(code);
+        // One match step as the fight scene runs it.
+        player.servePlayerQueue();
+        if (in.guard && (isIdle(player) || player.curAct == 10)) {
+            player.changeMotion(player.ctrlSet * 100 + 103, false);
+        }
+        cpu.runCpuTurn(&player);
+        player.recover();
+        cpu.recover();
+        player.movePosition(&cpu);
+        cpu.movePosition(&player);
+        const int p = player.doAttack(&cpu);
+        const int q = cpu.doAttack(&player);
+        player.updateMotion();
+        cpu.updateMotion();
+        out.steps = step;
+        if (p >= 0 && cpu.hp < 0) {
+            out.won = true;
+            break;
+        }
+        if (q >= 0 && player.hp < 0) break;
+        if (step == kStepsPerFight) out.won = player.hp >= cpu.hp;
+    }
+    out.hpDiff = 100.0f * (static_cast<float>(std::max(player.hp, 0)) / static_cast<float>(player.hpMax) -
+                           static_cast<float>(std::max(cpu.hp, 0)) / static_cast<float>(cpu.hpMax));
+    return out;
+}
+
+std::vector<int> parseList(const std::string& text) {
+    std::vector<int> values;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (!item.empty()) values.push_back(std::atoi(item.c_str()));
+    }
+    return values;
+}
+
+std::vector<std::string> parseNames(const std::string& text) {
+    std::vector<std::string> names;
+    std::stringstream in(text);
+    std::string item;
+    while (std::getline(in, item, ',')) {
+        if (!item.empty()) names.push_back(item);
+    }
+    return names;
+}
+
+void usage() {
+    std::fprintf(stderr,
+                 "usage: zarvok-balance [--dir XMLDIR] [--seeds N] [--seed FIRST] [--players 1,3,8,12]\n"
+                 "                      [--policies sensible,expert,random,spammer] [--stages 1-12 list]\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string dir = ZARVOK_CHARACTER_DIR;
+    int seeds = 20;
+    unsigned firstSeed = 1000;
+    std::vector<int> players = {1, 3, 8, 12};
+    std::vector<std::string> policyNames = {"sensible", "expert", "random", "spammer"};
+    std::vector<int> stages = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        if (arg == "--dir" && hasValue) {
+            dir = argv[++i];
+        } else if (arg == "--seeds" && hasValue) {
+            seeds = std::max(1, std::atoi(argv[++i]));
+        } else if (arg == "--seed" && hasValue) {
+            firstSeed = static_cast<unsigned>(std::strtoul(argv[++i], nullptr, 10));
+        } else if (arg == "--players" && hasValue) {
+            players = parseList(argv[++i]);
+        } else if (arg == "--policies" && hasValue) {
+            policyNames = parseNames(argv[++i]);
+        } else if (arg == "--stages" && hasValue) {
+            stages = parseList(argv[++i]);
+        } else {
+            usage();
+            return 1;
+        }
+    }
+    for (int n : players) {
+        if (n < 1 || n > 12) {
+            std::fprintf(stderr, "player character %d is not 1 to 12\n", n);
+            return 1;
+        }
+    }
+    for (int s : stages) {
+        if (s < 1 || s > 12) {
+            std::fprintf(stderr, "stage %d is not 1 to 12\n", s);
+            return 1;
+        }
+    }
+    std::vector<std::unique_ptr<Policy>> policies;
+    for (const std::string& name : policyNames) {
+        policies.push_back(makePolicy(name));
+        if (!policies.back()) {
+            std::fprintf(stderr, "unknown policy \"%s\"\n", name.c_str());
+            return 1;
+        }
+    }
+
+    // Model only: no sound, a clock that never moves, the game's generator, a ring as in the scene.
+    eng::setLogLevel(eng::LogLevel::Warning);
+    eng::setAudio(std::make_unique<NoAudio>());
+    eng::setClock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}));
+    eng::setRandom(std::make_unique<eng::Lcg48>());
+    GameManager* game = GameManager::getInstance();
+    game->stageLeft = 0.0f;
+    game->stageRight = kRingWidth;
+
+    Roster roster(dir);
+    std::printf("%d seeds from %u, player characters", seeds, firstSeed);
+    for (int n : players) std::printf(" %d", n);
+    std::printf("; per policy: player's win %%, mean hp left (player - CPU, %% of hp_max), mean seconds\n\n");
+    std::printf("stage cpu");
+    for (const std::string& name : policyNames) std::printf(" | %-21s", name.c_str());
+    std::printf("\n");
+    for (int stage : stages) {
+        const int cpuNumber = kRunOpponents[stage - 1];
+        std::printf("%5d %3d", stage, cpuNumber);
+        for (auto& policy : policies) {
+            int wins = 0, fights = 0;
+            double hp = 0, seconds = 0;
+            for (int playerNumber : players) {
+                for (int s = 0; s < seeds; ++s) {
+                    const unsigned seed = firstSeed + static_cast<unsigned>(s) * 131u +
+                                          static_cast<unsigned>(playerNumber) * 7u +
+                                          static_cast<unsigned>(stage) * 100003u;
+                    const Outcome o = fight(roster, playerNumber, cpuNumber, *policy, seed);
+                    wins += o.won ? 1 : 0;
+                    ++fights;
+                    hp += o.hpDiff;
+                    seconds += o.steps / 60.0;
+                }
+            }
+            std::printf(" | %4.0f%% %+6.1f %6.1fs   ", 100.0 * wins / fights, hp / fights, seconds / fights);
+        }
+        std::printf("\n");
+    }
+    return 0;
+}
