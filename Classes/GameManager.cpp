@@ -732,6 +732,7 @@ void GameManager::startTimeAttack() {
     timeLeft = 0.0;
     timeSpent = 0.0;
     secondsLeft = 0;
+    clockCounted_ = false;
 }
 
 GameManager::ClockTexts GameManager::countTimeAttack() {
@@ -747,10 +748,15 @@ GameManager::ClockTexts GameManager::countTimeAttack() {
     const int seconds = whole - 60 * minutes;
     const int millis = truncateToInt(fraction * 1000.0);
     secondsLeft = whole;
+    clockCounted_ = true;
     return ClockTexts{twoDigits(minutes), twoDigits(seconds), threeDigits(millis)};
 }
 
 void GameManager::stopTimeAttack() {
+    // Before the first count of a fight timeLeft still holds the 0.0 the start wrote; taking it
+    // would spend the whole limit and end the stage on time-out at the resume. Nothing has been
+    // counted yet, so nothing is spent.
+    if (!clockCounted_) return;
     timeSpent = timeLimit - timeLeft;
 }
 

@@ -164,6 +164,8 @@ private:
     std::unique_ptr<tinyxml2::XMLDocument> document_;
     // Why the last readDataFromXml gave no root element.
     std::vector<CharaProblem> readProblems_;
+    // countTimeAttack has run since the last startTimeAttack, so timeLeft holds a real count.
+    bool clockCounted_ = false;
 };
 
 // The opponent of each stage of the single-player run (index = stage - 1).

@@ -74,6 +74,21 @@ TEST_F(MatchClock, MatchTimeStampsKeepGrowingAcrossAPause) {
     EXPECT_NEAR(afterPause - beforePause, 0.2, 1e-6);  // a tap 0.2 s of fight later, pause left out
 }
 
+TEST_F(MatchClock, APauseBeforeTheFirstCountKeepsTheWholeTime) {
+    // The menu opens between the step that starts the fight and the first count.
+    game_->stopTimeAttack();
+    EXPECT_EQ(game_->timeSpent, 0.0);
+    clock_->advanceMicros(30000000);
+    game_->restartTimeAttack();
+    clock_->advanceMicros(1000000);
+    EXPECT_EQ(shown(), "01:59.000");
+    EXPECT_NEAR(game_->matchTimeNow(), 1.0, 1e-6);
+
+    // After a count, pausing again spends what was counted, as usual.
+    game_->stopTimeAttack();
+    EXPECT_DOUBLE_EQ(game_->timeSpent, 1.0);
+}
+
 TEST_F(MatchClock, SeveralPausesInARowAreNeverCounted) {
     for (int pause = 0; pause < 4; ++pause) {
         clock_->advanceMicros(5000000);
