@@ -194,8 +194,8 @@ TEST_F(CpuOpponent, StaminaBandsAndTheDistanceUseIntegerArithmetic) {
     // high stamina: 4. stmnMax 11: high from 11 x 3 / 4 = 8, mid from 11 x 2 / 4 = 5.
     // The distance int(-199.5) is -199, truncated toward zero.
     const Case cases[] = {
-        {11, 8, 100, -200, 30, 4},    {11, 7, 100, -200, 30, 0},    {11, 7, 100, -200, 15, 4},
-        {11, 5, 100, -200, 15, 4},    {11, 4, 100, -200, 15, 0},    {11, 4, 100, -200, 5, 3},
+        {11, 8, 100, -200, 30, 4},      {11, 7, 100, -200, 30, 0},      {11, 7, 100, -200, 15, 4},
+        {11, 5, 100, -200, 15, 4},      {11, 4, 100, -200, 15, 0},      {11, 4, 100, -200, 5, 3},
         {100, 75, 199.5f, -199, 45, 0}, {100, 75, 199.5f, -198, 45, 4},
     };
     for (const Case& c : cases) {
@@ -206,8 +206,8 @@ TEST_F(CpuOpponent, StaminaBandsAndTheDistanceUseIntegerArithmetic) {
         cpu->suitableDistance[0] = c.suitable;
         scriptDraws({c.r});
         EXPECT_EQ(cpu->switchAiIdlingFlag(player.get()), c.expected)
-            << "stamina " << c.stamina << " of " << c.stmnMax << ", gap " << c.gap << ", suitable " << c.suitable
-            << ", r " << c.r;
+            << "stamina " << c.stamina << " of " << c.stmnMax << ", gap " << c.gap << ", suitable "
+            << c.suitable << ", r " << c.r;
     }
 }
 
