@@ -56,7 +56,6 @@ namespace {
 const char* const kConfirmSound = "sound/ahhh2.mp3";
 const char* const kChangeSound = "sound/furi_kick.mp3";
 constexpr eng::Rect kPortraitRect{0, 0, 400, 480};
-constexpr int kTouchPriority = 100;
 constexpr int kFreeFight = 2;
 constexpr int kPractice = 3;
 constexpr float kSlideSeconds = 0.4f;
@@ -98,9 +97,7 @@ SceneSelect* SceneSelect::from(eng::Scene* scene) {
 
 SceneSelect::SceneSelect() = default;
 
-SceneSelect::~SceneSelect() {
-    removeListeners();
-}
+SceneSelect::~SceneSelect() = default;
 
 eng::Node* SceneSelect::node(int tag) const {
     return mainLayer_ ? mainLayer_->getChildByTag(tag) : nullptr;
@@ -202,27 +199,9 @@ void SceneSelect::buildLayout() {
 }
 
 void SceneSelect::registerHandlers() {
-    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
-    touchListener_ = eng::TouchListener::create();
-    touchListener_->setSwallowTouches(true);
-    // The scene removes its listeners before it leaves and in its destructor, so `this` never dangles.
-    touchListener_->onTouchBegan = [this](const eng::Touch& t) { return onTouchBegan(t); };
-    touchListener_->onTouchMoved = [this](const eng::Touch& t) { onTouchMoved(t); };
-    touchListener_->onTouchEnded = [](const eng::Touch&) {};
-    touchListener_->onTouchCancelled = [](const eng::Touch&) {};
-    dispatcher.addListenerWithFixedPriority(touchListener_, kTouchPriority);
-
-    keyListener_ = eng::KeyListener::create();
-    keyListener_->onKeyReleased = [this](eng::KeyCode k) { onKeyReleased(k); };
-    dispatcher.addListenerWithSceneGraphPriority(keyListener_, this);
-}
-
-void SceneSelect::removeListeners() {
-    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
-    if (touchListener_) dispatcher.removeListener(touchListener_.get());
-    if (keyListener_) dispatcher.removeListener(keyListener_.get());
-    touchListener_.reset();
-    keyListener_.reset();
+    listeners_.add(this, {[this](const eng::Touch& t) { return onTouchBegan(t); },
+                          [this](const eng::Touch& t) { onTouchMoved(t); },
+                          [this](eng::KeyCode k) { onKeyReleased(k); }});
 }
 
 void SceneSelect::showCharacter(int chara, bool asOpponent) {
@@ -383,7 +362,7 @@ void SceneSelect::update(float /*dt*/) {
     if (choiceMade) {
         if (leaveFrames == kVsFrame) showVersus();
         if (leaveFrames == kLeaveFrames) {
-            removeListeners();
+            listeners_.remove();
             eng::Director::getInstance().replaceScene(SceneFighting::createScene());
         }
         leaveFrames += 1;
@@ -393,6 +372,6 @@ void SceneSelect::update(float /*dt*/) {
 
 void SceneSelect::backTitleScene() {
     platform::NativeBridge::executeNative_showIntersAd();
-    removeListeners();
+    listeners_.remove();
     eng::Director::getInstance().replaceScene(SceneTitle::createScene());
 }

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "SceneListeners.h"
 #include "eng/Input.h"
 #include "eng/Node.h"
 #include "eng/Types.h"
@@ -74,7 +75,6 @@ class SceneSelect : public eng::Node {
     void setUp();
     void buildLayout();
     void registerHandlers();
-    void removeListeners();
     void confirm(bool leaving);
     void toggleBack();
     void showCharacter(int chara, bool asOpponent);
@@ -82,6 +82,5 @@ class SceneSelect : public eng::Node {
     eng::Node* node(int tag) const;
 
     eng::LayerColor* mainLayer_ = nullptr;
-    std::shared_ptr<eng::TouchListener> touchListener_;
-    std::shared_ptr<eng::KeyListener> keyListener_;
+    frontend::SceneListeners listeners_;
 };

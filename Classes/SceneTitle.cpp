@@ -51,7 +51,6 @@ constexpr RunKey kRunKeys[] = {
 const char* const kSouthpawKey = "southpawFlag";
 const char* const kChoiceSound = "sound/ahhh2.mp3";
 const char* const kShortNameText = "Nickname must be longer than 2.";
-constexpr int kTouchPriority = 100;
 constexpr std::uint8_t kUnusableOpacity = 127;
 constexpr std::uint8_t kSouthpawOpacity = 192;
 constexpr float kFlashSeconds = 0.2f;
@@ -76,9 +75,7 @@ SceneTitle* SceneTitle::from(eng::Scene* scene) {
 
 SceneTitle::SceneTitle() = default;
 
-SceneTitle::~SceneTitle() {
-    removeListeners();
-}
+SceneTitle::~SceneTitle() = default;
 
 std::string SceneTitle::tutorialPagePath(int language, const std::string& page) {
     constexpr int kJapanese = 9;
@@ -206,28 +203,8 @@ void SceneTitle::buildPanels() {
 }
 
 void SceneTitle::registerHandlers() {
-    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
-    touchListener_ = eng::TouchListener::create();
-    touchListener_->setSwallowTouches(true);
-    // The listeners live in the dispatcher, which outlives nothing it does not own: the scene removes
-    // them before it leaves and in its destructor, so the raw `this` never dangles.
-    touchListener_->onTouchBegan = [this](const eng::Touch& t) { return onTouchBegan(t); };
-    touchListener_->onTouchMoved = [](const eng::Touch&) {};
-    touchListener_->onTouchEnded = [](const eng::Touch&) {};
-    touchListener_->onTouchCancelled = [](const eng::Touch&) {};
-    dispatcher.addListenerWithFixedPriority(touchListener_, kTouchPriority);
-
-    keyListener_ = eng::KeyListener::create();
-    keyListener_->onKeyReleased = [this](eng::KeyCode k) { onKeyReleased(k); };
-    dispatcher.addListenerWithSceneGraphPriority(keyListener_, this);
-}
-
-void SceneTitle::removeListeners() {
-    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
-    if (touchListener_) dispatcher.removeListener(touchListener_.get());
-    if (keyListener_) dispatcher.removeListener(keyListener_.get());
-    touchListener_.reset();
-    keyListener_.reset();
+    listeners_.add(this, {[this](const eng::Touch& t) { return onTouchBegan(t); }, nullptr,
+                          [this](eng::KeyCode k) { onKeyReleased(k); }});
 }
 
 // Returns whether the title claims the touch. Touches the title has no use for while a board or
@@ -374,7 +351,7 @@ void SceneTitle::update(float /*dt*/) {
 
 void SceneTitle::leaveForChoice() {
     GameManager* gm = GameManager::getInstance();
-    removeListeners();
+    listeners_.remove();
     auto& director = eng::Director::getInstance();
     switch (gm->gameMode) {
         case SingleMode:
@@ -402,7 +379,7 @@ void SceneTitle::leaveForChoice() {
 }
 
 void SceneTitle::funcInFinish() {
-    removeListeners();
+    listeners_.remove();
     eng::Director::getInstance().end();
 }
 

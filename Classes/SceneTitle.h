@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "SceneListeners.h"
 #include "eng/Input.h"
 #include "eng/Node.h"
 #include "eng/Types.h"
@@ -87,7 +88,6 @@ class SceneTitle : public eng::Node {
     void buildMenu();
     void buildPanels();
     void registerHandlers();
-    void removeListeners();
     bool isUsable(int entry) const;
     void touchMenu(const eng::Vec2& location);
     void touchSouthpaw(const eng::Vec2& location);
@@ -98,6 +98,5 @@ class SceneTitle : public eng::Node {
     eng::Node* node(int tag) const;
     bool editBoxFocused() const;
 
-    std::shared_ptr<eng::TouchListener> touchListener_;
-    std::shared_ptr<eng::KeyListener> keyListener_;
+    frontend::SceneListeners listeners_;
 };

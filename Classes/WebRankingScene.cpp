@@ -13,10 +13,6 @@ using namespace frontend;
 
 const char* const WebRankingScene::kNoticeText = "The online ranking is\nnot available in this build.";
 
-namespace {
-constexpr int kTouchPriority = 100;
-}
-
 std::shared_ptr<eng::Scene> WebRankingScene::createScene() {
     auto scene = eng::Scene::create();
     auto ranking = eng::make<WebRankingScene>();
@@ -30,9 +26,7 @@ WebRankingScene* WebRankingScene::from(eng::Scene* scene) {
 }
 
 WebRankingScene::WebRankingScene() = default;
-WebRankingScene::~WebRankingScene() {
-    removeListeners();
-}
+WebRankingScene::~WebRankingScene() = default;
 
 void WebRankingScene::setUp() {
     auto& director = eng::Director::getInstance();
@@ -81,26 +75,8 @@ void WebRankingScene::setUp() {
     notice->addChild(text, 1, 1);
     addChild(notice, kNoticeTag, kNoticeTag);
 
-    auto& dispatcher = director.getEventDispatcher();
-    touchListener_ = eng::TouchListener::create();
-    touchListener_->setSwallowTouches(true);
-    // Removed before the scene leaves and in its destructor, so `this` never dangles.
-    touchListener_->onTouchBegan = [this](const eng::Touch& t) { return onTouchBegan(t); };
-    touchListener_->onTouchMoved = [](const eng::Touch&) {};
-    touchListener_->onTouchEnded = [](const eng::Touch&) {};
-    touchListener_->onTouchCancelled = [](const eng::Touch&) {};
-    dispatcher.addListenerWithFixedPriority(touchListener_, kTouchPriority);
-    keyListener_ = eng::KeyListener::create();
-    keyListener_->onKeyReleased = [this](eng::KeyCode k) { onKeyReleased(k); };
-    dispatcher.addListenerWithSceneGraphPriority(keyListener_, this);
-}
-
-void WebRankingScene::removeListeners() {
-    auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
-    if (touchListener_) dispatcher.removeListener(touchListener_.get());
-    if (keyListener_) dispatcher.removeListener(keyListener_.get());
-    touchListener_.reset();
-    keyListener_.reset();
+    listeners_.add(this, {[this](const eng::Touch& t) { return onTouchBegan(t); }, nullptr,
+                          [this](eng::KeyCode k) { onKeyReleased(k); }});
 }
 
 bool WebRankingScene::onTouchBegan(const eng::Touch& touch) {
@@ -113,6 +89,6 @@ void WebRankingScene::onKeyReleased(eng::KeyCode key) {
 }
 
 void WebRankingScene::backTitleScene() {
-    removeListeners();
+    listeners_.remove();
     eng::Director::getInstance().replaceSceneWithFade(kFadeSeconds, SceneTitle::createScene());
 }

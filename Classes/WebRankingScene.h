@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "SceneListeners.h"
 #include "eng/Input.h"
 #include "eng/Node.h"
 #include "eng/Types.h"
@@ -34,8 +35,6 @@ class WebRankingScene : public eng::Node {
 
   private:
     void setUp();
-    void removeListeners();
 
-    std::shared_ptr<eng::TouchListener> touchListener_;
-    std::shared_ptr<eng::KeyListener> keyListener_;
+    frontend::SceneListeners listeners_;
 };
