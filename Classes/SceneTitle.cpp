@@ -11,6 +11,7 @@
 #include "eng/Actions.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
+#include "eng/Credentials.h"
 #include "eng/Director.h"
 #include "eng/EditBox.h"
 #include "eng/Label.h"
@@ -91,6 +92,21 @@ bool SceneTitle::isUsable(int entry) const {
     return menuEnabled[entry] > 0;
 }
 
+namespace {
+
+// The secret id from protected storage. One that an earlier version kept in the settings store is
+// moved into protected storage, and removed from the settings only once it is safely there.
+std::string loadSecretId() {
+    const char* const key = "secretId";
+    if (const auto stored = eng::credentials().read(key)) return *stored;
+    if (!eng::settings().has(key)) return "";
+    const std::string legacy = eng::settings().getString(key, "");
+    if (eng::credentials().write(key, legacy)) eng::settings().remove(key);
+    return legacy;
+}
+
+}  // namespace
+
 void SceneTitle::setUp() {
     auto& director = eng::Director::getInstance();
     GameManager* gm = GameManager::getInstance();
@@ -103,11 +119,10 @@ void SceneTitle::setUp() {
     visibleOrigin = director.getVisibleOrigin();
     setContentSize(visibleSize);
 
-    // The identity. The secret id lives in protected storage, which this build does not have yet:
-    // it stays empty, so the identity is incomplete and the nickname entry is offered.
+    // The identity: nickname and user id in the settings store, the secret id in protected storage.
     gm->userName = eng::settings().getString("userName", "");
     gm->userId = eng::settings().getString("userId", "");
-    gm->secretId.clear();
+    gm->secretId = loadSecretId();
     gm->southpaw = eng::settings().getInt(kSouthpawKey, 0) == 1 ? 1 : 0;
     loadFromScoresOnSingle();
     // Only a run that can actually be fought again is offered: a stage or character outside 1-12

@@ -5,6 +5,7 @@
 #include "SceneSelect.h"
 #include "SceneTitle.h"
 #include "WebRankingScene.h"
+#include "eng/Credentials.h"
 #include "eng/EditBox.h"
 #include "eng/Label.h"
 #include "eng/Sprite.h"
@@ -367,6 +368,34 @@ TEST_F(TitleTest, DeletingTheTutorialWhenNoneIsOpenChangesNothing) {
     title()->deleteTutorial();
     EXPECT_EQ(title()->getChildren().size(), children);
     EXPECT_FALSE(title()->tutorialLoaded);
+}
+
+}  // namespace
+
+namespace {
+
+class TitleIdentityTest : public TitleTest {};
+
+TEST_F(TitleIdentityTest, ACompleteIdentityLoadsWithTheSecretFromProtectedStorageAndOpensNoNameBoard) {
+    eng::settings().setString("userName", "Tester");
+    eng::settings().setString("userId", "U123");
+    ASSERT_TRUE(eng::credentials().write("secretId", "S-456"));
+    run(SceneTitle::createScene());
+    ASSERT_NE(title(), nullptr);
+    EXPECT_EQ(gm().secretId, "S-456");
+    EXPECT_FALSE(title()->inputBoardShown);
+    EXPECT_FALSE(inputBoard()->isVisible());
+}
+
+TEST_F(TitleIdentityTest, ASecretLeftInTheSettingsByAnOlderVersionMovesIntoProtectedStorage) {
+    eng::settings().setString("userName", "Tester");
+    eng::settings().setString("userId", "U123");
+    eng::settings().setString("secretId", "OLD-789");
+    run(SceneTitle::createScene());
+    EXPECT_EQ(gm().secretId, "OLD-789");
+    EXPECT_EQ(eng::credentials().read("secretId").value_or(""), "OLD-789");
+    EXPECT_FALSE(eng::settings().has("secretId"));
+    EXPECT_FALSE(title()->inputBoardShown);
 }
 
 }  // namespace
