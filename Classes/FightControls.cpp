@@ -112,7 +112,12 @@ bool FightControls::pauseMenuButtons(const eng::Vec2& location) {
         return true;
     }
     if (boardButtonTouched(SceneFighting::kTagPauseMenu, 3, location)) {
-        if (gm().gameMode < 2) scene_.saveScoresOnSingle();
+        if (gm().gameMode < 2) {
+            // A win still being announced is not kept: the stored stage is fought again, and its
+            // counters will be counted when it is won then.
+            if (scene_.countersBeforeWin) restoreRunCounters(gm(), *scene_.countersBeforeWin);
+            scene_.saveScoresOnSingle();
+        }
         scene_.leaveFight();
         return true;
     }

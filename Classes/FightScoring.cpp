@@ -24,6 +24,14 @@ const char* headlineFor(int winScore) {
 
 const char* const kRule = "----------------\n";
 
+int GameManager::*const kRunCounterFields[13] = {
+    &GameManager::countDecision,   &GameManager::countKo,          &GameManager::countCounterKo,
+    &GameManager::countImpactKo,   &GameManager::countFulltimeKo,  &GameManager::countShorttimeKo,
+    &GameManager::countRetry,      &GameManager::countScratcher,   &GameManager::countSweet,
+    &GameManager::countFirst,      &GameManager::countFirstC,      &GameManager::countUntouchble,
+    &GameManager::countHeadShot,
+};
+
 }  // namespace
 
 StageScore scoreStage(const GameManager& g) {
@@ -96,6 +104,16 @@ std::string runSummaryText(const GameManager& g) {
     t += kRule;
     t += "Sum of score: " + n(g.scoreSum) + "\n";
     return t;
+}
+
+RunCounters captureRunCounters(const GameManager& g) {
+    RunCounters c;
+    for (int i = 0; i < 13; ++i) c.values[i] = g.*kRunCounterFields[i];
+    return c;
+}
+
+void restoreRunCounters(GameManager& g, const RunCounters& counters) {
+    for (int i = 0; i < 13; ++i) g.*kRunCounterFields[i] = counters.values[i];
 }
 
 void resetStageFields(GameManager& g) {

@@ -18,6 +18,14 @@ StageScore scoreStage(const GameManager& g);
 // The body of the "Clear!!" board shown after the twelfth stage.
 std::string runSummaryText(const GameManager& g);
 
+// The run counters a won stage advances (countDecision through countHeadShot), as they stood at one
+// moment.
+struct RunCounters {
+    int values[13] = {};
+};
+RunCounters captureRunCounters(const GameManager& g);
+void restoreRunCounters(GameManager& g, const RunCounters& counters);
+
 // The per-stage fields (thisStageScore through stageHeadShot) back to 0.
 void resetStageFields(GameManager& g);
 

@@ -580,6 +580,7 @@ void SceneFighting::runPhaseWork(bool /*paused*/, const std::string& /*clockText
 
 void SceneFighting::runFightStep(bool clockAtZero, double matchTime) {
     GameManager& g = gm();
+    const RunCounters countersBefore = captureRunCounters(g);
     if (player->tapCount > 0 && player->tapChainStart != -1.0 && matchTime - player->tapChainStart > 1.0) {
         player->tapChainStart = -1.0;
         player->tapCount = 0;
@@ -659,6 +660,7 @@ void SceneFighting::runFightStep(bool clockAtZero, double matchTime) {
         // A knock-out in the step in which the clock ran out ends the stage by knock-out: the
         // decision announced a moment earlier in this step does not count as well.
         if (decisionCounted && fightPhase == 5) g.countDecision -= 1;
+        if (stageOutcome == 1 && !countersBeforeWin) countersBeforeWin = countersBefore;
     } else if (pr.resolved() && opponent->hp < 0) {
         // Practice never ends: the opponent is refilled whenever it would go down.
         opponent->hp = opponent->hpMax;
@@ -979,6 +981,7 @@ void SceneFighting::retryGame() {
     bannerSprite->stopAllActions();
     bannerSprite->setOpacity(0);
     resetStageState();
+    countersBeforeWin.reset();
     phaseFrames = kOpeningWaitSteps;
     eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
     updateStageCondition();

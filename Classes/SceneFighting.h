@@ -4,8 +4,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "FightScoring.h"
 #include "Fighter.h"
 #include "eng/Clock.h"
 #include "eng/Input.h"
@@ -154,6 +156,10 @@ class SceneFighting : public eng::Node {
     // The last step's attack results (player on opponent, opponent on player); -1 when none.
     int lastPlayerAttack = -1;
     int lastOpponentAttack = -1;
+    // The run counters as they stood before this attempt was won; set from the step in which the
+    // win is called until the scene is left. Leaving while the win is still being announced
+    // stores these, because the stored stage is then fought again.
+    std::optional<RunCounters> countersBeforeWin;
 
     FightControls& controls() { return *controls_; }
 

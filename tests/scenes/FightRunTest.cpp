@@ -81,6 +81,52 @@ TEST_F(FightSceneTest, SaveAndBackStoresTheStageBeingFoughtAndAsksForOneAdvertis
     EXPECT_EQ(running(), nullptr);
 }
 
+// A win still being announced (the three seconds before the result board) is not part of the run
+// yet: leaving then stores the stage to be fought again, so its counters must not be stored either,
+// or winning it again would count it twice.
+struct LeaveDuringWinCase {
+    const char* name;
+    bool byKnockOut;  // else on decision at time-out
+    int phase;
+};
+
+class LeaveDuringWin : public FightSceneTest, public ::testing::WithParamInterface<LeaveDuringWinCase> {};
+
+TEST_P(LeaveDuringWin, SaveAndBackStoresTheStageAsNotYetWon) {
+    const LeaveDuringWinCase& c = GetParam();
+    SceneFighting* s = start(0, 1, 6, 3);
+    gm().countKo = 2;  // two stages of this run already won by knock-out
+    gm().scoreSum = 90;
+    skipLeadIn();
+    if (c.byKnockOut) {
+        s->opponent->hp = 1;
+        touch(at::open);
+        ASSERT_GT(tickUntilPhase(5, 60), 0);
+        ASSERT_EQ(gm().countKo, 3);
+    } else {
+        gm().timeSpent = 120.0;
+        ticks(1);
+        ASSERT_EQ(gm().countDecision, 1);
+    }
+    ASSERT_EQ(s->fightPhase, c.phase);
+    ASSERT_EQ(s->stageOutcome, 1);
+    touch(at::pause);
+    ASSERT_TRUE(s->pauseMenuShown);
+    touch(at::pauseBack);
+    EXPECT_EQ(stored("stage_num_saved"), 3);
+    EXPECT_EQ(stored("score_sum_saved"), 90);
+    EXPECT_EQ(stored("count_ko_saved"), 2);
+    for (const char* key : {"count_decision_saved", "count_shorttime_ko_saved", "count_sweet_saved",
+                            "count_first_saved", "count_untouchble_saved", "count_head_shot_saved"}) {
+        EXPECT_EQ(stored(key), 0) << key;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Announced, LeaveDuringWin,
+                         ::testing::Values(LeaveDuringWinCase{"KnockOut", true, 5},
+                                           LeaveDuringWinCase{"Decision", false, 6}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FightSceneTest, LosingAndLeavingAStageStoresItWithItsScore) {
     start(0, 1, 6, 1);
     skipLeadIn();
