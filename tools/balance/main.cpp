@@ -98,6 +98,22 @@ bool reaches(const Motion& m, float distance) {
     return static_cast<float>(m.attackReach) >= at - 32.0f;
 }
 
+// Whether a blow of kind `kind` can land on a fighter whose motion has hit state `hitState`, as a
+// player learns it: high blows pass over a low stance, nothing touches an untouchable one.
+bool canLand(int kind, int hitState) {
+    switch (hitState) {
+        case 0:
+        case 2:
+            return kind >= 1 && kind <= 7;
+        case 1:
+            return kind >= 4 && kind <= 7;
+        case 4:
+            return kind >= 4 && kind <= 6;
+        default:
+            return false;
+    }
+}
+
 // The player's moves of one control set, read from the character: what each gesture does.
 struct Gesture {
     int code = 0;
@@ -251,8 +267,12 @@ class SensiblePolicy : public Policy {
         if (cpuStuck && seen && !tired) {
             const Gesture* best = nullptr;
             const int left = stepsLeft(cpu);
+            // A reeling CPU comes back to its stance; judge the blow against that stance.
+            const Motion* back = cpu.findMotion(cpu.ctrlSet * 100 + 100);
+            const int landState = cpuBlow || back == nullptr ? cm->hitState : back->hitState;
             for (const Gesture& g : moves_.blows) {
                 if (g.motion->consumeStamina > me.stamina - cost / 10) continue;
+                if (!canLand(g.motion->attackTarget, landState)) continue;
                 if (!reaches(*g.motion, d)) continue;
                 if (g.timing.stepsToHit > left + 2) continue;
                 if (best == nullptr || g.motion->attackPower > best->motion->attackPower) best = &g;
@@ -271,7 +291,7 @@ class SensiblePolicy : public Policy {
             }
             return in;
         }
-        // Neutral: close to the quickest blow's range, then poke now and then.
+        // Neutral: close to the range of a cheap quick blow, then attack now and then.
         const Gesture* poke = nullptr;
         for (const Gesture& g : moves_.blows) {
             if (g.motion->consumeStamina * 4 > cost) continue;
@@ -283,13 +303,23 @@ class SensiblePolicy : public Policy {
             return in;
         }
         if (cpuBlow || rng() % 4 != 0) return in;
-        // In range and the CPU is not attacking: the tap chain while the stamina lasts, else a poke.
+        // In range and the CPU is not attacking: the tap chain while the stamina lasts, else one of
+        // the blows that reach from here, the quick ones more often.
         const Motion* tap = me.findMotion(me.ctrlMotion[0][1]);
-        if (tap != nullptr && tap->attackReach > 0 && reaches(*tap, d) && me.stamina > cost / 2) {
+        const int state = cm != nullptr ? cm->hitState : 0;
+        if (tap != nullptr && tap->attackReach > 0 && reaches(*tap, d) && me.stamina > cost / 2 &&
+            canLand(tap->attackTarget, state) && rng() % 2 == 0) {
             for (int c = 1; c <= std::min(me.tapChainMax[0], 3); ++c) in.codes.push_back(c);
-        } else {
-            in.codes.push_back(poke->code);
+            return in;
         }
+        std::vector<const Gesture*> options;
+        for (const Gesture& g : moves_.blows) {
+            if (g.motion->consumeStamina > me.stamina - cost / 5 || !reaches(*g.motion, d)) continue;
+            if (!canLand(g.motion->attackTarget, state)) continue;
+            options.push_back(&g);
+            if (g.timing.stepsToHit <= 6) options.push_back(&g);
+        }
+        if (!options.empty()) in.codes.push_back(options[rng() % options.size()]->code);
         return in;
     }
 

@@ -56,7 +56,7 @@ JODAN = ROUND_HIGH.with_(key="jodan", en="Jodan mawashi-geri", ja="上段回し�
 KARATE01 = {
     "number": 1, "key": "karate01", "style": "karate", "file": "chara_karate01.xml", "name": "Karate01",
     "build": build(18, 2400, 1, 1000, 6),
-    "ai": ai((-700, -160), (0, 0), (96, 88), 125),
+    "ai": ai((0, 0), (1, 1), (96, 88), 125),
     "sets": [
         stance(STANCE_A, en="point-fighting stance: long range, quick in and out",
                ja="組手の構え：遠い間合いから素早く出入りする", drift=-4, gestures={
@@ -205,7 +205,7 @@ def boxer_sets(prefix, a_en, a_ja, b_en, b_ja, jab_power=50, power=1.0, speed=0,
 BOXING01 = {
     "number": 3, "key": "boxer01", "style": "boxing", "file": "chara_box01.xml", "name": "Boxing01",
     "build": build(20, 2600, 1, 1000, 6, block=4),
-    "ai": ai((-180, -700), (0, 0), (90, 74), 100),
+    "ai": ai((0, -700), (0, 0), (90, 74), 100),
     "sets": boxer_sets("", "out-boxing: jab, straight, hook from range",
                        "アウトボクシング：遠めからジャブ・ストレート・フック",
                        "in-fighting: hooks, body blows and uppercuts up close",
@@ -226,7 +226,7 @@ BOXING01 = {
 BOXING02 = {
     "number": 4, "key": "boxer02", "style": "boxing", "file": "chara_box02.xml", "name": "Boxing02",
     "build": build(22, 2800, 1, 1050, 6, block=4),
-    "ai": ai((0, -140), (2, 2), (92, 76), 100),
+    "ai": ai((0, 0), (2, 2), (92, 76), 100),
     "sets": boxer_sets("", "orthodox counter-puncher: sway, slip and answer",
                        "オーソドックスのカウンターパンチャー：かわして打ち返す",
                        "southpaw pressure: step in with the body shots",
@@ -249,9 +249,9 @@ BOXING02 = {
 BOX3 = "x_"
 BOXING03 = {
     "number": 5, "key": "boxer03", "style": "boxing", "file": "chara_box03.xml", "name": "Boxing03",
-    "build": build(34, 4000, 2, 1200, 5, flinch=0, fall=5),
+    "build": build(34, 4400, 2, 1200, 8, flinch=0, fall=5),
     "can_guard": False,
-    "ai": ai((0, 0), (2, 1), (80, 74), 96),
+    "ai": ai((-120, 0), (2, 2), (80, 74), 96),
     "sets": boxer_sets(BOX3, "brawler: wide hooks and heavy rights, walking through punches",
                        "喧嘩屋：大振りのフックと重い右で打たれながら前へ",
                        "bull rush: body shots and uppercuts at close range",
@@ -344,7 +344,7 @@ KICKBOXING01 = {
 KICKBOXING02 = {
     "number": 7, "key": "kickboxing02", "style": "kickboxing", "file": "chara_kick02.xml", "name": "KickBoxing02",
     "build": build(24, 2900, 1, 1100, 6),
-    "ai": ai((0, -150), (2, 2), (100, 88), 135),
+    "ai": ai((0, -150), (1, 2), (100, 88), 135),
     "sets": kick_sets("", 1.15, "long range: combinations ending in heavy round kicks",
                       "遠い間合い：重い回し蹴りで締める連携", "close range: hooks, knees and low kicks",
                       "近い間合い：フック・膝・ローキック",
@@ -411,7 +411,7 @@ def muay_sets(p, power, scripts_a, scripts_b):
 MUAYTHAI01 = {
     "number": 8, "key": "muaythai01", "style": "muaythai", "file": "chara_muaythai01.xml", "name": "Muaythai01",
     "build": build(24, 2900, 1, 1100, 6),
-    "ai": ai((-140, 0), (2, 1), (100, 70), 120),
+    "ai": ai((-100, -140), (2, 2), (100, 70), 120),
     "sets": muay_sets("", 1.0,
                       [["jab", "low", "mid"], ["teep"], ["step_in", "low", "low"], ["jab", "head_kick"],
                        ["teep_in", "mid"]],
@@ -430,7 +430,7 @@ MUAYTHAI01 = {
 MUAYTHAI02 = {
     "number": 9, "key": "muaythai02", "style": "muaythai", "file": "chara_muaythai02.xml", "name": "Muaythai02",
     "build": build(28, 3300, 1, 1200, 7, fall=5),
-    "ai": ai((0, 0), (2, 2), (100, 70), 125),
+    "ai": ai((0, -140), (2, 2), (100, 70), 125),
     "sets": muay_sets("", 1.15,
                       [["jab", "low", "mid"], ["teep", "step_in", "low", "head_kick"], ["low", "low", "high"],
                        ["jab", "low", "flying_knee"], ["teep_in", "mid", "high"], ["step_back", "teep"]],
@@ -454,7 +454,7 @@ BAJI_LOW = {"stance": ("low_stance", "low_stance2"), "guard": "guard_b", "step":
 BAJIQUAN = {
     "number": 10, "key": "hakkyokuken", "style": "bajiquan", "file": "chara_hakkyokuken.xml", "name": "Bajiquan",
     "build": build(30, 2900, 1, 1100, 5, fall=5),
-    "ai": ai((-700, -140), (0, 1), (80, 72), 96),
+    "ai": ai((-700, 0), (0, 2), (80, 72), 96),
     "sets": [
         stance(STANCE_A, en="upright: stomping punches and palms, driving in", ja="立ち構え：震脚の突きと掌で押し込む",
                drift=3, gestures={
@@ -522,7 +522,7 @@ GINGA_LOW = {"stance": ("ginga_baixa", "ginga_baixa2"), "guard": "guard_b", "ste
 CAPOEIRA = {
     "number": 11, "key": "capoeira", "style": "capoeira", "file": "chara_capoeira.xml", "name": "Capoeira",
     "build": build(16, 2100, 1, 1100, 7, flinch=1, fall=4, block=6),
-    "ai": ai((-170, -150), (1, 0), (118, 108), 125),
+    "ai": ai((-700, -150), (0, 0), (118, 108), 125),
     "sets": [
         stance(GINGA, en="ginga: swaying rhythm, spinning kicks", ja="ジンガ：揺れるリズムから回転蹴り", drift=-5,
                gestures={
@@ -580,7 +580,7 @@ TKD_REACH = 8
 TAEKWONDO = {
     "number": 12, "key": "taeqwondo", "style": "taekwondo", "file": "chara_tequondo.xml", "name": "Taekwondo",
     "build": build(16, 2200, 1, 1000, 6, block=6),
-    "ai": ai((-700, -700), (0, 0), (135, 125), 150),
+    "ai": ai((0, 0), (1, 1), (135, 125), 150),
     "sets": [
         stance(STANCE_A, en="kicking range: fast, long kicks and spins", ja="蹴りの間合い：速く長い蹴りと回転技",
                drift=-5, gestures={
@@ -604,8 +604,8 @@ TAEKWONDO = {
                    12: LOW_KICK.with_(key="tkd_low", en="Low round kick", ja="下段回し蹴り", reach=110 + TKD_REACH),
                    13: SPIN_HOOK_KICK.with_(key="tkd_huryeo", en="Huryeo chagi (spinning hook kick)",
                                             ja="フリョチャギ（後ろ回し掛け蹴り）", reach=120 + TKD_REACH, impact=2)},
-               scripts=[["tkd_dollyo", "double_kick"], ["step_back", "tkd_high"], ["tkd_dollyo", "tkd_dwit"],
-                        ["step_in", "tkd_yeop"], ["tkd_low", "tkd_naeryo"]]),
+               scripts=[["tkd_dollyo", "double_kick"], ["step_in", "tkd_dwit"], ["tkd_dollyo", "tkd_dwit"],
+                        ["step_in", "tkd_naeryo"], ["tkd_low", "tkd_naeryo"]]),
         stance(STANCE_B, en="close guard: hand techniques and the front leg (weak)",
                ja="近間の構え：手技と前足の蹴り（苦手な間合い）", drift=-6, gestures={
                    1: JAB.with_(key="tkd_jab", en="Jireugi (punch)", ja="チルギ（突き）", power=40, counter=1.6),
