@@ -514,8 +514,11 @@ void SceneFighting::serveCommands() {
     }
 }
 
-void SceneFighting::runPhaseWork(bool /*paused*/, const std::string& /*clockText*/, double /*matchTime*/) {
+void SceneFighting::runPhaseWork(bool paused, const std::string& /*clockText*/, double /*matchTime*/) {
     GameManager& g = gm();
+    // The wait between the end of a stage and its result is stage time like the fight: while a
+    // menu is open it stands still, so the result or retry board never comes up over the menu.
+    if (paused && (fightPhase == 5 || fightPhase == 6)) return;
     switch (fightPhase) {
         case 0:
             if (++phaseFrames >= kOpeningWaitSteps) {

@@ -213,6 +213,56 @@ TEST_F(FightSceneTest, LosingByKnockOutShowsTheRetryDialogAndATouchBesideItChang
     EXPECT_EQ(gm().stageRetry, 0);
 }
 
+// The three seconds between the end of a stage and its result board are stage time: a menu opened
+// in them holds the result back, so no board comes up over the open menu.
+struct EndOfStageMenuCase {
+    const char* name;
+    bool won;
+    bool byBackKey;  // the quit dialog; else the pause menu
+    int board;       // the board that follows the stage's end
+};
+
+class EndOfStageMenu : public FightSceneTest, public ::testing::WithParamInterface<EndOfStageMenuCase> {};
+
+TEST_P(EndOfStageMenu, OpenMenuHoldsBackTheResultBoard) {
+    const EndOfStageMenuCase& c = GetParam();
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    if (c.won) {
+        s->opponent->hp = 1;
+        touch(at::open);
+    } else {
+        s->player->hp = 1;
+        s->opponent->insertControlSeaquence(300);
+    }
+    ASSERT_GT(tickUntilPhase(5, 60), 0);
+    ticks(60);
+    if (c.byBackKey) {
+        backKey();
+        ASSERT_TRUE(s->quitDialogShown);
+    } else {
+        touch(at::pause);
+        ASSERT_TRUE(s->pauseMenuShown);
+    }
+    ticks(300);
+    EXPECT_EQ(s->fightPhase, 5);
+    EXPECT_FALSE(shown(c.board));
+    if (c.byBackKey) {
+        backKey();
+    } else {
+        touch(at::pauseContinue);
+    }
+    EXPECT_EQ(tickUntilPhase(7), 120) << "the rest of the three seconds";
+    EXPECT_TRUE(shown(c.board));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Menus, EndOfStageMenu,
+    ::testing::Values(EndOfStageMenuCase{"WonWithPauseMenu", true, false, 10007},
+                      EndOfStageMenuCase{"WonWithQuitDialog", true, true, 10007},
+                      EndOfStageMenuCase{"LostWithPauseMenu", false, false, 10006}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(FightSceneTest, PracticeNeverEndsTheStage) {
     SceneFighting* s = start(3);
     skipLeadIn();
