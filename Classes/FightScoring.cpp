@@ -25,10 +25,10 @@ const char* headlineFor(int winScore) {
 const char* const kRule = "----------------\n";
 
 int GameManager::*const kRunCounterFields[13] = {
-    &GameManager::countDecision,   &GameManager::countKo,          &GameManager::countCounterKo,
-    &GameManager::countImpactKo,   &GameManager::countFulltimeKo,  &GameManager::countShorttimeKo,
-    &GameManager::countRetry,      &GameManager::countScratcher,   &GameManager::countSweet,
-    &GameManager::countFirst,      &GameManager::countFirstC,      &GameManager::countUntouchble,
+    &GameManager::countDecision, &GameManager::countKo,         &GameManager::countCounterKo,
+    &GameManager::countImpactKo, &GameManager::countFulltimeKo, &GameManager::countShorttimeKo,
+    &GameManager::countRetry,    &GameManager::countScratcher,  &GameManager::countSweet,
+    &GameManager::countFirst,    &GameManager::countFirstC,     &GameManager::countUntouchble,
     &GameManager::countHeadShot,
 };
 

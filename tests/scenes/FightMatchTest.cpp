@@ -183,7 +183,8 @@ TEST_P(KnockOutAtTimeOut, KnockOutReplacesTheDecisionOfThatStep) {
 
 INSTANTIATE_TEST_SUITE_P(SameStep, KnockOutAtTimeOut,
                          ::testing::Values(KnockOutAtTimeOutCase{"PlayerWins", true, 1, "K.O. You Win.", 1},
-                                           KnockOutAtTimeOutCase{"PlayerLoses", false, 2, "K.O. You Lose.", 0}),
+                                           KnockOutAtTimeOutCase{"PlayerLoses", false, 2, "K.O. You Lose.",
+                                                                 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FightSceneTest, OpponentsGuardedAttackCountsAsDamageButShowsNoLabel) {
@@ -256,12 +257,11 @@ TEST_P(EndOfStageMenu, OpenMenuHoldsBackTheResultBoard) {
     EXPECT_TRUE(shown(c.board));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Menus, EndOfStageMenu,
-    ::testing::Values(EndOfStageMenuCase{"WonWithPauseMenu", true, false, 10007},
-                      EndOfStageMenuCase{"WonWithQuitDialog", true, true, 10007},
-                      EndOfStageMenuCase{"LostWithPauseMenu", false, false, 10006}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Menus, EndOfStageMenu,
+                         ::testing::Values(EndOfStageMenuCase{"WonWithPauseMenu", true, false, 10007},
+                                           EndOfStageMenuCase{"WonWithQuitDialog", true, true, 10007},
+                                           EndOfStageMenuCase{"LostWithPauseMenu", false, false, 10006}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FightSceneTest, PracticeNeverEndsTheStage) {
     SceneFighting* s = start(3);
