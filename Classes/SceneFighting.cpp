@@ -800,10 +800,10 @@ void SceneFighting::createGageBoard(int side) {
 
     const int index = isPlayer ? 0 : 1;
     for (int tagK : kGaugeOrder) {
-        const GaugeBar& spec = kGaugeBars[tagK - 1];
+        const GaugeBar& gauge = kGaugeBars[tagK - 1];
         auto bar = eng::Sprite::create();
-        bar->setTextureRect({0, 0, static_cast<float>(spec.fullLength), kGaugeBarHeight});
-        bar->setColor(spec.colour);
+        bar->setTextureRect({0, 0, static_cast<float>(gauge.fullLength), kGaugeBarHeight});
+        bar->setColor(gauge.colour);
         mask->addChild(bar, tagK, tagK);
         const bool hpBar = tagK <= 2;
         float x;
@@ -812,7 +812,7 @@ void SceneFighting::createGageBoard(int side) {
         } else {
             x = m.width - (hpBar ? 168.0f : 178.0f);
         }
-        bar->setPosition(x, m.height - static_cast<float>(spec.yBelowTop));
+        bar->setPosition(x, m.height - static_cast<float>(gauge.yBelowTop));
         gageBars[index][tagK - 1] = bar.get();
     }
     auto frame = eng::Sprite::create("gage_frame.png");
