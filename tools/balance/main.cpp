@@ -442,7 +442,9 @@ std::vector<std::string> parseNames(const std::string& text) {
 void usage() {
     std::fprintf(stderr,
                  "usage: zarvok-balance [--dir XMLDIR] [--seeds N] [--seed FIRST] [--players 1,3,8,12]\n"
-                 "                      [--policies sensible,expert,random,spammer] [--stages 1-12 list]\n");
+                 "                      [--policies sensible,expert,random,spammer] [--stages 1-12 list]\n"
+                 "                      [--by-player]\n"
+                 "--by-player: the first policy's win %% for each player character (rows) and stage (columns)\n");
 }
 
 }  // namespace
@@ -454,6 +456,7 @@ int main(int argc, char** argv) {
     std::vector<int> players = {1, 3, 8, 12};
     std::vector<std::string> policyNames = {"sensible", "expert", "random", "spammer"};
     std::vector<int> stages = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    bool byPlayer = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -469,6 +472,8 @@ int main(int argc, char** argv) {
             policyNames = parseNames(argv[++i]);
         } else if (arg == "--stages" && hasValue) {
             stages = parseList(argv[++i]);
+        } else if (arg == "--by-player") {
+            byPlayer = true;
         } else {
             usage();
             return 1;
@@ -505,6 +510,29 @@ int main(int argc, char** argv) {
     game->stageRight = kRingWidth;
 
     Roster roster(dir);
+    auto seedOf = [&](int s, int playerNumber, int stage) {
+        return firstSeed + static_cast<unsigned>(s) * 131u + static_cast<unsigned>(playerNumber) * 7u +
+               static_cast<unsigned>(stage) * 100003u;
+    };
+    if (byPlayer) {
+        std::printf("%d seeds from %u, policy %s: player's win %% by player character and stage\n\nplayer",
+                    seeds, firstSeed, policyNames[0].c_str());
+        for (int stage : stages) std::printf(" %4d", stage);
+        std::printf("\n");
+        for (int playerNumber : players) {
+            std::printf("%6d", playerNumber);
+            for (int stage : stages) {
+                int wins = 0;
+                for (int s = 0; s < seeds; ++s) {
+                    wins += fight(roster, playerNumber, kRunOpponents[stage - 1], *policies[0],
+                                  seedOf(s, playerNumber, stage)).won ? 1 : 0;
+                }
+                std::printf(" %3.0f%%", 100.0 * wins / seeds);
+            }
+            std::printf("\n");
+        }
+        return 0;
+    }
     std::printf("%d seeds from %u, player characters", seeds, firstSeed);
     for (int n : players) std::printf(" %d", n);
     std::printf("; per policy: player's win %%, mean hp left (player - CPU, %% of hp_max), mean seconds\n\n");
@@ -519,10 +547,7 @@ int main(int argc, char** argv) {
             double hp = 0, seconds = 0;
             for (int playerNumber : players) {
                 for (int s = 0; s < seeds; ++s) {
-                    const unsigned seed = firstSeed + static_cast<unsigned>(s) * 131u +
-                                          static_cast<unsigned>(playerNumber) * 7u +
-                                          static_cast<unsigned>(stage) * 100003u;
-                    const Outcome o = fight(roster, playerNumber, cpuNumber, *policy, seed);
+                    const Outcome o = fight(roster, playerNumber, cpuNumber, *policy, seedOf(s, playerNumber, stage));
                     wins += o.won ? 1 : 0;
                     ++fights;
                     hp += o.hpDiff;

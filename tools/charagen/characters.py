@@ -249,7 +249,7 @@ BOXING02 = {
 BOX3 = "x_"
 BOXING03 = {
     "number": 5, "key": "boxer03", "style": "boxing", "file": "chara_box03.xml", "name": "Boxing03",
-    "build": build(34, 4400, 2, 1200, 8, flinch=0, fall=5),
+    "build": build(34, 4400, 3, 1200, 8, flinch=0, fall=5),
     "can_guard": False,
     "ai": ai((-120, 0), (2, 2), (80, 74), 96),
     "sets": boxer_sets(BOX3, "brawler: wide hooks and heavy rights, walking through punches",
@@ -344,7 +344,7 @@ KICKBOXING01 = {
 KICKBOXING02 = {
     "number": 7, "key": "kickboxing02", "style": "kickboxing", "file": "chara_kick02.xml", "name": "KickBoxing02",
     "build": build(24, 2900, 1, 1100, 6),
-    "ai": ai((0, -150), (1, 2), (100, 88), 135),
+    "ai": ai((0, 0), (1, 2), (100, 88), 135),
     "sets": kick_sets("", 1.15, "long range: combinations ending in heavy round kicks",
                       "遠い間合い：重い回し蹴りで締める連携", "close range: hooks, knees and low kicks",
                       "近い間合い：フック・膝・ローキック",
@@ -454,7 +454,7 @@ BAJI_LOW = {"stance": ("low_stance", "low_stance2"), "guard": "guard_b", "step":
 BAJIQUAN = {
     "number": 10, "key": "hakkyokuken", "style": "bajiquan", "file": "chara_hakkyokuken.xml", "name": "Bajiquan",
     "build": build(30, 2900, 1, 1100, 5, fall=5),
-    "ai": ai((-700, 0), (0, 2), (80, 72), 96),
+    "ai": ai((-700, -100), (0, 2), (80, 72), 96),
     "sets": [
         stance(STANCE_A, en="upright: stomping punches and palms, driving in", ja="立ち構え：震脚の突きと掌で押し込む",
                drift=3, gestures={
