@@ -123,9 +123,9 @@ struct Gesture {
 };
 
 struct Moves {
-    std::vector<Gesture> blows;       // gestures whose motion has a blow
-    std::vector<Gesture> usable;      // every gesture with a defined motion
-    int stepIn = -1, stepBack = -1;   // codes of a plain step forward and back, if any
+    std::vector<Gesture> blows;      // gestures whose motion has a blow
+    std::vector<Gesture> usable;     // every gesture with a defined motion
+    int stepIn = -1, stepBack = -1;  // codes of a plain step forward and back, if any
 };
 
 Moves readMoves(const Fighter& f, int set) {
@@ -440,11 +440,12 @@ std::vector<std::string> parseNames(const std::string& text) {
 }
 
 void usage() {
-    std::fprintf(stderr,
-                 "usage: zarvok-balance [--dir XMLDIR] [--seeds N] [--seed FIRST] [--players 1,3,8,12]\n"
-                 "                      [--policies sensible,expert,random,spammer] [--stages 1-12 list]\n"
-                 "                      [--by-player]\n"
-                 "--by-player: the first policy's win %% for each player character (rows) and stage (columns)\n");
+    std::fprintf(
+        stderr,
+        "usage: zarvok-balance [--dir XMLDIR] [--seeds N] [--seed FIRST] [--players 1,3,8,12]\n"
+        "                      [--policies sensible,expert,random,spammer] [--stages 1-12 list]\n"
+        "                      [--by-player]\n"
+        "--by-player: the first policy's win %% for each player character (rows) and stage (columns)\n");
 }
 
 }  // namespace
@@ -525,7 +526,10 @@ int main(int argc, char** argv) {
                 int wins = 0;
                 for (int s = 0; s < seeds; ++s) {
                     wins += fight(roster, playerNumber, kRunOpponents[stage - 1], *policies[0],
-                                  seedOf(s, playerNumber, stage)).won ? 1 : 0;
+                                  seedOf(s, playerNumber, stage))
+                                    .won
+                                ? 1
+                                : 0;
                 }
                 std::printf(" %3.0f%%", 100.0 * wins / seeds);
             }
@@ -547,7 +551,8 @@ int main(int argc, char** argv) {
             double hp = 0, seconds = 0;
             for (int playerNumber : players) {
                 for (int s = 0; s < seeds; ++s) {
-                    const Outcome o = fight(roster, playerNumber, cpuNumber, *policy, seedOf(s, playerNumber, stage));
+                    const Outcome o =
+                        fight(roster, playerNumber, cpuNumber, *policy, seedOf(s, playerNumber, stage));
                     wins += o.won ? 1 : 0;
                     ++fights;
                     hp += o.hpDiff;
