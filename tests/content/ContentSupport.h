@@ -20,24 +20,6 @@ namespace contenttest {
 
 inline const std::string kAssets = ZARVOK_ASSETS_SOURCE_DIR;
 
-// Plays nothing: the tests read the sources, not the generated sounds.
-class QuietAudio : public eng::Audio {
-  public:
-    void preloadEffect(const std::string&) override {}
-    unsigned playEffect(const std::string&, bool, float, float, float) override { return 0; }
-    void stopAllEffects() override {}
-    void setEffectsVolume(float) override {}
-    float getEffectsVolume() const override { return 1.0f; }
-    void preloadBackgroundMusic(const std::string&) override {}
-    void playBackgroundMusic(const std::string&, bool) override {}
-    void stopBackgroundMusic(bool) override {}
-    void pauseBackgroundMusic() override {}
-    void resumeBackgroundMusic() override {}
-    bool isBackgroundMusicPlaying() const override { return false; }
-    void setBackgroundMusicVolume(float) override {}
-    float getBackgroundMusicVolume() const override { return 1.0f; }
-};
-
 struct CharacterCase {
     int number;
     const char* name;  // as the select scene shows it
@@ -63,7 +45,8 @@ inline std::string caseName(const ::testing::TestParamInfo<CharacterCase>& info)
 class ContentTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        previousAudio_ = eng::setAudio(std::make_unique<QuietAudio>());
+        // Plays nothing: the tests read the sources, not the generated sounds.
+        previousAudio_ = eng::setAudio(std::make_unique<eng::NullAudio>());
         previousClock_ = eng::setClock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}));
         previousRandom_ = eng::setRandom(std::make_unique<eng::Lcg48>());
         GameManager::resetForTests();

@@ -18,7 +18,7 @@
 namespace modeltest {
 
 // Remembers every effect played: its name in `effects`, and with its settings in `played`.
-class RecordingAudio : public eng::Audio {
+class RecordingAudio : public eng::NullAudio {
   public:
     struct Played {
         std::string path;
@@ -27,23 +27,11 @@ class RecordingAudio : public eng::Audio {
     };
     std::vector<std::string> effects;
     std::vector<Played> played;
-    void preloadEffect(const std::string&) override {}
     unsigned playEffect(const std::string& path, bool loop, float pitch, float pan, float gain) override {
         effects.push_back(path);
         played.push_back({path, loop, pitch, pan, gain});
         return static_cast<unsigned>(effects.size());
     }
-    void stopAllEffects() override {}
-    void setEffectsVolume(float) override {}
-    float getEffectsVolume() const override { return 1.0f; }
-    void preloadBackgroundMusic(const std::string&) override {}
-    void playBackgroundMusic(const std::string&, bool) override {}
-    void stopBackgroundMusic(bool) override {}
-    void pauseBackgroundMusic() override {}
-    void resumeBackgroundMusic() override {}
-    bool isBackgroundMusicPlaying() const override { return false; }
-    void setBackgroundMusicVolume(float) override {}
-    float getBackgroundMusicVolume() const override { return 1.0f; }
 };
 
 // Hands out the scripted draws in order; once they run out it fails the test, unless a fallback

@@ -337,23 +337,6 @@ std::unique_ptr<Policy> makePolicy(const std::string& name) {
     return nullptr;
 }
 
-// No sound at all: the tool plays thousands of fights.
-class NoAudio : public eng::Audio {
-  public:
-    void preloadEffect(const std::string&) override {}
-    unsigned playEffect(const std::string&, bool, float, float, float) override { return 0; }
-    void stopAllEffects() override {}
-    void setEffectsVolume(float) override {}
-    float getEffectsVolume() const override { return 0.0f; }
-    void preloadBackgroundMusic(const std::string&) override {}
-    void playBackgroundMusic(const std::string&, bool) override {}
-    void stopBackgroundMusic(bool) override {}
-    void pauseBackgroundMusic() override {}
-    void resumeBackgroundMusic() override {}
-    bool isBackgroundMusicPlaying() const override { return false; }
-    void setBackgroundMusicVolume(float) override {}
-    float getBackgroundMusicVolume() const override { return 0.0f; }
-};
 
 struct Outcome {
     bool won = false;
@@ -503,7 +486,7 @@ int main(int argc, char** argv) {
 
     // Model only: no sound, a clock that never moves, the game's generator, a ring as in the scene.
     eng::setLogLevel(eng::LogLevel::Warning);
-    eng::setAudio(std::make_unique<NoAudio>());
+    eng::setAudio(std::make_unique<eng::NullAudio>());
     eng::setClock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}));
     eng::setRandom(std::make_unique<eng::Lcg48>());
     GameManager* game = GameManager::getInstance();

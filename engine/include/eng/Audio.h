@@ -37,6 +37,29 @@ class Audio {
     virtual float getBackgroundMusicVolume() const = 0;
 };
 
+// Plays and keeps nothing but the two volumes: the base of test doubles and of tools that step
+// thousands of fights, which override only what they record.
+class NullAudio : public Audio {
+  public:
+    void preloadEffect(const std::string&) override {}
+    unsigned playEffect(const std::string&, bool, float, float, float) override { return 0; }
+    void stopAllEffects() override {}
+    void setEffectsVolume(float volume) override { effectsVolume_ = volume; }
+    float getEffectsVolume() const override { return effectsVolume_; }
+    void preloadBackgroundMusic(const std::string&) override {}
+    void playBackgroundMusic(const std::string&, bool) override {}
+    void stopBackgroundMusic(bool) override {}
+    void pauseBackgroundMusic() override {}
+    void resumeBackgroundMusic() override {}
+    bool isBackgroundMusicPlaying() const override { return false; }
+    void setBackgroundMusicVolume(float volume) override { musicVolume_ = volume; }
+    float getBackgroundMusicVolume() const override { return musicVolume_; }
+
+  private:
+    float effectsVolume_ = 1.0f;
+    float musicVolume_ = 1.0f;
+};
+
 // Opens the sound device through SDL_mixer; falls back to the silent engine (one log line) when no
 // device can be opened or SDL's only device is the "dummy" driver (headless runs and tests), so that
 // track ends follow eng::clock() there.
