@@ -47,6 +47,13 @@ std::shared_ptr<eng::LayerColor> makePanel(eng::Node* parent, int z, int tag, in
     return panel;
 }
 
+// A panel's button: a 180 x 60 framed board in `picture` with amber text, z-order equal to its tag.
+void addPanelButton(GameManager& gm, eng::Node* panel, const std::string& picture, const std::string& text,
+                    float size, int tag, int x, int y) {
+    gm.createMessageBoard(panel, picture, kFrameSource, kFrameCentre, kAmber, kBoardFont, size, text, tag,
+                          tag, 255, x, y, kPanelButtonWidth, kPanelButtonHeight);
+}
+
 }  // namespace
 
 void GameManager::createMessageBoard(eng::Node* parent, const std::string& picture,
@@ -98,10 +105,8 @@ void GameManager::createPauseMenuBoard(eng::Node* parent, const std::string& /*p
     auto title = makeLabel(text1, font, false, size1, colour, eng::TextAlign::Center);
     title->setPosition(static_cast<float>(x1), static_cast<float>(y1));
     panel->addChild(title, 1, 1);
-    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size2, text2, 2,
-                       2, 255, x2, y2, kPanelButtonWidth, kPanelButtonHeight);
-    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size3, text3, 3,
-                       3, 255, x3, y3, kPanelButtonWidth, kPanelButtonHeight);
+    addPanelButton(*this, panel.get(), pictureB, text2, size2, 2, x2, y2);
+    addPanelButton(*this, panel.get(), pictureB, text3, size3, 3, x3, y3);
 }
 
 void GameManager::createScoreBoard(eng::Node* parent, const std::string& /*pictureA*/,
@@ -118,8 +123,7 @@ void GameManager::createScoreBoard(eng::Node* parent, const std::string& /*pictu
     auto body = makeLabel(text2, font, false, size2, colour, eng::TextAlign::Left);
     placeByUpperLeft(*body, x2, y2);
     panel->addChild(body, 1, 1);
-    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size3, text3, 2,
-                       2, 255, x3, y3, kPanelButtonWidth, kPanelButtonHeight);
+    addPanelButton(*this, panel.get(), pictureB, text3, size3, 2, x3, y3);
 }
 
 void GameManager::createInputBoard(eng::Node* parent, const std::string& /*pictureA*/,
@@ -148,6 +152,5 @@ void GameManager::createInputBoard(eng::Node* parent, const std::string& /*pictu
     box->setReturnType(eng::EditBox::ReturnType::Done);
     panel->addChild(box, 3, 3);
 
-    createMessageBoard(panel.get(), pictureB, kFrameSource, kFrameCentre, kAmber, kBoardFont, size3, text3, 2,
-                       2, 255, x3, y3, kPanelButtonWidth, kPanelButtonHeight);
+    addPanelButton(*this, panel.get(), pictureB, text3, size3, 2, x3, y3);
 }
