@@ -151,8 +151,8 @@ std::string commandLineHelp(const std::string& program) {
            "  --screenshot F:FILE     save frame F (0 is the first) as a PNG file; repeatable\n"
            "  --input FILE            feed timed input from FILE (headless only; see README)\n"
            "  --seed N                the test clock, starting at N seconds since the epoch\n"
-           "  --resources DIR         the asset folder (default: the build's, or Resources/ beside the "
-           "program)\n"
+           "  --resources DIR         the asset folder (default: ../share/zarvok/Resources of an installed\n"
+           "                          program, else the build's, or Resources/ beside the program)\n"
            "  --config-dir DIR        where the settings are kept (default: $XDG_CONFIG_HOME/zarvok)\n"
            "  --window WxH            window (or headless picture) size in pixels\n"
            "  --help                  this text\n"
@@ -185,9 +185,17 @@ int runDesktop(int argc, char** argv, Application& app, const std::vector<std::s
         }
         config.resourceDirs.push_back(cl.resourcesDir);
     } else {
-        std::vector<std::string> candidates = defaultResourceDirs;
+        std::vector<std::string> candidates;
         const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        if (!ec) candidates.push_back((exe.parent_path() / "Resources").string());
+        // An installed program (bin/zarvok beside share/zarvok) uses its own resources only, even
+        // on the machine that built it, so it never mixes in a build tree's assets.
+        const fs::path installed = exe.parent_path().parent_path() / "share" / "zarvok" / "Resources";
+        if (!ec && fs::is_directory(installed, ec)) {
+            candidates.push_back(installed.string());
+        } else {
+            candidates = defaultResourceDirs;
+            if (!exe.empty()) candidates.push_back((exe.parent_path() / "Resources").string());
+        }
         for (const auto& dir : candidates) {
             if (!dir.empty() && fs::is_directory(dir, ec)) config.resourceDirs.push_back(dir);
         }
