@@ -8,6 +8,7 @@
 #include "FightControls.h"
 #include "FightScoring.h"
 #include "FightTrace.h"
+#include "FighterSheets.h"
 #include "GameManager.h"
 #include "NativeBridge.h"
 #include "SceneSelect.h"
@@ -330,11 +331,13 @@ void SceneFighting::loadTextures() {
     auto& cache = eng::Director::getInstance().getTextureCache();
     Fighter* fighters[2] = {player.get(), opponent.get()};
     const char* logNames[2] = {"imagePlayer01", "imagePlayer02"};
+    const bool mirrorMatch = player->number == opponent->number;
     for (int f = 0; f < 2; ++f) {
         eng::logInfo("%s load...", logNames[f]);
         for (int i = 0; i < 11; ++i) {
             if (fighters[f]->imageFile[i] != "none")
-                sheetTextures[f][i] = cache.addImage(fighters[f]->imageFile[i]);
+                sheetTextures[f][i] =
+                    cache.addImage(sheetFileToLoad(fighters[f]->imageFile[i], f == 1, mirrorMatch));
         }
         eng::logInfo("%s loaded", logNames[f]);
     }

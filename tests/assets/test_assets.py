@@ -95,7 +95,10 @@ class GeneratedResources(unittest.TestCase):
             sheets.update(n for n in names.values() if n not in ("none", ""))
         for sheet in sorted(sheets):
             with self.subTest(sheet=sheet):
-                self.assertEqual(png_info(os.path.join(RES, sheet))[:2], (1024, 1536))
+                # Four cells wide, and cut after the last row of cells it uses.
+                w, h, _ = png_info(os.path.join(RES, sheet))
+                self.assertEqual(w, 1024)
+                self.assertIn(h, (256, 512, 768, 1024, 1280, 1536))
 
     def test_every_other_fixed_asset_is_present_and_not_empty(self):
         for name in OTHER_FILES:

@@ -56,7 +56,10 @@ class CheckAssets(unittest.TestCase):
         for group in ENV_GROUPS.split(",") + ["fighters"]:
             for rel, size in GROUPS[group].items():
                 path = os.path.join(self.res, rel)
-                if size:
+                if size == "sheet":
+                    # Sheets end with their last used row of cells.
+                    write_png_header(path, (1024, 512))
+                elif size:
                     write_png_header(path, size)
                 elif rel.endswith(".png"):
                     write_png_header(path, (16, 16))
@@ -117,6 +120,26 @@ class CheckAssets(unittest.TestCase):
         code, message = self.check("--require-fighters")
         self.assertEqual(code, 1)
         self.assertIn("missing fighters/karate01_1.png", message)
+
+    def test_sheet_faults_fail_when_the_fighters_pictures_are_required(self):
+        cases = [
+            ("a sprite sheet is not cut in whole cells",
+             lambda: write_png_header(os.path.join(self.res, "fighters", "boxer01_1.png"), (1024, 1000)),
+             ["fighters/boxer01_1.png is 1024 x 1000", "whole cells"]),
+            ("a sheet lacks its mirror-match colours", lambda: os.remove(os.path.join(self.res, "fighters",
+                                                                                      "boxer02_0_alt.png")),
+             ["missing fighters/boxer02_0_alt.png"]),
+        ]
+        for what, breaks, words in cases:
+            with self.subTest(what):
+                self.tearDown()
+                self.make_complete_folder()
+                write_text(os.path.join(self.xml, "chara_karate01.xml"), CHARACTER.format(hitsound=""))
+                breaks()
+                code, message = self.check("--require-fighters")
+                self.assertEqual(code, 1, message)
+                for w in words:
+                    self.assertIn(w, message)
 
     def test_tutorial_links_to_fighter_pictures_count_only_with_the_fighters_pictures(self):
         os.remove(os.path.join(self.res, "start", "select_capoeira.png"))

@@ -235,8 +235,9 @@ class Layouts(unittest.TestCase):
         cells = [None] * 24
         cells[13] = "stance_a"
         a = alpha(render_sheet(cells, lib, costume)) > SOLID
-        self.assertEqual(a.shape, (1536, 1024))
-        # Cell 13 is column 1, row 3: only that 256 x 256 square holds pixels.
+        # Cell 13 is column 1, row 3: the sheet ends with that row, and only that 256 x 256 square
+        # holds pixels.
+        self.assertEqual(a.shape, (1024, 1024))
         inside = a[768:1024, 256:512]
         self.assertGreater(inside.sum(), 2000)
         self.assertEqual(a.sum(), inside.sum())

@@ -1,12 +1,23 @@
 // Every shipped character in a fight scene: built from its own file and pictures, played for ten
-// seconds of gestures against its stage opponent without the scene losing its footing.
+// seconds of gestures against its stage opponent without the scene losing its footing; a mirror
+// match dresses the opponent in the costume's alternate colours.
 #include "SceneTestSupport.h"
 
+#include "FighterSheets.h"
 #include "eng/Sprite.h"
 
 namespace {
 
 class RealCharacters : public FightSceneTest, public ::testing::WithParamInterface<int> {
+  protected:
+    void SetUp() override {
+        FightSceneTest::SetUp();
+        eng::files().clearSearchPaths();
+        eng::files().addSearchPath(ZARVOK_TEST_RESOURCES);
+    }
+};
+
+class RealCharactersMirror : public FightSceneTest {
   protected:
     void SetUp() override {
         FightSceneTest::SetUp();
@@ -56,3 +67,39 @@ TEST_P(RealCharacters, FightTenSecondsOfGesturesAgainstTheirStageOpponent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RealCharacters, ::testing::Range(1, 13));
+
+TEST(FighterSheets, AlternateColourSheetsAreNamedBesideTheirSheet) {
+    const struct {
+        const char* sheet;
+        const char* alternate;
+    } cases[] = {{"fighters/karate01_1.png", "fighters/karate01_1_alt.png"},
+                 {"fighters/box.v2/boxer03_0.png", "fighters/box.v2/boxer03_0_alt.png"},
+                 {"fighters/box.v2/boxer03_0", "fighters/box.v2/boxer03_0_alt"}};
+    for (const auto& c : cases) EXPECT_EQ(alternateColourSheet(c.sheet), c.alternate) << c.sheet;
+    EXPECT_EQ(sheetFileToLoad("a.png", true, true), "a_alt.png");
+    EXPECT_EQ(sheetFileToLoad("a.png", false, true), "a.png");
+    EXPECT_EQ(sheetFileToLoad("a.png", true, false), "a.png");
+}
+
+TEST_F(RealCharactersMirror, TheOpponentOfAMirrorMatchWearsTheAlternateColours) {
+    if (!eng::files().exists(characterFileFor(1))) GTEST_SKIP() << "no generated character files";
+    SceneFighting* s = start(2, 1, 1);
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(s->loadFailed) << s->loadError;
+    for (int k = 0; k < 11; ++k) {
+        if (s->player->imageFile[k] == "none") continue;
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(s->sheetTextures[0][k] && s->sheetTextures[1][k]);
+        EXPECT_EQ(s->sheetTextures[0][k]->name(), s->player->imageFile[k]);
+        EXPECT_EQ(s->sheetTextures[1][k]->name(), alternateColourSheet(s->opponent->imageFile[k]));
+        EXPECT_FALSE(s->sheetTextures[1][k]->isPlaceholder());
+    }
+}
+
+TEST_F(RealCharactersMirror, DifferentCharactersWearTheirOwnColours) {
+    if (!eng::files().exists(characterFileFor(1))) GTEST_SKIP() << "no generated character files";
+    SceneFighting* s = start(2, 1, 2);
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(s->loadFailed) << s->loadError;
+    EXPECT_EQ(s->sheetTextures[1][1]->name(), s->opponent->imageFile[1]);
+}

@@ -13,7 +13,7 @@ import urllib.parse
 import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from assetlib.manifest import GROUPS, SHEET_SIZE  # noqa: E402
+from assetlib.manifest import GROUPS, SHEET_WIDTH, mirror_sheet, sheet_size_ok  # noqa: E402
 
 
 def png_size(path):
@@ -30,7 +30,12 @@ def check_file(res, rel, size, why, problems):
     if not os.path.isfile(path) or os.path.getsize(path) == 0:
         problems.append(f"missing {rel} ({why})")
         return
-    if size is not None:
+    if size == "sheet":
+        got = png_size(path)
+        if not got or not sheet_size_ok(got):
+            problems.append(f"{rel} is {got[0]} x {got[1]}, a sprite sheet is {SHEET_WIDTH} wide and 256 to 1536 "
+                            f"high in whole cells ({why})" if got else f"{rel} is not a PNG picture ({why})")
+    elif size is not None:
         got = png_size(path)
         if got != tuple(size):
             problems.append(f"{rel} is {got[0]} x {got[1]}, the game needs {size[0]} x {size[1]} ({why})"
@@ -46,7 +51,8 @@ def character_references(xml_path, with_sheets):
         if not text:
             continue
         if el.tag.startswith("imagefile") and text != "none" and with_sheets:
-            refs.append((text, SHEET_SIZE, el.tag))
+            refs.append((text, "sheet", el.tag))
+            refs.append((mirror_sheet(text), "sheet", el.tag + " (mirror-match colours)"))
         elif el.tag == "imagedowneffect":
             refs.append((text, (800, 600), el.tag))
         elif el.tag in ("sound", "hitsound"):

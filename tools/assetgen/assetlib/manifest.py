@@ -20,7 +20,21 @@ GROUPS = {
     "fighters": dict(
         [(f"start/select_{k}.png", (400, 480)) for k in CHARACTER_KEYS]
         + [(f"start/start_{i:02d}.png", None) for i in range(1, 7)]
-        + [(f"fighters/{k}_{s}.png", (1024, 1536)) for k in CHARACTER_KEYS for s in (0, 1)]),
+        + [(f"fighters/{k}_{s}.png", "sheet") for k in CHARACTER_KEYS for s in (0, 1)]
+        + [(f"fighters/{k}_{s}_alt.png", "sheet") for k in CHARACTER_KEYS for s in (0, 1)]),
 }
 
-SHEET_SIZE = (1024, 1536)
+# A sprite sheet is four 256-pixel cells wide and as many rows high as it uses (1 to 6).
+SHEET_WIDTH, SHEET_CELL, SHEET_MAX_ROWS = 1024, 256, 6
+
+
+def sheet_size_ok(size):
+    w, h = size
+    return w == SHEET_WIDTH and h % SHEET_CELL == 0 and 1 <= h // SHEET_CELL <= SHEET_MAX_ROWS
+
+
+def mirror_sheet(name):
+    """The sheet drawn in the costume's alternate colours, which the opponent of a mirror match (both
+    fighters the same character) shows: "fighters/karate01_1.png" -> "fighters/karate01_1_alt.png"."""
+    stem, ext = name.rsplit(".", 1) if "." in name else (name, "")
+    return f"{stem}_alt.{ext}" if ext else f"{stem}_alt"

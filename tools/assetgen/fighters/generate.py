@@ -3,13 +3,17 @@
 # portraits and the six title pictures, from the pose libraries and costumes under --src.
 # The same sources always give the same bytes (fixed order, no clock, no unseeded randomness).
 import argparse
+import multiprocessing
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(1, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 
-from library import CHARACTERS, STYLES, SourceError, check_library, load_costume, load_layout  # noqa: E402
+from library import (CHARACTERS, STYLES, SourceError, alternate_costume, check_library, load_costume,  # noqa: E402
+                     load_layout)
 import pictures  # noqa: E402
+from assetlib.manifest import mirror_sheet  # noqa: E402
 from render import render_sheet  # noqa: E402
 
 
@@ -44,6 +48,16 @@ def sheets_of(layouts, key, style, library):
     return [s for s in sheets if s is not None], costume
 
 
+_LIBRARY_CACHE = {}
+
+
+def _sheet_task(task):
+    src, out, file, cells, style, costume = task
+    if style not in _LIBRARY_CACHE:
+        _LIBRARY_CACHE[style] = check_library(src, style)
+    write_png(render_sheet(cells, _LIBRARY_CACHE[style], costume), out, file)
+
+
 def generate(src, out, layouts):
     libraries = {style: check_library(src, style) for style in STYLES}
     costumes = {}
@@ -64,8 +78,20 @@ def generate(src, out, layouts):
                 raise SourceError(f"{layouts}: sheet file \"{file}\" is listed by both {written[file]} and {key}")
             written[file] = key
             jobs.append((file, cells, costume_key, style))
+    # Each sheet is drawn twice: in the costume and in its alternate colours for mirror matches.
+    tasks = []
     for file, cells, costume_key, style in jobs:
-        write_png(render_sheet(cells, libraries[style], costumes[costume_key]), out, file)
+        costume = costumes[costume_key]
+        tasks.append((src, out, file, cells, style, costume))
+        tasks.append((src, out, mirror_sheet(file), cells, style, alternate_costume(costume)))
+    # Sheets are independent files, so they are drawn side by side; the bytes do not depend on the order.
+    workers = max(1, min(4, os.cpu_count() or 1))
+    if workers > 1:
+        with multiprocessing.get_context("fork").Pool(workers) as pool:
+            pool.map(_sheet_task, tasks, chunksize=1)
+    else:
+        for task in tasks:
+            _sheet_task(task)
     for key, style in CHARACTERS:
         write_png(pictures.portrait(libraries[style], costumes[key]), out, f"start/select_{key}.png")
     for number, scene in enumerate(pictures.START_SCENES, start=1):

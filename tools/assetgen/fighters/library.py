@@ -1,5 +1,6 @@
 # Pose libraries, costumes and sheet layouts: reading, merging and checking the JSON sources under
 # assets/fighters (format in assets/fighters/README.md).
+import colorsys
 import json
 import os
 
@@ -159,6 +160,10 @@ def load_costume(src, key):
         if not isinstance(garment, dict) or garment.get("type") not in types:
             raise SourceError(f"{path}: \"{part}\" needs a \"type\", one of {', '.join(sorted(types))}")
         colors += [(f"{part}.{f}", garment[f]) for f in ("color", "trim") if f in garment]
+    alternate = data.get("alternate", {})
+    if not isinstance(alternate, dict):
+        raise SourceError(f"{path}: \"alternate\" must be an object of colour fields")
+    colors += [(f"alternate.{f}", v) for f, v in alternate.items()]
     for field, value in colors:
         if not _is_color(value):
             raise SourceError(f"{path}: \"{field}\" must be a colour like \"#c81818\", not {json.dumps(value)}")
@@ -191,3 +196,45 @@ def load_layout(path, library):
                 raise SourceError(f"{path}: sheet {k}, cell {c}: unknown pose \"{name}\"")
         out.append((file, list(cells) + [None] * (24 - len(cells))))
     return data, out
+
+
+# Colour fields of the garments; the mirror-match costume recolours these and keeps the person
+# (skin, hair, beard) and the belt, whose colour is a rank.
+ALTERNATE_FIELDS = ["gloves", "glove_trim", "wraps", "shoes", "headband", "armbands", "ankle_wraps", "cord"]
+
+
+def _alternate_color(text):
+    """A garment colour of the alternate costume: strong colours turn to a far hue, whites to a deep
+    blue and blacks and greys to a light grey, so that two fighters of one costume tell apart."""
+    r, g, b = (int(text[i:i + 2], 16) / 255.0 for i in (1, 3, 5))
+    h, s, v = colorsys.rgb_to_hsv(r, g, b)
+    if s >= 0.25:
+        h, s, v = (h + 0.42) % 1.0, s, max(v, 0.45)
+    elif v >= 0.6:
+        h, s, v = 0.62, 0.62, 0.42
+    else:
+        h, s, v = 0.6, 0.08, 0.82
+    r, g, b = colorsys.hsv_to_rgb(h, s, v)
+    return "#" + "".join(f"{round(c * 255):02x}" for c in (r, g, b))
+
+
+def alternate_costume(costume):
+    """The costume in its alternate colours, worn by the opponent when both fighters are the same
+    character. A costume's "alternate" object names colours (top.color, gloves, ...) to use instead
+    of the derived ones."""
+    alt = json.loads(json.dumps(costume))
+    for field in ALTERNATE_FIELDS:
+        if field in alt:
+            alt[field] = _alternate_color(alt[field])
+    for part in ("top", "bottom"):
+        if isinstance(alt.get(part), dict):
+            for field in ("color", "trim"):
+                if field in alt[part]:
+                    alt[part][field] = _alternate_color(alt[part][field])
+    for field, value in costume.get("alternate", {}).items():
+        if "." in field:
+            part, sub = field.split(".", 1)
+            alt.setdefault(part, {})[sub] = value
+        else:
+            alt[field] = value
+    return alt
