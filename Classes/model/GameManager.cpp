@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "Fighter.h"
+#include "Roster.h"
 #include "eng/Device.h"
 #include "eng/Files.h"
 #include "eng/Log.h"
@@ -31,23 +32,10 @@ std::unique_ptr<GameManager>& instanceOwner() {
     return owner;
 }
 
-constexpr const char* kTutorialPages[12] = {
-    "karate01.html",   "karate02.html",     "boxing01.html",     "boxing02.html",
-    "boxing03.html",   "kickboxing01.html", "kickboxing02.html", "muaythai01.html",
-    "muaythai02.html", "hakkyokuken.html",  "capoeira.html",     "taekwondo01.html",
-};
-
-constexpr const char* kCharacterFiles[12] = {
-    "xml/chara_karate01.xml",    "xml/chara_karate02.xml",   "xml/chara_box01.xml",
-    "xml/chara_box02.xml",       "xml/chara_box03.xml",      "xml/chara_kick01.xml",
-    "xml/chara_kick02.xml",      "xml/chara_muaythai01.xml", "xml/chara_muaythai02.xml",
-    "xml/chara_hakkyokuken.xml", "xml/chara_capoeira.xml",   "xml/chara_tequondo.xml",
-};
-
 }  // namespace
 
 GameManager::GameManager() {
-    for (int i = 0; i < 12; ++i) tutorialPages[i] = kTutorialPages[i];
+    for (const Character& c : roster::kCharacters) tutorialPages[c.number - 1] = c.tutorialPage;
 }
 
 GameManager* GameManager::getInstance() {
@@ -83,11 +71,6 @@ void GameManager::initialize() {
     scoreCharacter = scoreStage = scoreSum = 0;
     countDecision = countKo = countCounterKo = countImpactKo = countFulltimeKo = countShorttimeKo = 0;
     countRetry = countScratcher = countSweet = countFirst = countFirstC = countUntouchble = countHeadShot = 0;
-}
-
-const char* characterFileFor(int chara) {
-    if (chara < 1 || chara > 12) return kCharacterFiles[0];
-    return kCharacterFiles[chara - 1];
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "RankingDataUnit.h"
+#include "Roster.h"
 #include "eng/Clock.h"
 #include "eng/Node.h"
 #include "eng/Types.h"
@@ -22,8 +23,8 @@ class Fighter;
 // One problem found in a character file: where and why.
 struct CharaProblem {
     std::string file;
-    int line = 0;          // 0 when the problem has no line (unreadable file)
-    std::string element;   // the element concerned ("" when none)
+    int line = 0;         // 0 when the problem has no line (unreadable file)
+    std::string element;  // the element concerned ("" when none)
     std::string reason;
     std::string toString() const;  // "file:line: reason"
 };
@@ -40,13 +41,13 @@ struct CharaLoadStatus {
 };
 
 class GameManager {
-public:
+  public:
     // The one instance: created and initialised on first use; every call reloads soundMode.
     static GameManager* getInstance();
     void initialize();
 
     // --- Fields (record order).
-    std::string tutorialPages[12];
+    std::string tutorialPages[roster::kCount];  // from the roster, by character number - 1
     std::string userName;
     std::string userId;
     std::string secretId;
@@ -107,7 +108,8 @@ public:
     // The same on a file's contents already read; `file` names it in the problems.
     static CharaLoadStatus validateCharacterText(const std::string& file, const std::string& xmlText);
     // Validates the contents and fills the fighter only when they are valid.
-    static CharaLoadStatus loadCharacterText(const std::string& file, const std::string& xmlText, Fighter* fighter);
+    static CharaLoadStatus loadCharacterText(const std::string& file, const std::string& xmlText,
+                                             Fighter* fighter);
     static std::vector<int> explode(std::string delimiter, std::string text);
 
     // --- Match clock (GameManager.cpp).
@@ -133,32 +135,36 @@ public:
     // --- Boards and buttons (GameManager_Boards.cpp). (x, y) is the lower-left corner.
     void createMessageBoard(eng::Node* parent, const std::string& picture, const eng::Rect& sourceRect,
                             const eng::Rect& centreRect, const eng::Color3B& colour, const std::string& font,
-                            float fontSize, const std::string& text, int z, int tag, int opacity, int x, int y,
-                            int w, int h);
+                            float fontSize, const std::string& text, int z, int tag, int opacity, int x,
+                            int y, int w, int h);
     void updateMessageBoard(eng::Node* parent, const std::string& text, int tag);
     void createCtrlButton(eng::Node* parent, const std::string& picture, const eng::Rect& sourceRect,
                           const eng::Rect& centreRect, const eng::Color3B& colour, const std::string& font,
-                          float fontSize, const std::string& text, int tag, int z, int x, int y, int w, int h);
+                          float fontSize, const std::string& text, int tag, int z, int x, int y, int w,
+                          int h);
     void createPauseMenuBoard(eng::Node* parent, const std::string& pictureA, const std::string& pictureB,
-                              const eng::Rect& sourceRect, const eng::Rect& centreRect, const eng::Color3B& colour,
-                              const std::string& font, int z, int tag, int x, int y, int w, int h,
-                              const std::string& text1, int x1, int y1, float size1, const std::string& text2,
-                              int x2, int y2, float size2, const std::string& text3, int x3, int y3, float size3);
+                              const eng::Rect& sourceRect, const eng::Rect& centreRect,
+                              const eng::Color3B& colour, const std::string& font, int z, int tag, int x,
+                              int y, int w, int h, const std::string& text1, int x1, int y1, float size1,
+                              const std::string& text2, int x2, int y2, float size2, const std::string& text3,
+                              int x3, int y3, float size3);
     void createScoreBoard(eng::Node* parent, const std::string& pictureA, const std::string& pictureB,
-                          const eng::Rect& sourceRect, const eng::Rect& centreRect, const eng::Color3B& colour,
-                          const std::string& font, int z, int tag, int x, int y, int w, int h,
-                          const std::string& text1, int x1, int y1, float size1, const std::string& text2, int x2,
-                          int y2, float size2, const std::string& text3, int x3, int y3, float size3);
+                          const eng::Rect& sourceRect, const eng::Rect& centreRect,
+                          const eng::Color3B& colour, const std::string& font, int z, int tag, int x, int y,
+                          int w, int h, const std::string& text1, int x1, int y1, float size1,
+                          const std::string& text2, int x2, int y2, float size2, const std::string& text3,
+                          int x3, int y3, float size3);
     void createInputBoard(eng::Node* parent, const std::string& pictureA, const std::string& pictureB,
-                          const eng::Rect& sourceRect, const eng::Rect& centreRect, const eng::Color3B& colour,
-                          const std::string& font, int z, int tag, int x, int y, int w, int h,
-                          const std::string& text1, int x1, int y1, float size1, const std::string& text2, int x2,
-                          int y2, float size2, const std::string& text3, int x3, int y3, float size3);
+                          const eng::Rect& sourceRect, const eng::Rect& centreRect,
+                          const eng::Color3B& colour, const std::string& font, int z, int tag, int x, int y,
+                          int w, int h, const std::string& text1, int x1, int y1, float size1,
+                          const std::string& text2, int x2, int y2, float size2, const std::string& text3,
+                          int x3, int y3, float size3);
 
     // Tests only: forget the instance so the next getInstance() builds a fresh one.
     static void resetForTests();
 
-private:
+  private:
     GameManager();
     static GameManager* mGameManager;
     std::unique_ptr<tinyxml2::XMLDocument> document_;
@@ -167,8 +173,3 @@ private:
     // countTimeAttack has run since the last startTimeAttack, so timeLeft holds a real count.
     bool clockCounted_ = false;
 };
-
-// The opponent of each stage of the single-player run (index = stage - 1).
-inline constexpr int kOpponentOrder[12] = {6, 12, 3, 1, 10, 2, 4, 8, 11, 5, 7, 9};
-// Character file by character number (1-12); any other number gives the first.
-const char* characterFileFor(int chara);

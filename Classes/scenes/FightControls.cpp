@@ -3,6 +3,7 @@
 #include "FightControls.h"
 
 #include "GameManager.h"
+#include "Roster.h"
 #include "SceneFighting.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
@@ -131,7 +132,8 @@ bool FightControls::fightInput(const eng::Vec2& location) {
         scene_.openPauseMenu();
         return true;
     }
-    if (g.playerChara != 5 && baseButtonTouched(SceneFighting::kTagGuardButton, location)) {
+    if (roster::character(g.playerChara).hasGuard &&
+        baseButtonTouched(SceneFighting::kTagGuardButton, location)) {
         scene_.guardHeld = true;
         return true;
     }
@@ -160,10 +162,10 @@ void FightControls::resultButtons(const eng::Vec2& location) {
             hideBoard(SceneFighting::kTagResultBoard);
             g.stageNum += 1;
             const bool singleRun = g.gameMode == 0 || g.gameMode == 1;
-            if (g.stageNum <= 12) {
+            if (g.stageNum <= roster::kStages) {
                 if (singleRun) {
                     scene_.resetScoresOnOneGame();
-                    g.enemyChara = kOpponentOrder[g.stageNum - 1];
+                    g.enemyChara = roster::opponentForStage(g.stageNum);
                     scene_.saveScoresOnSingle();
                     scene_.back2FightingScene();
                 } else if (g.gameMode == 2 || g.gameMode == 3) {
@@ -237,7 +239,7 @@ void FightControls::onTouchMoved(const eng::Touch& touch) {
     if (scene_.loadFailed || scene_.fightPhase <= 2 || scene_.pauseMenuShown || scene_.quitDialogShown)
         return;
     const eng::Vec2 location = touch.location;
-    if (scene_.guardHeld && gm().playerChara != 5) {
+    if (scene_.guardHeld && roster::character(gm().playerChara).hasGuard) {
         if (!baseButtonTouched(SceneFighting::kTagGuardButton, location)) releaseGuard();
         return;
     }

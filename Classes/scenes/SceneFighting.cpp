@@ -11,6 +11,7 @@
 #include "FighterSheets.h"
 #include "GameManager.h"
 #include "NativeBridge.h"
+#include "Roster.h"
 #include "SceneSelect.h"
 #include "SceneTitle.h"
 #include "eng/Actions.h"
@@ -228,7 +229,8 @@ bool SceneFighting::init() {
     resetScoresOnOneGame();
     buildOpeningLabels();
     registerListeners();
-    if (g.playerChara == 5) baseLayer->getChildByTag(kTagGuardButton)->setVisible(false);
+    if (!roster::character(g.playerChara).hasGuard)
+        baseLayer->getChildByTag(kTagGuardButton)->setVisible(false);
     updateStageCondition();
     scheduleUpdate();
     if (FightTrace* trace = FightTrace::active()) trace->sceneBuilt(g);
@@ -1046,7 +1048,7 @@ void SceneFighting::openPauseMenu() {
 
 void SceneFighting::makeTutorial() {
     GameManager& g = gm();
-    const int chara = (g.playerChara >= 1 && g.playerChara <= 12) ? g.playerChara : 1;
+    const int chara = roster::character(g.playerChara).number;
     const std::string path =
         std::string("tutorial/") + (g.language == 9 ? "" : "e_") + g.tutorialPages[chara - 1];
     removeChildByTag(kTagTutorial);

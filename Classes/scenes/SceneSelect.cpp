@@ -5,6 +5,7 @@
 
 #include "FrontendStyle.h"
 #include "GameManager.h"
+#include "Roster.h"
 #include "NativeBridge.h"
 #include "SceneFighting.h"
 #include "SceneTitle.h"
@@ -18,38 +19,13 @@
 
 using namespace frontend;
 
-const std::string SceneSelect::kNames[kSlots] = {"Karate01",
-                                                 "Karate02",
-                                                 "Boxing01",
-                                                 "Boxing02",
-                                                 "Boxing03",
-                                                 "KickBoxing01",
-                                                 "KickBoxing02",
-                                                 "Muaythai01",
-                                                 "Muaythai02",
-                                                 "Bajiquan",
-                                                 "Capoeira",
-                                                 "Taekwondo",
-                                                 "",
-                                                 "",
-                                                 "",
-                                                 ""};
-const std::string SceneSelect::kPortraits[kSlots] = {"start/select_karate01.png",
-                                                     "start/select_karate02.png",
-                                                     "start/select_boxer01.png",
-                                                     "start/select_boxer02.png",
-                                                     "start/select_boxer03.png",
-                                                     "start/select_kickboxing01.png",
-                                                     "start/select_kickboxing02.png",
-                                                     "start/select_muaythai01.png",
-                                                     "start/select_muaythai02.png",
-                                                     "start/select_hakkyokuken.png",
-                                                     "start/select_capoeira.png",
-                                                     "start/select_taeqwondo.png",
-                                                     "",
-                                                     "",
-                                                     "",
-                                                     ""};
+const char* SceneSelect::slotName(int slot) {
+    return isSlotOfCharacter(slot) ? roster::character(slot + 1).name : "";
+}
+
+const char* SceneSelect::portraitOf(int chara) {
+    return roster::character(chara).portrait;
+}
 
 namespace {
 
@@ -63,10 +39,6 @@ constexpr float kSlideRate = 4.0f;
 constexpr float kFlashSeconds = 0.2f;
 constexpr std::uint8_t kBlankOpacity = 127;
 constexpr std::uint8_t kBackOpacity = 200;
-
-bool isCharacter(int chara) {
-    return chara >= 1 && chara <= SceneSelect::kCharacters;
-}
 
 // Lower-left corner of grid slot i before the slide: two columns of eight.
 eng::Vec2 slotCorner(int i, float h) {
@@ -138,7 +110,7 @@ void SceneSelect::buildLayout() {
     const float w = visibleSize.width, h = visibleSize.height;
     const float ox = visibleOrigin.x, oy = visibleOrigin.y;
     auto& cache = eng::Director::getInstance().getTextureCache();
-    for (int i = 0; i < kCharacters; ++i) cache.addImage(kPortraits[i]);
+    for (const Character& c : roster::kCharacters) cache.addImage(c.portrait);
 
     auto layer = eng::LayerColor::create(kBackground, w, h);
     mainLayer_ = layer.get();
@@ -162,8 +134,8 @@ void SceneSelect::buildLayout() {
     cover->setPosition(w / 2, h / 2);
     mainLayer_->addChild(cover, kCoverTag, kCoverTag);
 
-    const int shown = isCharacter(gm->playerChara) ? gm->playerChara : 1;
-    auto name = eng::Label::createWithTTF(kNames[shown - 1], kFont, 48);
+    const int shown = roster::isCharacter(gm->playerChara) ? gm->playerChara : 1;
+    auto name = eng::Label::createWithTTF(roster::character(shown).name, kFont, 48);
     styleAsTitle(*name);
     placeByUpperLeft(*name, ox + 400, oy + h);
     mainLayer_->addChild(name, kNameTag, kNameTag);
@@ -172,11 +144,11 @@ void SceneSelect::buildLayout() {
         const eng::Vec2 corner = slotCorner(i, h);
         const int x = static_cast<int>(corner.x), y = static_cast<int>(corner.y);
         gm->createMessageBoard(mainLayer_, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
-                               kNames[i], kEntryTag + i, kEntryTag + i, i < kCharacters ? 255 : kBlankOpacity,
-                               x, y, kBoardWidth, kBoardHeight);
+                               slotName(i), kEntryTag + i, kEntryTag + i,
+                               i < kCharacters ? 255 : kBlankOpacity, x, y, kBoardWidth, kBoardHeight);
         if (i < kCharacters) {
             gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20,
-                                   kNames[i], kHighlightTag + i, kHighlightTag + i, 0, x, y, kBoardWidth,
+                                   slotName(i), kHighlightTag + i, kHighlightTag + i, 0, x, y, kBoardWidth,
                                    kBoardHeight);
         }
     }
@@ -186,7 +158,7 @@ void SceneSelect::buildLayout() {
     gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 32, "OK!!",
                            kOkHighlightTag, kOkHighlightTag, 0, okX, 0, kBoardWidth, kBoardHeight);
 
-    auto portrait = eng::Sprite::createWithTexture(cache.addImage(kPortraits[shown - 1]), kPortraitRect);
+    auto portrait = eng::Sprite::createWithTexture(cache.addImage(portraitOf(shown)), kPortraitRect);
     portrait->setPosition(w - 200, h - 240);
     mainLayer_->addChild(portrait, kPortraitTag, kPortraitTag);
 
@@ -195,7 +167,7 @@ void SceneSelect::buildLayout() {
                            kBoardHeight);
     node(kBackTag)->setVisible(false);
 
-    if (isCharacter(gm->playerChara)) node(kHighlightTag + gm->playerChara - 1)->setOpacity(255);
+    if (roster::isCharacter(gm->playerChara)) node(kHighlightTag + gm->playerChara - 1)->setOpacity(255);
 }
 
 void SceneSelect::registerHandlers() {
@@ -207,10 +179,10 @@ void SceneSelect::registerHandlers() {
 void SceneSelect::showCharacter(int chara, bool asOpponent) {
     auto& cache = eng::Director::getInstance().getTextureCache();
     auto* portrait = static_cast<eng::Sprite*>(node(kPortraitTag));
-    portrait->setTexture(cache.addImage(kPortraits[chara - 1]));
+    portrait->setTexture(cache.addImage(portraitOf(chara)));
     portrait->setTextureRect(kPortraitRect);
     auto* name = static_cast<eng::Label*>(node(kNameTag));
-    name->setString(kNames[chara - 1]);
+    name->setString(roster::character(chara).name);
     const float x = visibleOrigin.x + 400, y = visibleOrigin.y + visibleSize.height;
     if (asOpponent) {
         placeByUpperRight(*name, x, y);
@@ -241,10 +213,10 @@ bool SceneSelect::selectChara(const eng::Touch& touch) {
 void SceneSelect::moveButtons() {
     GameManager* gm = GameManager::getInstance();
     const float w = visibleSize.width, h = visibleSize.height;
-    const int enemy = isCharacter(gm->enemyChara) ? gm->enemyChara : 1;
+    const int enemy = roster::isCharacter(gm->enemyChara) ? gm->enemyChara : 1;
 
     auto* name = static_cast<eng::Label*>(node(kNameTag));
-    name->setString(kNames[enemy - 1]);
+    name->setString(roster::character(enemy).name);
     const eng::Size ns = name->getContentSize();
     name->runAction(slideTo({visibleOrigin.x + 400 - ns.width / 2, visibleOrigin.y + h - ns.height / 2}));
 
@@ -264,7 +236,7 @@ void SceneSelect::moveButtons() {
     okHighlight->runAction(slideTo(okCentre));
 
     auto* portrait = static_cast<eng::Sprite*>(node(kPortraitTag));
-    portrait->setTexture(eng::Director::getInstance().getTextureCache().addImage(kPortraits[enemy - 1]));
+    portrait->setTexture(eng::Director::getInstance().getTextureCache().addImage(portraitOf(enemy)));
     portrait->setTextureRect(kPortraitRect);
     portrait->runAction(slideTo({200, 240}));
 }
@@ -299,22 +271,23 @@ bool SceneSelect::onTouchBegan(const eng::Touch& touch) {
     const bool onOk = hits(node(kOkTag), touch.location);
     if (gm->gameMode == kFreeFight) {
         if (onOk) {
-            if (selectStep == 1 && isCharacter(gm->playerChara)) {
+            if (selectStep == 1 && roster::isCharacter(gm->playerChara)) {
                 confirm(false);
                 selectStep = 2;
                 moveButtons();
-            } else if (selectStep == 3 && isCharacter(gm->enemyChara)) {
+            } else if (selectStep == 3 && roster::isCharacter(gm->enemyChara)) {
                 confirm(true);
             }
             return true;
         }
-    } else if (onOk && isCharacter(gm->playerChara)) {
+    } else if (onOk && roster::isCharacter(gm->playerChara)) {
         confirm(false);
         gm->scoreCharacter = gm->playerChara;
         eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
-        const bool validStage = gm->stageNum >= 1 && gm->stageNum <= 12;
-        gm->enemyChara = gm->gameMode == kPractice ? kOpponentOrder[eng::random().next() % 12]
-                                                   : kOpponentOrder[validStage ? gm->stageNum - 1 : 0];
+        gm->enemyChara =
+            gm->gameMode == kPractice
+                ? roster::opponentForStage(static_cast<int>(eng::random().next() % roster::kStages) + 1)
+                : roster::opponentForStage(gm->stageNum);
         choiceMade = true;
         leaveFrames = 0;
         return true;
@@ -348,12 +321,12 @@ void SceneSelect::showVersus() {
         return raw;
     };
     makeLabel("VS", kVsTag)->setPosition(w / 2, h / 2);
-    const int player = isCharacter(gm->playerChara) ? gm->playerChara : 1;
-    const int enemy = isCharacter(gm->enemyChara) ? gm->enemyChara : 1;
-    eng::Label* p = makeLabel(kNames[player - 1], kVsPlayerTag);
+    const int player = roster::isCharacter(gm->playerChara) ? gm->playerChara : 1;
+    const int enemy = roster::isCharacter(gm->enemyChara) ? gm->enemyChara : 1;
+    eng::Label* p = makeLabel(roster::character(player).name, kVsPlayerTag);
     const eng::Size ps = p->getContentSize();
     p->setPosition(w / 2 - static_cast<float>(static_cast<int>(ps.width) / 2), h / 2 + ps.height);
-    eng::Label* e = makeLabel(kNames[enemy - 1], kVsEnemyTag);
+    eng::Label* e = makeLabel(roster::character(enemy).name, kVsEnemyTag);
     const eng::Size es = e->getContentSize();
     e->setPosition(w / 2 + static_cast<float>(static_cast<int>(es.width) / 2), h / 2 - es.height);
 }

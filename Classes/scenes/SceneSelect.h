@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "Roster.h"
 #include "SceneListeners.h"
 #include "eng/Input.h"
 #include "eng/Node.h"
@@ -44,11 +45,15 @@ class SceneSelect : public eng::Node {
     static constexpr int kVsFrame = 60;
     static constexpr int kLeaveFrames = 120;
     static constexpr int kSlots = 16;
-    static constexpr int kCharacters = 12;
+    static constexpr int kCharacters = roster::kCount;
 
-    // Names and portraits by slot (character number - 1); slots 12-15 are the blank entries.
-    static const std::string kNames[kSlots];
-    static const std::string kPortraits[kSlots];
+    // Whether grid slot `slot` holds a character (slot = character number - 1); the slots after
+    // the last character are blank entries.
+    static constexpr bool isSlotOfCharacter(int slot) { return slot >= 0 && slot < kCharacters; }
+    // The text of a grid slot: the character's name, or "" for a blank entry.
+    static const char* slotName(int slot);
+    // The large picture shown for a character (any number outside 1-12 shows the first).
+    static const char* portraitOf(int chara);
 
     // --- Fields.
     int selectStep = 1;

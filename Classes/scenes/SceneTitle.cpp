@@ -5,6 +5,7 @@
 
 #include "FrontendStyle.h"
 #include "GameManager.h"
+#include "Roster.h"
 #include "SceneFighting.h"
 #include "SceneSelect.h"
 #include "WebRankingScene.h"
@@ -55,10 +56,6 @@ const char* const kShortNameText = "Nickname must be longer than 2.";
 constexpr std::uint8_t kUnusableOpacity = 127;
 constexpr std::uint8_t kSouthpawOpacity = 192;
 constexpr float kFlashSeconds = 0.2f;
-
-bool inStageRange(int v) {
-    return v >= 1 && v <= 12;
-}
 
 }  // namespace
 
@@ -128,7 +125,7 @@ void SceneTitle::setUp() {
     // Only a run that can actually be fought again is offered: a stage or character outside 1-12
     // (a damaged store) would start a fight that does not exist.
     continueAvailable = gm->scoreCharacter >= 1 && gm->scoreStage >= 1 && gm->scoreSum >= 1 &&
-                        inStageRange(gm->scoreCharacter) && inStageRange(gm->scoreStage);
+                        roster::isCharacter(gm->scoreCharacter) && roster::isStage(gm->scoreStage);
 
     buildLayout();
     registerHandlers();
@@ -378,7 +375,7 @@ void SceneTitle::leaveForChoice() {
             loadFromScoresOnSingle();
             gm->stageNum = gm->scoreStage;
             gm->playerChara = gm->scoreCharacter;
-            gm->enemyChara = kOpponentOrder[gm->stageNum - 1];
+            gm->enemyChara = roster::opponentForStage(gm->stageNum);
             director.replaceScene(SceneFighting::createScene());
             break;
         case FreeFight:

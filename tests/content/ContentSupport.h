@@ -11,35 +11,36 @@
 
 #include "Fighter.h"
 #include "GameManager.h"
+#include "Roster.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
 #include "eng/Files.h"
 #include "eng/Random.h"
 
+// So that a failing case names its character instead of printing bytes (beside the roster's type,
+// where gtest looks for it).
+inline void PrintTo(const Character& c, std::ostream* os) {
+    *os << c.number << " " << c.name;
+}
+
 namespace contenttest {
 
 inline const std::string kAssets = ZARVOK_ASSETS_SOURCE_DIR;
 
-struct CharacterCase {
-    int number;
-    const char* name;  // as the select scene shows it
-    const char* key;   // sheet layout, pictures and knock-out banner
-};
+// Each case is a row of the roster: the content must agree with it.
+using CharacterCase = Character;
+inline constexpr const auto& kCharacters = roster::kCharacters;
 
-inline const CharacterCase kCharacters[] = {
-    {1, "Karate01", "karate01"},         {2, "Karate02", "karate02"},     {3, "Boxing01", "boxer01"},
-    {4, "Boxing02", "boxer02"},          {5, "Boxing03", "boxer03"},      {6, "KickBoxing01", "kickboxing01"},
-    {7, "KickBoxing02", "kickboxing02"}, {8, "Muaythai01", "muaythai01"}, {9, "Muaythai02", "muaythai02"},
-    {10, "Bajiquan", "hakkyokuken"},     {11, "Capoeira", "capoeira"},    {12, "Taekwondo", "taeqwondo"},
-};
-
-// So that a failing case names its character instead of printing bytes.
-inline void PrintTo(const CharacterCase& c, std::ostream* os) {
-    *os << c.number << " " << c.name;
+// The key of a character's pictures (sheets, knock-out banner, portrait): the portrait's name
+// between "start/select_" and ".png".
+inline std::string pictureKey(const Character& c) {
+    const std::string portrait = c.portrait;
+    const std::string prefix = "start/select_", suffix = ".png";
+    return portrait.substr(prefix.size(), portrait.size() - prefix.size() - suffix.size());
 }
 
 inline std::string caseName(const ::testing::TestParamInfo<CharacterCase>& info) {
-    return info.param.key;
+    return pictureKey(info.param);
 }
 
 class ContentTest : public ::testing::Test {

@@ -126,7 +126,7 @@ TEST_P(EveryCharacter, LoadsUnderItsNumberAndNameAndPassesTheChecker) {
     const auto f = load(c.number);
     EXPECT_EQ(f->number, c.number);
     EXPECT_EQ(f->name, c.name);
-    EXPECT_EQ(f->imageDownEffect, std::string("effects/down_") + c.key + ".png");
+    EXPECT_EQ(f->imageDownEffect, std::string("effects/down_") + pictureKey(c) + ".png");
     // Knock-back only decays for weights above 9; a light fighter must still shed it.
     EXPECT_GE(f->weight, 12);
 }
@@ -235,7 +235,7 @@ TEST_P(EveryCharacter, MotionsKeepToTheRulesTheFightRelyOn) {
 
 TEST_P(EveryCharacter, GuardStancesGuardExceptForTheBrawler) {
     const auto f = load(GetParam().number);
-    const int expected = GetParam().number == 5 ? 0 : 2;
+    const int expected = GetParam().hasGuard ? 2 : 0;
     EXPECT_EQ(f->motions.at(103).guardpoint, expected);
     EXPECT_EQ(f->motions.at(203).guardpoint, expected);
 }
@@ -244,14 +244,14 @@ TEST_P(EveryCharacter, EveryPictureIsACellOfTheSheetLayoutAndShowsWhatTheMotionD
     const CharacterCase& c = GetParam();
     const auto f = load(c.number);
     std::string error;
-    const SheetLayout layout = readLayout(c.key, c.number, error);
+    const SheetLayout layout = readLayout(pictureKey(c), c.number, error);
     ASSERT_TRUE(error.empty()) << error;
     ASSERT_GE(layout.files.size(), 2u) << "sheets 0 and 1 are needed";
     for (int k = 0; k < 11; ++k) {
         const std::string expected = k < static_cast<int>(layout.files.size()) ? layout.files[k] : "none";
         EXPECT_EQ(f->imageFile[k], expected) << "sheet " << k;
     }
-    EXPECT_EQ(layout.files[1], std::string("fighters/") + c.key + "_1.png");
+    EXPECT_EQ(layout.files[1], std::string("fighters/") + pictureKey(c) + "_1.png");
     const auto poseOf = [&](int picture) -> std::string {
         const std::size_t sheet = static_cast<std::size_t>(picture / 100);
         const std::size_t cell = static_cast<std::size_t>(picture % 100);
@@ -277,7 +277,7 @@ TEST_P(EveryCharacter, EveryPictureIsACellOfTheSheetLayoutAndShowsWhatTheMotionD
             EXPECT_TRUE(startsWith(poseOf(m.items.back().numInTexture), "down_")) << "down " << act;
         }
     }
-    if (c.number != 5) {
+    if (c.hasGuard) {
         EXPECT_TRUE(startsWith(poseOf(f->motions.at(103).items[0].numInTexture), "guard"));
         EXPECT_TRUE(startsWith(poseOf(f->motions.at(203).items[0].numInTexture), "guard"));
     }
@@ -291,7 +291,7 @@ TEST_P(EveryCharacter, HasItsTutorialPageInBothLanguages) {
         SCOPED_TRACE(prefix + page);
         EXPECT_NE(text.find("<meta charset=\"utf-8\">"), std::string::npos);
         EXPECT_NE(text.find(std::string("<h1>") + c.name + "</h1>"), std::string::npos);
-        EXPECT_NE(text.find(std::string("../start/select_") + c.key + ".png"), std::string::npos);
+        EXPECT_NE(text.find(std::string("../start/select_") + pictureKey(c) + ".png"), std::string::npos);
         const std::string index = readText(kAssets + "/tutorial/" + prefix + "index.html");
         EXPECT_NE(index.find("href=\"" + prefix + page + "\""), std::string::npos) << "the index links to it";
     }

@@ -57,10 +57,10 @@ TEST_F(SelectTest, TheGridShowsTwelveNamedEntriesInTwoColumnsAndFourBlankOnes) {
         const eng::Vec2 corner = i <= 7 ? eng::Vec2(20, 420 - 60 * i) : eng::Vec2(200, 900 - 60 * i);
         EXPECT_EQ(box, eng::Rect(corner.x, corner.y, 180, 60));
         EXPECT_EQ(entry(i)->getOpacity(), i < 12 ? 255 : 127);
-        EXPECT_EQ(entry(i)->getChildByTag<eng::Label>(1)->getString(), SceneSelect::kNames[i]);
+        EXPECT_EQ(entry(i)->getChildByTag<eng::Label>(1)->getString(), SceneSelect::slotName(i));
     }
-    EXPECT_EQ(SceneSelect::kNames[9], "Bajiquan");
-    EXPECT_EQ(SceneSelect::kNames[12], "");
+    EXPECT_STREQ(SceneSelect::slotName(9), "Bajiquan");
+    EXPECT_STREQ(SceneSelect::slotName(12), "");
     // The last choice is preselected: highlight, portrait, name.
     EXPECT_EQ(litHighlights(), 1);
     EXPECT_EQ(highlight(3)->getOpacity(), 255);
@@ -89,8 +89,8 @@ TEST_F(SelectTest, TouchingAnEntryChoosesItAndOnlyAChangePlaysTheSound) {
         }
         EXPECT_EQ(litHighlights(), 1);
         EXPECT_EQ(highlight(s.slot)->getOpacity(), 255);
-        EXPECT_EQ(nameLabel()->getString(), SceneSelect::kNames[s.slot]);
-        EXPECT_EQ(portraitName(), SceneSelect::kPortraits[s.slot]);
+        EXPECT_EQ(nameLabel()->getString(), SceneSelect::slotName(s.slot));
+        EXPECT_EQ(portraitName(), roster::character(s.slot + 1).portrait);
     }
 }
 
@@ -235,7 +235,7 @@ TEST_P(PracticeTest, PracticeDrawsTheOpponentFromTheGeneratorSeededWithTheTime) 
     tapNode(ok());
     eng::Lcg48 expected;
     expected.seed(static_cast<long>(eng::clock().timeSeconds()));
-    EXPECT_EQ(gm().enemyChara, kOpponentOrder[expected.next() % 12]);
+    EXPECT_EQ(gm().enemyChara, roster::opponentForStage(static_cast<int>(expected.next() % 12) + 1));
     EXPECT_EQ(gm().playerChara, 5);
     EXPECT_TRUE(select()->choiceMade);
 }

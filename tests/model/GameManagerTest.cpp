@@ -39,12 +39,7 @@ TEST_F(SharedState, TheFirstInstanceStartsWithTheDefaults) {
         g->countUntouchble, g->countHeadShot,
     };
     for (int value : counters) EXPECT_EQ(value, 0);
-    const char* const pages[12] = {
-        "karate01.html",   "karate02.html",     "boxing01.html",     "boxing02.html",
-        "boxing03.html",   "kickboxing01.html", "kickboxing02.html", "muaythai01.html",
-        "muaythai02.html", "hakkyokuken.html",  "capoeira.html",     "taekwondo01.html",
-    };
-    for (int i = 0; i < 12; ++i) EXPECT_EQ(g->tutorialPages[i], pages[i]);
+    for (const Character& c : roster::kCharacters) EXPECT_EQ(g->tutorialPages[c.number - 1], c.tutorialPage);
 }
 
 TEST_F(SharedState, EveryAccessGivesTheSameInstanceAndRereadsTheSoundSetting) {

@@ -31,7 +31,7 @@ class RealCharactersMirror : public FightSceneTest {
 TEST_P(RealCharacters, FightTenSecondsOfGesturesAgainstTheirStageOpponent) {
     const int chara = GetParam();
     if (!eng::files().exists(characterFileFor(chara))) GTEST_SKIP() << "no generated character files";
-    SceneFighting* s = start(2, chara, kOpponentOrder[chara - 1]);
+    SceneFighting* s = start(2, chara, roster::opponentForStage(chara));
     ASSERT_NE(s, nullptr);
     ASSERT_FALSE(s->loadFailed) << s->loadError;
     EXPECT_FALSE(s->player->name.empty());

@@ -15,6 +15,7 @@
 
 #include "Fighter.h"
 #include "GameManager.h"
+#include "Roster.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
 #include "eng/Log.h"
@@ -25,22 +26,6 @@ namespace {
 constexpr int kStepsPerFight = 120 * 60;  // the two-minute clock
 constexpr float kRingWidth = 1600.0f;     // the ring picture's width: stageRight of the fight scene
 constexpr float kGroundY = 200.0f;
-
-// Opponents of the single-player run by stage, and the character files by number.
-constexpr int kRunOpponents[12] = {6, 12, 3, 1, 10, 2, 4, 8, 11, 5, 7, 9};
-const char* const kFiles[13] = {"",
-                                "chara_karate01.xml",
-                                "chara_karate02.xml",
-                                "chara_box01.xml",
-                                "chara_box02.xml",
-                                "chara_box03.xml",
-                                "chara_kick01.xml",
-                                "chara_kick02.xml",
-                                "chara_muaythai01.xml",
-                                "chara_muaythai02.xml",
-                                "chara_hakkyokuken.xml",
-                                "chara_capoeira.xml",
-                                "chara_tequondo.xml"};
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -337,7 +322,6 @@ std::unique_ptr<Policy> makePolicy(const std::string& name) {
     return nullptr;
 }
 
-
 struct Outcome {
     bool won = false;
     float hpDiff = 0;  // player's hp share minus the CPU's, in percent of each one's hp_max
@@ -348,15 +332,16 @@ class Roster {
   public:
     explicit Roster(std::string dir) : dir_(std::move(dir)) {}
     bool load(int number, Fighter* f) {
-        if (texts_[number].empty()) texts_[number] = readText(dir_ + "/" + kFiles[number]);
-        const CharaLoadStatus status = GameManager::loadCharacterText(kFiles[number], texts_[number], f);
-        if (!status.ok) std::fprintf(stderr, "%s: %s\n", kFiles[number], status.message().c_str());
+        const std::string file(roster::dataFileName(roster::character(number)));
+        if (texts_[number].empty()) texts_[number] = readText(dir_ + "/" + file);
+        const CharaLoadStatus status = GameManager::loadCharacterText(file, texts_[number], f);
+        if (!status.ok) std::fprintf(stderr, "%s: %s\n", file.c_str(), status.message().c_str());
         return status.ok;
     }
 
   private:
     std::string dir_;
-    std::array<std::string, 13> texts_;
+    std::array<std::string, roster::kCount + 1> texts_;  // by character number
 };
 
 Outcome fight(Roster& roster, int playerNumber, int cpuNumber, Policy& policy, unsigned seed) {
@@ -464,13 +449,13 @@ int main(int argc, char** argv) {
         }
     }
     for (int n : players) {
-        if (n < 1 || n > 12) {
+        if (!roster::isCharacter(n)) {
             std::fprintf(stderr, "player character %d is not 1 to 12\n", n);
             return 1;
         }
     }
     for (int s : stages) {
-        if (s < 1 || s > 12) {
+        if (!roster::isStage(s)) {
             std::fprintf(stderr, "stage %d is not 1 to 12\n", s);
             return 1;
         }
@@ -508,7 +493,7 @@ int main(int argc, char** argv) {
             for (int stage : stages) {
                 int wins = 0;
                 for (int s = 0; s < seeds; ++s) {
-                    wins += fight(roster, playerNumber, kRunOpponents[stage - 1], *policies[0],
+                    wins += fight(roster, playerNumber, roster::opponentForStage(stage), *policies[0],
                                   seedOf(s, playerNumber, stage))
                                     .won
                                 ? 1
@@ -527,7 +512,7 @@ int main(int argc, char** argv) {
     for (const std::string& name : policyNames) std::printf(" | %-21s", name.c_str());
     std::printf("\n");
     for (int stage : stages) {
-        const int cpuNumber = kRunOpponents[stage - 1];
+        const int cpuNumber = roster::opponentForStage(stage);
         std::printf("%5d %3d", stage, cpuNumber);
         for (auto& policy : policies) {
             int wins = 0, fights = 0;
