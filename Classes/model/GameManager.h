@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "OnlineProtocol.h"
 #include "RankingDataUnit.h"
 #include "Roster.h"
 #include "eng/Clock.h"
@@ -97,6 +98,9 @@ class GameManager {
     int countUntouchble = 0;
     int countHeadShot = 0;
     std::vector<RankingDataUnit> rankingList;
+    // Where the web service is and the key the game presents: configuration, not part of the
+    // record above; start-up loads it (OnlineConfig::load), tests point it at their service.
+    OnlineConfig onlineConfig;
 
     // --- Character data (GameManager.cpp).
     // The parsed document's root element, or nullptr. The document stays alive until the next call.

@@ -8,6 +8,7 @@
 
 #include "eng/Actions.h"
 #include "eng/Clock.h"
+#include "eng/Http.h"
 #include "eng/Label.h"
 #include "eng/Log.h"
 #include "eng/Renderer.h"
@@ -208,6 +209,8 @@ bool Director::isInTransition() const {
 
 void Director::tick() {
     Impl& d = *impl_;
+    // Web replies are handled between frames, before anything of this tick runs.
+    deliverHttpResponses();
     if (d.hasPending) {
         d.hasPending = false;
         auto next = std::move(d.pending);
