@@ -1,9 +1,12 @@
 // The desktop program: the game (or, with --demo, the engine's demo scene) under the window or
 // headless host. See README, "Headless mode and input files".
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
 #include "AppDelegate.h"
+#include "FightTrace.h"
+#include "GameOptions.h"
 #include "NativeBridge.h"
 #include "eng/Application.h"
 #include "eng/Director.h"
@@ -42,12 +45,18 @@ int main(int argc, char** argv) {
     const std::vector<std::string> resources = {ZARVOK_RESOURCES_DIR};
     if (wantsDemo(argc, argv)) {
         DemoApplication demo;
-        return eng::runDesktop(argc, argv, demo, resources);
+        return eng::runDesktop(argc, argv, demo, resources, gameCommandLineOptions());
     }
     // The desktop has no advertising host: a request is answered with one log line, so a run shows
     // where a phone would have shown an interstitial.
     platform::NativeBridge::setDesktopHook(
         [] { eng::logInfo("interstitial advertisement requested; the desktop build shows none"); });
     AppDelegate app;
-    return eng::runDesktop(argc, argv, app, resources);
+    const int code = eng::runDesktop(argc, argv, app, resources, gameCommandLineOptions());
+    // A trace cut short by a write error must not pass for a finished run.
+    if (code == eng::kExitOk && FightTrace::failed()) {
+        std::fputs("zarvok: the fight trace could not be written (see the log above)\n", stderr);
+        return eng::kExitRuntimeFailure;
+    }
+    return code;
 }

@@ -13,6 +13,7 @@
 #include "Fighter.h"
 #include "GameManager.h"
 #include "SceneFighting.h"
+#include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Random.h"
 
@@ -96,12 +97,24 @@ std::string fighterJson(const Fighter& f) {
 
 }  // namespace
 
+namespace {
+bool& traceFailed() {
+    static bool failed = false;
+    return failed;
+}
+}  // namespace
+
+bool FightTrace::failed() {
+    return traceFailed();
+}
+
 bool FightTrace::open(const std::string& path, const GameManager& g) {
     close();
     std::FILE* file = std::fopen(path.c_str(), "w");
     if (!file) {
         eng::log(eng::LogLevel::Error, "fight trace: cannot write %s: %s", path.c_str(),
                  std::strerror(errno));
+        traceFailed() = true;
         return false;
     }
     instance().reset(new FightTrace(file));
@@ -136,9 +149,13 @@ FightTrace::~FightTrace() {
 }
 
 void FightTrace::writeLine(const std::string& line) {
-    std::fputs(line.c_str(), file_);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    if (traceFailed()) return;
+    if (std::fputs(line.c_str(), file_) < 0 || std::fputc('\n', file_) == EOF || std::fflush(file_) != 0) {
+        eng::log(eng::LogLevel::Error, "fight trace: writing failed at step %ld (%s); ending the run", steps_,
+                 std::strerror(errno));
+        traceFailed() = true;
+        eng::Director::getInstance().end();
+    }
 }
 
 void FightTrace::seed(long value) {

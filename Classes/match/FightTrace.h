@@ -19,6 +19,9 @@ class FightTrace {
     static void close();
     // The open trace, or nullptr.
     static FightTrace* active();
+    // True once a trace could not be opened or a line could not be written in full (a full disk):
+    // the run is ended then, and the desktop program exits with a runtime failure.
+    static bool failed();
 
     ~FightTrace();
 

@@ -20,26 +20,118 @@ bool toNumber(const std::string& s, T& out) {
     return r.ec == std::errc() && r.ptr == end && !s.empty();
 }
 
-// The value of an option: "--name=value" or the next argument.
-bool takeValue(const std::vector<std::string>& args, std::size_t& i, const std::string& inlineValue,
-               bool hasInline, std::string& value, std::string& error, const std::string& name) {
-    if (hasInline) {
-        value = inlineValue;
-        return true;
-    }
-    if (i + 1 >= args.size()) {
-        error = "--" + name + " needs a value";
-        return false;
-    }
-    value = args[++i];
-    return true;
+bool toFrame(const std::string& s, std::uint64_t& out) {
+    return toNumber(s, out) && out <= kMaxFrameNumber;
 }
 
 constexpr std::uint64_t kDefaultHeadlessFrames = 60;
+const std::string kFrameLimit = std::to_string(kMaxFrameNumber);
+
+// The host's own options. Each reads its value (empty for a flag) into the command line, or sets
+// `error` and returns false.
+struct HostOption {
+    OptionSpec spec;
+    bool (*apply)(CommandLine& cl, const std::string& value, std::string& error);
+};
+
+const HostOption kHostOptions[] = {
+    {{"headless", nullptr, "run without a display (software rendering, one tick per frame)"},
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.headless = true; }},
+    {{"frames", "N",
+      "run N frames, then end (headless default: 60, or enough for the last screenshot and input line)"},
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         std::uint64_t n = 0;
+         if (!toFrame(v, n) || n == 0) {
+             error = "--frames needs a whole number from 1 to " + kFrameLimit + ", not \"" + v + "\"";
+             return false;
+         }
+         cl.frames = n;
+         return true;
+     }},
+    {{"screenshot", "F:FILE", "save frame F (0 is the first) as a PNG file; repeatable"},
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto colon = v.find(':');
+         std::uint64_t frame = 0;
+         if (colon == std::string::npos || !toFrame(v.substr(0, colon), frame) || colon + 1 >= v.size()) {
+             error = "--screenshot needs FRAME:FILE.png with FRAME from 0 to " + kFrameLimit +
+                     ", as in 59:/tmp/shot.png, not \"" + v + "\"";
+             return false;
+         }
+         cl.screenshots[frame] = v.substr(colon + 1);
+         return true;
+     }},
+    {{"input", "FILE", "feed timed input from FILE (headless only; see README)"},
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.inputFile = v;
+         return true;
+     }},
+    {{"seed", "N", "the test clock, starting at N seconds since the epoch"},
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         std::int64_t seed = 0;
+         if (!toNumber(v, seed) || seed < 0 || seed > 2147483647) {
+             error = "--seed needs seconds since the epoch (0 to 2147483647), not \"" + v + "\"";
+             return false;
+         }
+         cl.seed = seed;
+         return true;
+     }},
+    {{"resources", "DIR",
+      "the asset folder (default: ../share/zarvok/Resources of an installed program, else the build's, or "
+      "Resources/ beside the program)"},
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.resourcesDir = v;
+         return true;
+     }},
+    {{"config-dir", "DIR", "where the settings are kept (default: $XDG_CONFIG_HOME/zarvok)"},
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.configDir = v;
+         return true;
+     }},
+    {{"window", "WxH", "window (or headless picture) size in pixels"},
+     [](CommandLine& cl, const std::string& v, std::string& error) {
+         const auto x = v.find('x');
+         int w = 0, h = 0;
+         if (x == std::string::npos || !toNumber(v.substr(0, x), w) || !toNumber(v.substr(x + 1), h) ||
+             w < 16 || h < 16 || w > 16384 || h > 16384) {
+             error = "--window needs WIDTHxHEIGHT in pixels, as in 1200x720, not \"" + v + "\"";
+             return false;
+         }
+         cl.windowWidth = w;
+         cl.windowHeight = h;
+         return true;
+     }},
+    {{"help", nullptr, "this text"},
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.help = true; }},
+};
+
+const HostOption* findHostOption(const std::string& name) {
+    for (const auto& o : kHostOptions) {
+        if (name == o.spec.name) return &o;
+    }
+    return nullptr;
+}
+
+const OptionSpec* findOption(const std::vector<OptionSpec>& options, const std::string& name) {
+    for (const auto& o : options) {
+        if (name == o.name) return &o;
+    }
+    return nullptr;
+}
+
+void appendHelpLine(std::string& out, const OptionSpec& o) {
+    std::string left = std::string("  --") + o.name;
+    if (o.value != nullptr) left += std::string(" ") + o.value;
+    if (left.size() < 26)
+        left.resize(26, ' ');
+    else
+        left += "  ";
+    out += left + o.help + "\n";
+}
 
 }  // namespace
 
-bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+bool parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& appOptions,
+                      CommandLine& out, std::string& error) {
     CommandLine cl;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
@@ -52,76 +144,37 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             return false;
         }
         std::string name = arg.substr(2);
-        std::string inlineValue;
+        std::string value;
         const auto eq = name.find('=');
         const bool hasInline = eq != std::string::npos;
         if (hasInline) {
-            inlineValue = name.substr(eq + 1);
+            value = name.substr(eq + 1);
             name = name.substr(0, eq);
         }
-        std::string value;
-        auto need = [&](std::string& v) {
-            return takeValue(args, i, inlineValue, hasInline, v, error, name);
-        };
-        if (name == "help") {
-            cl.help = true;
-        } else if (name == "headless") {
-            cl.headless = true;
-        } else if (name == "frames") {
-            std::uint64_t n = 0;
-            if (!need(value)) return false;
-            if (!toNumber(value, n) || n == 0) {
-                error = "--frames needs a positive whole number, not \"" + value + "\"";
-                return false;
-            }
-            cl.frames = n;
-        } else if (name == "screenshot") {
-            if (!need(value)) return false;
-            const auto colon = value.find(':');
-            std::uint64_t frame = 0;
-            if (colon == std::string::npos || !toNumber(value.substr(0, colon), frame) ||
-                colon + 1 >= value.size()) {
-                error = "--screenshot needs FRAME:FILE.png, as in 59:/tmp/shot.png, not \"" + value + "\"";
-                return false;
-            }
-            cl.screenshots[frame] = value.substr(colon + 1);
-        } else if (name == "input") {
-            if (!need(cl.inputFile)) return false;
-        } else if (name == "seed") {
-            std::int64_t seed = 0;
-            if (!need(value)) return false;
-            if (!toNumber(value, seed) || seed < 0 || seed > 2147483647) {
-                error = "--seed needs seconds since the epoch (0 to 2147483647), not \"" + value + "\"";
-                return false;
-            }
-            cl.seed = seed;
-        } else if (name == "resources") {
-            if (!need(cl.resourcesDir)) return false;
-        } else if (name == "config-dir") {
-            if (!need(cl.configDir)) return false;
-        } else if (name == "window") {
-            if (!need(value)) return false;
-            const auto x = value.find('x');
-            int w = 0, h = 0;
-            if (x == std::string::npos || !toNumber(value.substr(0, x), w) ||
-                !toNumber(value.substr(x + 1), h) || w < 16 || h < 16 || w > 16384 || h > 16384) {
-                error = "--window needs WIDTHxHEIGHT in pixels, as in 1200x720, not \"" + value + "\"";
-                return false;
-            }
-            cl.windowWidth = w;
-            cl.windowHeight = h;
-        } else if (name.empty()) {
-            error = "an option needs a name";
+        const HostOption* host = findHostOption(name);
+        const OptionSpec* spec = host != nullptr ? &host->spec : findOption(appOptions, name);
+        if (spec == nullptr) {
+            error = name.empty() ? "an option needs a name" : "unknown option --" + name;
             return false;
-        } else {
-            // The game's own options: "--mode 2", "--mode=2", or a flag.
+        }
+        if (spec->value == nullptr) {
             if (hasInline) {
-                cl.gameOptions[name] = inlineValue;
-            } else if (i + 1 < args.size() && args[i + 1].rfind("--", 0) != 0) {
-                cl.gameOptions[name] = args[++i];
-            } else {
-                cl.gameOptions[name] = "1";
+                error = "--" + name + " takes no value";
+                return false;
             }
+            value = "1";
+        } else if (!hasInline) {
+            // A value never starts with "--": "--fight --mode --stage 2" lacks the mode.
+            if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
+                error = "--" + name + " needs a value (" + spec->value + ")";
+                return false;
+            }
+            value = args[++i];
+        }
+        if (host != nullptr) {
+            if (!host->apply(cl, value, error)) return false;
+        } else {
+            cl.gameOptions[name] = value;
         }
     }
     if (!cl.inputFile.empty() && !cl.headless) {
@@ -141,37 +194,31 @@ bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     return true;
 }
 
-std::string commandLineHelp(const std::string& program) {
-    return "Usage: " + program +
-           " [options] [game options]\n"
-           "\n"
-           "  --headless              run without a display (software rendering, one tick per frame)\n"
-           "  --frames N              run N frames, then end (headless default: 60, or enough for the\n"
-           "                          last screenshot and input line)\n"
-           "  --screenshot F:FILE     save frame F (0 is the first) as a PNG file; repeatable\n"
-           "  --input FILE            feed timed input from FILE (headless only; see README)\n"
-           "  --seed N                the test clock, starting at N seconds since the epoch\n"
-           "  --resources DIR         the asset folder (default: ../share/zarvok/Resources of an installed\n"
-           "                          program, else the build's, or Resources/ beside the program)\n"
-           "  --config-dir DIR        where the settings are kept (default: $XDG_CONFIG_HOME/zarvok)\n"
-           "  --window WxH            window (or headless picture) size in pixels\n"
-           "  --help                  this text\n"
-           "\n"
-           "Other options go to the game: \"--name value\" or \"--flag\".\n"
-           "Exit codes: 0 done, 2 bad arguments, 3 resources not found, 4 runtime failure.\n";
+std::string commandLineHelp(const std::string& program, const std::vector<OptionSpec>& appOptions) {
+    std::string text = "Usage: " + program + " [options]\n\nOptions of the program:\n";
+    for (const auto& o : kHostOptions) appendHelpLine(text, o.spec);
+    if (!appOptions.empty()) {
+        text += "\nOptions of the game:\n";
+        for (const auto& o : appOptions) appendHelpLine(text, o);
+    }
+    text +=
+        "\nAn option with a value takes \"--name VALUE\" or \"--name=VALUE\"; an unknown option is refused.\n"
+        "Exit codes: 0 done, 2 bad arguments, 3 resources not found, 4 runtime failure.\n";
+    return text;
 }
 
-int runDesktop(int argc, char** argv, Application& app, const std::vector<std::string>& defaultResourceDirs) {
+int runDesktop(int argc, char** argv, Application& app, const std::vector<std::string>& defaultResourceDirs,
+               const std::vector<OptionSpec>& appOptions) {
     const std::string program = argc > 0 ? fs::path(argv[0]).filename().string() : "zarvok";
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + argc);
     CommandLine cl;
     std::string error;
-    if (!parseCommandLine(args, cl, error)) {
+    if (!parseCommandLine(args, appOptions, cl, error)) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help'.\n", program.c_str(), error.c_str(), program.c_str());
         return kExitBadArguments;
     }
     if (cl.help) {
-        std::fputs(commandLineHelp(program).c_str(), stdout);
+        std::fputs(commandLineHelp(program, appOptions).c_str(), stdout);
         return kExitOk;
     }
 

@@ -1,5 +1,7 @@
 // Files of timed input for headless runs: parsing, and delivery of one event to the engine.
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -9,6 +11,8 @@
 
 namespace eng {
 namespace {
+
+constexpr std::uintmax_t kMaxInputFileBytes = 64u << 20;
 
 struct KeyName {
     const char* name;
@@ -24,7 +28,15 @@ constexpr KeyName kKeyNames[] = {
 
 bool readNumber(std::istringstream& in, float& out) {
     in >> out;
-    return !in.fail();
+    return !in.fail() && std::isfinite(out);
+}
+
+// True when only blanks are left of the line's arguments; else names the first extra word.
+bool nothingMore(std::istringstream& args, const std::string& kind, std::string& why) {
+    std::string extra;
+    if (!(args >> extra)) return true;
+    why = "\"" + kind + "\" takes no more than its values; \"" + extra + "\" is left over";
+    return false;
 }
 
 std::string trimmed(const std::string& s) {
@@ -41,6 +53,11 @@ bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::strin
     in >> frame >> kind;
     if (in.fail() || frame < 0) {
         why = "expected a frame number and an event, as in \"120 down 400 240\"";
+        return false;
+    }
+    if (static_cast<unsigned long long>(frame) > kMaxFrameNumber) {
+        why = "frame " + std::to_string(frame) + " is past the last frame an input file may name (" +
+              std::to_string(kMaxFrameNumber) + ")";
         return false;
     }
     ev.frame = static_cast<std::uint64_t>(frame);
@@ -73,7 +90,7 @@ bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::strin
             why = "\"" + kind + "\" needs X and Y in design units";
             return false;
         }
-        return true;
+        return nothingMore(args, kind, why);
     }
     if (kind == "scroll") {
         ev.kind = ScriptedEvent::Kind::Scroll;
@@ -81,7 +98,7 @@ bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::strin
             why = "\"scroll\" needs X, Y and DY";
             return false;
         }
-        return true;
+        return nothingMore(args, kind, why);
     }
     if (kind == "key") {
         std::string name;
@@ -92,7 +109,7 @@ bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::strin
             if (name == k.name) {
                 ev.kind = ScriptedEvent::Kind::Key;
                 ev.key = k.code;
-                return true;
+                return nothingMore(args, kind, why);
             }
         }
         why = "unknown key \"" + name + "\" (back, menu, enter, backspace, left, right, up, down, space)";
@@ -128,6 +145,19 @@ bool InputScript::parse(const std::string& text, InputScript& out, std::string& 
 }
 
 bool InputScript::load(const std::string& path, InputScript& out, std::string& error) {
+    // Only a regular file of sensible size: a folder opens as an empty stream on Linux, and a
+    // device or an endless file would never finish reading.
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    if (ec || !std::filesystem::is_regular_file(status)) {
+        error = ec || !std::filesystem::exists(status) ? "cannot read the input file " + path
+                                                       : "the input file " + path + " is not a regular file";
+        return false;
+    }
+    if (std::filesystem::file_size(path, ec) > kMaxInputFileBytes) {
+        error = "the input file " + path + " is larger than " + std::to_string(kMaxInputFileBytes) + " bytes";
+        return false;
+    }
     std::ifstream file(path, std::ios::binary);
     if (!file) {
         error = "cannot read the input file " + path;
@@ -135,6 +165,10 @@ bool InputScript::load(const std::string& path, InputScript& out, std::string& e
     }
     std::ostringstream text;
     text << file.rdbuf();
+    if (file.bad()) {
+        error = "cannot read the input file " + path;
+        return false;
+    }
     std::string why;
     if (!parse(text.str(), out, why)) {
         error = path + ":" + why;

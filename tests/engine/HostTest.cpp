@@ -14,6 +14,13 @@ namespace enginetest {
 namespace {
 namespace fs = std::filesystem;
 
+// The options of a small game, as an application hands them to the parser.
+const std::vector<eng::OptionSpec> kGameOptions = {{"mode", "M", "the mode"},
+                                                   {"stage", "S", "the stage"},
+                                                   {"practice", nullptr, "a flag"},
+                                                   {"cheat", nullptr, "another flag"},
+                                                   {"end-early", nullptr, "ends the tiny app early"}};
+
 struct ParseCase {
     std::vector<std::string> args;
     std::function<void(const eng::CommandLine&)> check;
@@ -49,7 +56,7 @@ TEST(CommandLine, ReadsTheHostsOptionsAndHandsTheRestToTheGame) {
         SCOPED_TRACE(::testing::PrintToString(c.args));
         eng::CommandLine cl;
         std::string error;
-        ASSERT_TRUE(eng::parseCommandLine(c.args, cl, error)) << error;
+        ASSERT_TRUE(eng::parseCommandLine(c.args, kGameOptions, cl, error)) << error;
         c.check(cl);
     }
 }
@@ -66,12 +73,18 @@ TEST(CommandLine, RefusesWrongArgumentsWithAMessageThatNamesThem) {
         {{"--seed", "-4"}, "--seed"},
         {{"--input", "play.txt"}, "--headless"},
         {{"stray"}, "stray"},
+        {{"--frames", "100000001"}, "1 to 100000000"},
+        {{"--screenshot", "18446744073709551615:/tmp/a.png"}, "FRAME from 0 to 100000000"},
+        {{"--unknown"}, "unknown option --unknown"},
+        {{"--mode"}, "--mode needs a value"},
+        {{"--mode", "--stage", "2"}, "--mode needs a value"},
+        {{"--cheat=2"}, "--cheat takes no value"},
     };
     for (const auto& [args, fragment] : cases) {
         SCOPED_TRACE(::testing::PrintToString(args));
         eng::CommandLine cl;
         std::string error;
-        EXPECT_FALSE(eng::parseCommandLine(args, cl, error));
+        EXPECT_FALSE(eng::parseCommandLine(args, kGameOptions, cl, error));
         EXPECT_NE(error.find(fragment), std::string::npos) << error;
     }
 }
@@ -110,9 +123,16 @@ TEST(InputScript, ReadsTimedTouchesKeysTextAndScrolls) {
 
 TEST(InputScript, NamesTheLineThatCannotBeRead) {
     const std::pair<std::string, std::string> cases[] = {
-        {"10 down 5\n", "1: \"down\" needs X and Y"},  {"# ok\n10 jump 1 2\n", "2: unknown event \"jump\""},
-        {"10 key home\n", "1: unknown key \"home\""},  {"down 1 2\n", "1: expected a frame number"},
-        {"-3 up 1 2\n", "1: expected a frame number"}, {"1 scroll 1 2\n", "1: \"scroll\" needs X, Y and DY"},
+        {"10 down 5\n", "1: \"down\" needs X and Y"},
+        {"# ok\n10 jump 1 2\n", "2: unknown event \"jump\""},
+        {"10 key home\n", "1: unknown key \"home\""},
+        {"down 1 2\n", "1: expected a frame number"},
+        {"-3 up 1 2\n", "1: expected a frame number"},
+        {"1 scroll 1 2\n", "1: \"scroll\" needs X, Y and DY"},
+        {"9000000000000000000 up 1 2\n", "1: frame 9000000000000000000 is past the last frame"},
+        {"10 down 5 6 7\n", "1: \"down\" takes no more than its values; \"7\" is left over"},
+        {"10 key back now\n", "1: \"key\" takes no more than its values; \"now\""},
+        {"10 scroll 1 2 3 4 # four\n", "1: \"scroll\" takes no more than its values; \"4\""},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);
@@ -220,7 +240,8 @@ class DesktopRun : public ::testing::Test {
         args.insert(args.begin(), "zarvok");
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
-        return eng::runDesktop(static_cast<int>(argv.size()), argv.data(), app, {(dir / "res").string()});
+        return eng::runDesktop(static_cast<int>(argv.size()), argv.data(), app, {(dir / "res").string()},
+                               kGameOptions);
     }
     fs::path dir;
 };
@@ -229,6 +250,8 @@ TEST_F(DesktopRun, ExitCodesTellBadArgumentsMissingResourcesAndFailures) {
     TinyApp good(true), bad(false);
     const std::string config = "--config-dir=" + (dir / "cfg").string();
     EXPECT_EQ(run({"--frames", "nope"}, good), eng::kExitBadArguments);
+    EXPECT_EQ(run({"--headless", "--no-such-option", config}, good), eng::kExitBadArguments);
+    EXPECT_EQ(run({"--headless", "--input", dir.string(), config}, good), eng::kExitBadArguments);
     EXPECT_EQ(run({"--headless", "--input", (dir / "missing.txt").string(), config}, good),
               eng::kExitBadArguments);
     EXPECT_EQ(run({"--headless", "--resources", (dir / "nowhere").string(), config}, good),

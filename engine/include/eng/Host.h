@@ -154,8 +154,20 @@ struct CommandLine {
     std::string resourcesDir;                        // "" = the defaults
     std::string configDir;                           // "" = the XDG configuration folder
     int windowWidth = 0, windowHeight = 0;           // 0 = the default size
-    std::map<std::string, std::string> gameOptions;  // options the host does not know
+    std::map<std::string, std::string> gameOptions;  // the application's options that were given
 };
+
+// One option the application reads, for the parser and the help text. A flag (`value` null) is
+// stored as "1"; an option with a value takes "--name VALUE" or "--name=VALUE".
+struct OptionSpec {
+    const char* name;   // without the leading dashes
+    const char* value;  // the value's placeholder in the help ("N", "FILE"), or nullptr for a flag
+    const char* help;   // one line
+};
+
+// The highest frame number the command line and input files accept: about 19 days at 60 frames a
+// second. Larger numbers are typing mistakes that would run for ever or wrap.
+inline constexpr std::uint64_t kMaxFrameNumber = 100'000'000;
 
 // Exit codes of the desktop program.
 inline constexpr int kExitOk = 0;
@@ -163,13 +175,18 @@ inline constexpr int kExitBadArguments = 2;
 inline constexpr int kExitNoResources = 3;
 inline constexpr int kExitRuntimeFailure = 4;
 
-// False with a message when the arguments (without the program name) are wrong.
-bool parseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error);
-std::string commandLineHelp(const std::string& program);
+// False with a message when the arguments (without the program name) are wrong: an option that is
+// neither the host's nor in `appOptions` is refused, as is an option with a value given none.
+bool parseCommandLine(const std::vector<std::string>& args, const std::vector<OptionSpec>& appOptions,
+                      CommandLine& out, std::string& error);
+// Every option: the host's, then the application's.
+std::string commandLineHelp(const std::string& program, const std::vector<OptionSpec>& appOptions);
 
 // The whole desktop program: parses the command line, finds the resources, opens a window or runs
 // headless, and runs the application. `defaultResourceDirs` are tried when --resources is absent
 // (the first that exists is used). Returns the exit code.
-int runDesktop(int argc, char** argv, Application& app, const std::vector<std::string>& defaultResourceDirs);
+// `appOptions` are the options the application reads (see parseCommandLine).
+int runDesktop(int argc, char** argv, Application& app, const std::vector<std::string>& defaultResourceDirs,
+               const std::vector<OptionSpec>& appOptions = {});
 
 }  // namespace eng

@@ -1,0 +1,15 @@
+// The game's command-line options (see GameOptions.h). FightOptions reads the fight's, main() --demo.
+#include "GameOptions.h"
+
+const std::vector<eng::OptionSpec>& gameCommandLineOptions() {
+    static const std::vector<eng::OptionSpec> options = {
+        {"fight", nullptr, "open a fight directly instead of the title"},
+        {"mode", "M", "with --fight: 0 or 1 single-player run, 2 free fight (default), 3 training"},
+        {"player", "P", "with --fight: the player's character, 1 to 12 (default 1)"},
+        {"enemy", "E", "with --fight: the opponent, 1 to 12 (default: the stage's opponent, or 1)"},
+        {"stage", "S", "with --fight: the stage, 1 to 12 (default 1)"},
+        {"trace", "FILE", "with --fight: write one JSON line per match step to FILE"},
+        {"demo", nullptr, "show the engine's demo scene instead of the game"},
+    };
+    return options;
+}
