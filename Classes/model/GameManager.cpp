@@ -13,6 +13,7 @@
 
 #include "Fighter.h"
 #include "Roster.h"
+#include "RunRecord.h"
 #include "eng/Device.h"
 #include "eng/Files.h"
 #include "eng/Log.h"
@@ -65,12 +66,7 @@ void GameManager::initialize() {
     language = static_cast<int>(eng::currentLanguage());
     musicTrack = 1;
     southpaw = 0;
-    thisStageScore = winScore = 0;
-    stageCounterKo = stageImpactKo = stageRetry = stageScratcher = stageSweet = 0;
-    stageFirst = stageFirstC = stageDamaged = stageHeadShot = 0;
-    scoreCharacter = scoreStage = scoreSum = 0;
-    countDecision = countKo = countCounterKo = countImpactKo = countFulltimeKo = countShorttimeKo = 0;
-    countRetry = countScratcher = countSweet = countFirst = countFirstC = countUntouchble = countHeadShot = 0;
+    RunRecord::resetAll(*this);
 }
 
 // ---------------------------------------------------------------------------------------------

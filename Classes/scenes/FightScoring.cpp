@@ -1,9 +1,8 @@
-// Stage scoring, the run summary and the run record. The stage score is single-precision
+// Stage scoring. The stage score is single-precision
 // arithmetic evaluated step by step, so each partial result is stored in a float.
 #include "FightScoring.h"
 
 #include "GameManager.h"
-#include "eng/Settings.h"
 
 namespace {
 
@@ -23,14 +22,6 @@ const char* headlineFor(int winScore) {
 }
 
 const char* const kRule = "----------------\n";
-
-int GameManager::*const kRunCounterFields[13] = {
-    &GameManager::countDecision, &GameManager::countKo,         &GameManager::countCounterKo,
-    &GameManager::countImpactKo, &GameManager::countFulltimeKo, &GameManager::countShorttimeKo,
-    &GameManager::countRetry,    &GameManager::countScratcher,  &GameManager::countSweet,
-    &GameManager::countFirst,    &GameManager::countFirstC,     &GameManager::countUntouchble,
-    &GameManager::countHeadShot,
-};
 
 }  // namespace
 
@@ -87,59 +78,4 @@ StageScore scoreStage(const GameManager& g) {
     text += kRule;
     text += "This stage score: " + std::to_string(stageScore) + "\n";
     return {text, stageScore};
-}
-
-std::string runSummaryText(const GameManager& g) {
-    const auto n = [](int v) { return std::to_string(v); };
-    std::string t = std::string("Clear!!\n") + kRule;
-    t += n(g.countKo) + " K.O./ " + n(g.countDecision) + " Decision\n";
-    t += n(g.countShorttimeKo) + " Very short time K.O.\n";
-    t += n(g.countFulltimeKo) + " K.O. in last " + n(10) + "seconds\n";
-    t += n(g.countCounterKo) + " Counter K.O./ " + n(g.countImpactKo) + " Impact K.O.\n";
-    t += n(g.countScratcher) + " Scratch K.O./ " + n(g.countSweet) + " Sweet K.O.\n";
-    t += n(g.countFirst) + " FirstShot/ " + n(g.countFirstC) + " FirstShot(counter)\n";
-    t += n(g.countUntouchble) + " Untouchable\n";
-    t += n(g.countHeadShot) + " Head shot\n";
-    t += n(g.countRetry) + " Retry\n";
-    t += kRule;
-    t += "Sum of score: " + n(g.scoreSum) + "\n";
-    return t;
-}
-
-RunCounters captureRunCounters(const GameManager& g) {
-    RunCounters c;
-    for (int i = 0; i < 13; ++i) c.values[i] = g.*kRunCounterFields[i];
-    return c;
-}
-
-void restoreRunCounters(GameManager& g, const RunCounters& counters) {
-    for (int i = 0; i < 13; ++i) g.*kRunCounterFields[i] = counters.values[i];
-}
-
-void resetStageFields(GameManager& g) {
-    g.thisStageScore = 0;
-    g.winScore = 0;
-    g.stageCounterKo = 0;
-    g.stageImpactKo = 0;
-    g.stageRetry = 0;
-    g.stageScratcher = 0;
-    g.stageSweet = 0;
-    g.stageFirst = 0;
-    g.stageFirstC = 0;
-    g.stageDamaged = 0;
-    g.stageHeadShot = 0;
-}
-
-void saveRunRecord(const GameManager& g) {
-    const int values[16] = {g.scoreCharacter,   g.stageNum,       g.scoreSum,        g.countDecision,
-                            g.countKo,          g.countCounterKo, g.countImpactKo,   g.countFulltimeKo,
-                            g.countShorttimeKo, g.countRetry,     g.countScratcher,  g.countSweet,
-                            g.countFirst,       g.countFirstC,    g.countUntouchble, g.countHeadShot};
-    eng::Settings& store = eng::settings();
-    for (int i = 0; i < 16; ++i) store.setInt(kRunRecordKeys[i], values[i]);
-}
-
-void clearRunRecord() {
-    eng::Settings& store = eng::settings();
-    for (const char* key : kRunRecordKeys) store.setInt(key, 0);
 }

@@ -938,21 +938,21 @@ void SceneFighting::makeClearSummaryBoard() {
     baseLayer->removeChildByTag(kTagClearSummary);
     g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
                        kTagClearSummary, kTagClearSummary, 0, 0, W, H, g.userName, 5, H - 5, 28,
-                       runSummaryText(g), 5, H - 25, 20, "OK", W - 180, 0, 28);
+                       RunRecord::summaryText(g), 5, H - 25, 20, "OK", W - 180, 0, 28);
     clearSummaryBoard = baseLayer->getChildByTag(kTagClearSummary);
     clearSummaryBoard->setVisible(true);
 }
 
 void SceneFighting::resetScoresOnOneGame() {
-    resetStageFields(gm());
+    RunRecord::resetStage(gm());
 }
 
 void SceneFighting::saveScoresOnSingle() {
-    saveRunRecord(gm());
+    RunRecord::save(gm());
 }
 
 void SceneFighting::resetScoresOnSingle() {
-    clearRunRecord();
+    RunRecord::clear();
 }
 
 // ---------------------------------------------------------------------------------------------

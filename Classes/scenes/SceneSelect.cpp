@@ -6,6 +6,7 @@
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "Roster.h"
+#include "RunRecord.h"
 #include "NativeBridge.h"
 #include "SceneFighting.h"
 #include "SceneTitle.h"
@@ -87,18 +88,7 @@ void SceneSelect::setUp() {
 
     // A new run record in memory.
     gm->stageNum = 1;
-    gm->scoreSum = 0;
-    for (int GameManager::*f :
-         {&GameManager::countDecision,  &GameManager::countKo,         &GameManager::countCounterKo,
-          &GameManager::countImpactKo,  &GameManager::countFulltimeKo, &GameManager::countShorttimeKo,
-          &GameManager::countRetry,     &GameManager::countScratcher,  &GameManager::countSweet,
-          &GameManager::countFirst,     &GameManager::countFirstC,     &GameManager::countUntouchble,
-          &GameManager::countHeadShot,  &GameManager::thisStageScore,  &GameManager::winScore,
-          &GameManager::stageCounterKo, &GameManager::stageImpactKo,   &GameManager::stageRetry,
-          &GameManager::stageScratcher, &GameManager::stageSweet,      &GameManager::stageFirst,
-          &GameManager::stageFirstC,    &GameManager::stageDamaged,    &GameManager::stageHeadShot}) {
-        gm->*f = 0;
-    }
+    RunRecord::startNewRun(*gm);
 
     buildLayout();
     registerHandlers();

@@ -6,6 +6,7 @@
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "Roster.h"
+#include "RunRecord.h"
 #include "SceneFighting.h"
 #include "SceneSelect.h"
 #include "WebRankingScene.h"
@@ -24,31 +25,6 @@
 using namespace frontend;
 
 namespace {
-
-// The saved single-player run: settings keys in the order every operation writes or reads them,
-// with the field each key is read into.
-struct RunKey {
-    const char* key;
-    int GameManager::*field;
-};
-constexpr RunKey kRunKeys[] = {
-    {"score_character_saved", &GameManager::scoreCharacter},
-    {"stage_num_saved", &GameManager::scoreStage},
-    {"score_sum_saved", &GameManager::scoreSum},
-    {"count_decision_saved", &GameManager::countDecision},
-    {"count_ko_saved", &GameManager::countKo},
-    {"count_counter_ko_saved", &GameManager::countCounterKo},
-    {"count_impact_ko_saved", &GameManager::countImpactKo},
-    {"count_fulltime_ko_saved", &GameManager::countFulltimeKo},
-    {"count_shorttime_ko_saved", &GameManager::countShorttimeKo},
-    {"count_retry_saved", &GameManager::countRetry},
-    {"count_scratcher_saved", &GameManager::countScratcher},
-    {"count_sweet_saved", &GameManager::countSweet},
-    {"count_first_saved", &GameManager::countFirst},
-    {"count_first_c_saved", &GameManager::countFirstC},
-    {"count_untouchble_saved", &GameManager::countUntouchble},
-    {"count_head_shot_saved", &GameManager::countHeadShot},
-};
 
 const char* const kSouthpawKey = "southpawFlag";
 const char* const kChoiceSound = "sound/ahhh2.mp3";
@@ -396,12 +372,11 @@ void SceneTitle::funcInFinish() {
 }
 
 void SceneTitle::loadFromScoresOnSingle() {
-    GameManager* gm = GameManager::getInstance();
-    for (const RunKey& k : kRunKeys) gm->*k.field = eng::settings().getInt(k.key, 0);
+    RunRecord::load(*GameManager::getInstance());
 }
 
 void SceneTitle::resetScoresOnSingle() {
-    for (const RunKey& k : kRunKeys) eng::settings().setInt(k.key, 0);
+    RunRecord::clear();
 }
 
 void SceneTitle::makeTutorial() {

@@ -51,12 +51,12 @@ TEST_F(FightSceneTest, TwelveStageRunMeetsTheOpponentsInOrderSavesEachStageAndCl
     }
     ASSERT_TRUE(shown(SceneFighting::kTagClearSummary));
     EXPECT_EQ(gm().stageNum, 13);
-    EXPECT_EQ(boardText(SceneFighting::kTagClearSummary), runSummaryText(gm()));
+    EXPECT_EQ(boardText(SceneFighting::kTagClearSummary), RunRecord::summaryText(gm()));
     EXPECT_NE(boardText(SceneFighting::kTagClearSummary).find("12 K.O./ 0 Decision\n"), std::string::npos);
     const int adsBefore = platform::NativeBridge::requestCount();
     touch(at::boardOk);
     EXPECT_EQ(platform::NativeBridge::requestCount(), adsBefore + 1);
-    for (const char* key : kRunRecordKeys) EXPECT_EQ(stored(key), 0) << key;
+    for (const char* key : RunRecord::keys()) EXPECT_EQ(stored(key), 0) << key;
     ticks(1);
     EXPECT_EQ(running(), nullptr) << "the run ends on the title scene";
 }
@@ -190,7 +190,7 @@ TEST_F(FightSceneTest, FreeFightReturnsToTheSelectSceneWithoutSavingOrAdvertisin
     ticks(1);
     EXPECT_EQ(running(), nullptr);
     EXPECT_EQ(platform::NativeBridge::requestCount(), adsBefore);
-    for (const char* key : kRunRecordKeys) EXPECT_FALSE(eng::settings().has(key)) << key;
+    for (const char* key : RunRecord::keys()) EXPECT_FALSE(eng::settings().has(key)) << key;
 }
 
 TEST_F(FightSceneTest, BackFromThePauseMenuOfAFreeFightWritesNothing) {
@@ -200,7 +200,7 @@ TEST_F(FightSceneTest, BackFromThePauseMenuOfAFreeFightWritesNothing) {
     touch(at::pauseBack);
     ticks(1);
     EXPECT_EQ(running(), nullptr);
-    for (const char* key : kRunRecordKeys) EXPECT_FALSE(eng::settings().has(key)) << key;
+    for (const char* key : RunRecord::keys()) EXPECT_FALSE(eng::settings().has(key)) << key;
 }
 
 TEST_F(FightSceneTest, SceneBeingLeftHearsNoMoreTouches) {

@@ -75,14 +75,27 @@ TEST(StageScoringText, ListsEveryLineInOrderWithTheirExactSpacing) {
 TEST(RunSummaryText, WritesEveryCounterInItsPlace) {
     GameManager::resetForTests();
     GameManager& g = *GameManager::getInstance();
+    // Thirteen different values, so a counter shown in another's place shows.
     g.countKo = 5;
     g.countDecision = 7;
+    g.countShorttimeKo = 11;
+    g.countFulltimeKo = 12;
+    g.countCounterKo = 13;
+    g.countImpactKo = 14;
+    g.countScratcher = 15;
+    g.countSweet = 16;
+    g.countFirst = 17;
+    g.countFirstC = 18;
+    g.countUntouchble = 19;
+    g.countHeadShot = 20;
+    g.countRetry = 21;
     g.scoreSum = -12;
     EXPECT_EQ(
-        runSummaryText(g),
-        "Clear!!\n----------------\n5 K.O./ 7 Decision\n0 Very short time K.O.\n0 K.O. in last 10seconds\n"
-        "0 Counter K.O./ 0 Impact K.O.\n0 Scratch K.O./ 0 Sweet K.O.\n0 FirstShot/ 0 FirstShot(counter)\n"
-        "0 Untouchable\n0 Head shot\n0 Retry\n----------------\nSum of score: -12\n");
+        RunRecord::summaryText(g),
+        "Clear!!\n----------------\n5 K.O./ 7 Decision\n11 Very short time K.O.\n12 K.O. in last 10seconds\n"
+        "13 Counter K.O./ 14 Impact K.O.\n15 Scratch K.O./ 16 Sweet K.O.\n17 FirstShot/ 18 "
+        "FirstShot(counter)\n"
+        "19 Untouchable\n20 Head shot\n21 Retry\n----------------\nSum of score: -12\n");
 }
 
 TEST(RunRecord, SavesSixteenKeysFromTheFieldsAndClearsThemToZero) {
@@ -99,11 +112,18 @@ TEST(RunRecord, SavesSixteenKeysFromTheFieldsAndClearsThemToZero) {
                              &g.countFirst,       &g.countFirstC,    &g.countUntouchble, &g.countHeadShot};
     for (int i = 0; i < 16; ++i) *fields[i] = 100 + i;
     g.scoreStage = 55;  // the stage key is written from stageNum, not from the stored stage
-    saveRunRecord(g);
-    for (int i = 0; i < 16; ++i)
-        EXPECT_EQ(eng::settings().getInt(kRunRecordKeys[i], -1), 100 + i) << kRunRecordKeys[i];
-    clearRunRecord();
-    for (const char* key : kRunRecordKeys) EXPECT_EQ(eng::settings().getInt(key, -1), 0) << key;
+    RunRecord::save(g);
+    const char* const keys[16] = {
+        "score_character_saved", "stage_num_saved",         "score_sum_saved",
+        "count_decision_saved",  "count_ko_saved",          "count_counter_ko_saved",
+        "count_impact_ko_saved", "count_fulltime_ko_saved", "count_shorttime_ko_saved",
+        "count_retry_saved",     "count_scratcher_saved",   "count_sweet_saved",
+        "count_first_saved",     "count_first_c_saved",     "count_untouchble_saved",
+        "count_head_shot_saved",
+    };
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(eng::settings().getInt(keys[i], -1), 100 + i) << keys[i];
+    RunRecord::clear();
+    for (const char* key : RunRecord::keys()) EXPECT_EQ(eng::settings().getInt(key, -1), 0) << key;
     EXPECT_EQ(g.scoreSum, 102) << "clearing the store leaves the fields";
     std::filesystem::remove_all(dir);
 }
@@ -114,7 +134,7 @@ TEST(StageFields, ResetClearsEveryPerStageFieldAndNoRunCounter) {
     g.thisStageScore = g.winScore = g.stageCounterKo = g.stageImpactKo = g.stageRetry = 3;
     g.stageScratcher = g.stageSweet = g.stageFirst = g.stageFirstC = g.stageDamaged = g.stageHeadShot = 3;
     g.countKo = 4;
-    resetStageFields(g);
+    RunRecord::resetStage(g);
     for (int v :
          {g.thisStageScore, g.winScore, g.stageCounterKo, g.stageImpactKo, g.stageRetry, g.stageScratcher,
           g.stageSweet, g.stageFirst, g.stageFirstC, g.stageDamaged, g.stageHeadShot}) {
