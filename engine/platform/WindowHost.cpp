@@ -1,6 +1,7 @@
 // The windowed host: an SDL window (resizable, letter-boxed), the mouse as the one touch, real touch
 // screens where there are any, keys for the device's back and menu buttons, text entry for
-// text-input sinks, the mouse wheel, focus changes as background and foreground, and the frame loop.
+// text-input sinks, the mouse wheel, focus changes and minimising as background and foreground, and
+// the frame loop.
 #include <SDL.h>
 
 #include <algorithm>
@@ -37,9 +38,14 @@ class WindowHost {
         return true;
     }
 
-    void waitForEvent(int ms) {
+    // Blocks until an event comes or `ms` pass, and handles that event here. Pushing it back into
+    // the queue instead would put it behind SDL's end-of-poll marker, so the next pass would stop at
+    // the marker without it: the loop would spin and the event (a focus return) would be lost.
+    // False when the window was closed.
+    bool waitForEvent(int ms) {
         SDL_Event e;
-        if (SDL_WaitEventTimeout(&e, ms) != 0) SDL_PushEvent(&e);
+        if (SDL_WaitEventTimeout(&e, ms) == 0) return true;
+        return handle(e);
     }
 
   private:
@@ -126,6 +132,7 @@ class WindowHost {
     void handleWindow(const SDL_WindowEvent& w) {
         switch (w.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST:
+            case SDL_WINDOWEVENT_MINIMIZED:
                 if (!inBackground_) {
                     inBackground_ = true;
                     app_.applicationDidEnterBackground();
@@ -315,7 +322,8 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
             const double elapsed = static_cast<double>(now - last) / frequency;
             last = now;
             if (!director.isAnimating()) {
-                host.waitForEvent(100);  // in the background: no frames, no busy loop
+                // In the background: no frames, no busy loop.
+                if (!host.waitForEvent(100)) break;
                 continue;
             }
             const bool shoot = shots.count(frame) != 0;

@@ -4,7 +4,10 @@
 #include <SDL.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "Probe.h"
 #include "eng/Application.h"
@@ -138,6 +141,83 @@ TEST(WindowHost, TurnsWindowEventsIntoTouchesKeysTextAndBackgroundChanges) {
                               "typed m",      "backspace",    "return", "background", "foreground"};
     EXPECT_EQ(app.journal, expected);
 }
+
+// Goes to the background at once (as the game does: the frame loop stops); the test then brings it
+// back from another thread while the host waits for events.
+class BackgroundApp : public eng::Application {
+  public:
+    explicit BackgroundApp(Uint8 leave) : leave_(leave) {}
+    bool applicationDidFinishLaunching() override {
+        eng::Director::getInstance().runWithScene(eng::Scene::create());
+        post(windowEvent(leave_));
+        return true;
+    }
+    void applicationDidEnterBackground() override {
+        journal.push_back("background");
+        eng::Director::getInstance().stopAnimation();
+        inBackground = true;
+    }
+    void applicationWillEnterForeground() override {
+        journal.push_back("foreground");
+        eng::Director::getInstance().startAnimation();
+        backInFront = true;
+    }
+    Journal journal;
+    std::atomic<bool> inBackground{false};
+    std::atomic<bool> backInFront{false};
+
+  private:
+    Uint8 leave_;
+};
+
+// Polls `flag` for up to `seconds`; true when it turned true.
+bool awaitFlag(const std::atomic<bool>& flag, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!flag && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return flag;
+}
+
+// The window leaves the front by losing focus or by being minimised.
+class WindowHostBackground : public ::testing::TestWithParam<Uint8> {};
+
+TEST_P(WindowHostBackground, AFocusReturnThatArrivesWhileTheStoppedLoopWaitsIsHandled) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zarvok-window-wait-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> args = {"zarvok",     "--window",    "800x480",   "--config-dir",
+                                     dir.string(), "--resources", dir.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    BackgroundApp app(GetParam());
+    // Once the loop has gone to the background it waits for events; the focus return comes while
+    // it waits. The quit follows the foreground, or a timeout when the return was lost.
+    bool returnedBeforeQuit = false;
+    std::thread later([&app, &returnedBeforeQuit] {
+        awaitFlag(app.inBackground, 10.0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        post(windowEvent(SDL_WINDOWEVENT_FOCUS_GAINED));
+        returnedBeforeQuit = awaitFlag(app.backInFront, 2.0);
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        post(quit);
+    });
+    const int code = eng::runDesktop(static_cast<int>(argv.size()), argv.data(), app, {});
+    later.join();
+    std::filesystem::remove_all(dir);
+    EXPECT_EQ(code, eng::kExitOk);
+    EXPECT_TRUE(returnedBeforeQuit) << "the focus return was only seen with the next event";
+    EXPECT_EQ(app.journal, (Journal{"background", "foreground"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(LeavingTheFront, WindowHostBackground,
+                         ::testing::Values(SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED),
+                         [](const ::testing::TestParamInfo<Uint8>& info) {
+                             return info.param == SDL_WINDOWEVENT_FOCUS_LOST ? std::string("FocusLost")
+                                                                             : std::string("Minimised");
+                         });
 
 }  // namespace
 }  // namespace enginetest
