@@ -37,7 +37,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     director.setDesignResolution(800, 480, eng::ResolutionPolicy::ShowAll);
 
     // Reading the shared state creates it on first use and loads the stored sound setting, which
-    // decides the volumes (0.8 for effects and 0.4 for music with sound on, silence with it off).
+    // with the stored volumes decides the two channels' levels (silence with sound off).
     GameManager* gm = GameManager::getInstance();
     gm->applySoundVolumes();
     eng::Audio& audio = eng::audio();

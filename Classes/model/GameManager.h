@@ -133,8 +133,15 @@ class GameManager {
     void loadSoundMode();
     void switchSoundMode();
     void changeBackgroundMusic();
-    // Applies soundMode to the audio engine's volumes (off: 0 and 0; on: music 0.4, effects 0.8).
+    // Applies soundMode and the stored volumes to the audio engine: with sound off both channels
+    // are silent; with it on, music and effects play at their stored percentages ("MusicVolume",
+    // default 40; "EffectsVolume", default 80), read here each time.
     void applySoundVolumes();
+    // Store a volume (0..100 percent, clamped) and apply it at once.
+    void setMusicVolume(int percent);
+    void setEffectsVolume(int percent);
+    int musicVolume() const;
+    int effectsVolume() const;
 
     // --- Boards and buttons (GameManager_Boards.cpp). (x, y) is the lower-left corner.
     void createMessageBoard(eng::Node* parent, const std::string& picture, const eng::Rect& sourceRect,

@@ -1,5 +1,8 @@
-// The stored sound setting and the endless alternation of the two background-music tracks.
+// The stored sound settings (the switch and the two volumes) and the endless alternation of the two
+// background-music tracks.
 #include "GameManager.h"
+
+#include <algorithm>
 
 #include "eng/Audio.h"
 #include "eng/Settings.h"
@@ -7,9 +10,20 @@
 namespace {
 const char* const kSoundModeKey = "SoundMode";
 const char* const kTrackFiles[2] = {"music/zarvok_music01.mp3", "music/zarvok_music02.mp3"};
-// Volumes with sound on; sound off mutes both channels.
-constexpr float kMusicVolume = 0.4f;
-constexpr float kEffectsVolume = 0.8f;
+// Volumes in percent with sound on; sound off mutes both channels.
+const char* const kMusicVolumeKey = "MusicVolume";
+const char* const kEffectsVolumeKey = "EffectsVolume";
+constexpr int kDefaultMusicVolume = 40;
+constexpr int kDefaultEffectsVolume = 80;
+
+int storedPercent(const char* key, int fallback) {
+    return std::clamp(eng::settings().getInt(key, fallback), 0, 100);
+}
+
+void storePercent(const char* key, int percent) {
+    eng::settings().setInt(key, std::clamp(percent, 0, 100));
+    eng::settings().flush();
+}
 }  // namespace
 
 void GameManager::loadSoundMode() {
@@ -23,10 +37,28 @@ void GameManager::switchSoundMode() {
     applySoundVolumes();
 }
 
+int GameManager::musicVolume() const {
+    return storedPercent(kMusicVolumeKey, kDefaultMusicVolume);
+}
+
+int GameManager::effectsVolume() const {
+    return storedPercent(kEffectsVolumeKey, kDefaultEffectsVolume);
+}
+
+void GameManager::setMusicVolume(int percent) {
+    storePercent(kMusicVolumeKey, percent);
+    applySoundVolumes();
+}
+
+void GameManager::setEffectsVolume(int percent) {
+    storePercent(kEffectsVolumeKey, percent);
+    applySoundVolumes();
+}
+
 void GameManager::applySoundVolumes() {
     eng::Audio& audio = eng::audio();
-    audio.setBackgroundMusicVolume(soundMode ? kMusicVolume : 0.0f);
-    audio.setEffectsVolume(soundMode ? kEffectsVolume : 0.0f);
+    audio.setBackgroundMusicVolume(soundMode ? static_cast<float>(musicVolume()) / 100.0f : 0.0f);
+    audio.setEffectsVolume(soundMode ? static_cast<float>(effectsVolume()) / 100.0f : 0.0f);
 }
 
 // Called once per frame by the title, select and fight scenes: when the track that was started last

@@ -1,5 +1,6 @@
 // The audio engine over SDL_mixer: effects on mixer channels (gain, pan, an approximate pitch by
-// resampling), one music stream. Falls back to the silent engine when no sound device is there.
+// resampling), one music stream, and a limiter on the final mix. Falls back to the silent engine
+// when no sound device is there.
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -12,11 +13,18 @@
 #include "eng/Audio.h"
 #include "eng/Files.h"
 #include "eng/Log.h"
+#include "eng/MixLimiter.h"
 
 namespace eng {
 namespace {
 
 constexpr int kChannels = 32;
+// Every sound and the music are mixed at a quarter of their level, so four at full scale can
+// overlap before SDL_mixer's 16-bit sum saturates; the limiter on the mix makes the level up again
+// and keeps the peaks under the ceiling, where clipping would crackle.
+constexpr float kMixHeadroom = 0.25f;
+constexpr float kMixCeiling = 0.94f;
+constexpr float kLimiterRelease = 0.15f;
 
 struct ChunkFree {
     void operator()(Mix_Chunk* c) const { Mix_FreeChunk(c); }
@@ -35,12 +43,22 @@ struct PitchedChunk {
 
 class MixerAudio : public Audio {
   public:
-    MixerAudio(Uint16 format, int channels) : format_(format), outChannels_(channels) {
+    MixerAudio(int frequency, Uint16 format, int channels)
+        : format_(format),
+          outChannels_(channels),
+          limiter_(1.0f / kMixHeadroom, kMixCeiling, frequency, kLimiterRelease) {
         Mix_AllocateChannels(kChannels);
         gains_.assign(kChannels, 1.0f);
+        // The limiter reads 16-bit samples; with another output format the mix keeps its full level.
+        if (format_ == AUDIO_S16SYS && outChannels_ > 0) {
+            headroom_ = kMixHeadroom;
+            Mix_SetPostMix(&MixerAudio::limitMix, this);
+        }
+        Mix_VolumeMusic(musicLevel());
     }
 
     ~MixerAudio() override {
+        Mix_SetPostMix(nullptr, nullptr);
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
         pitched_.clear();
@@ -115,13 +133,25 @@ class MixerAudio : public Audio {
 
     void setBackgroundMusicVolume(float v) override {
         musicVolume_ = std::clamp(v, 0.0f, 1.0f);
-        Mix_VolumeMusic(static_cast<int>(std::lround(musicVolume_ * MIX_MAX_VOLUME)));
+        Mix_VolumeMusic(musicLevel());
     }
     float getBackgroundMusicVolume() const override { return musicVolume_; }
 
   private:
+    // Runs on the audio thread after SDL_mixer has summed the music and every channel.
+    static void limitMix(void* self, Uint8* stream, int bytes) {
+        auto* audio = static_cast<MixerAudio*>(self);
+        const auto frames =
+            static_cast<std::size_t>(bytes) / sizeof(Sint16) / static_cast<std::size_t>(audio->outChannels_);
+        audio->limiter_.process(reinterpret_cast<std::int16_t*>(stream), frames, audio->outChannels_);
+    }
+
+    int musicLevel() const {
+        return static_cast<int>(std::lround(musicVolume_ * headroom_ * MIX_MAX_VOLUME));
+    }
+
     void applyGain(int channel) {
-        const float g = gains_[static_cast<std::size_t>(channel)] * effectsVolume_;
+        const float g = gains_[static_cast<std::size_t>(channel)] * effectsVolume_ * headroom_;
         Mix_Volume(channel, static_cast<int>(std::lround(g * MIX_MAX_VOLUME)));
     }
 
@@ -199,6 +229,8 @@ class MixerAudio : public Audio {
 
     Uint16 format_;
     int outChannels_;
+    MixLimiter limiter_;  // touched only on the audio thread once the post-mix hook is set
+    float headroom_ = 1.0f;
     float effectsVolume_ = 1.0f;
     float musicVolume_ = 1.0f;
     unsigned lastId_ = 0;
@@ -236,7 +268,7 @@ std::unique_ptr<Audio> openMixer(bool allowDummy) {
     Uint16 format = 0;
     int channels = 0;
     Mix_QuerySpec(&frequency, &format, &channels);
-    return std::make_unique<MixerAudio>(format, channels);
+    return std::make_unique<MixerAudio>(frequency, format, channels);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 // Tests of the sound setting, the music alternation on the silent audio engine (whose tracks end
 // on the test clock) and the start-up sequence with its background and foreground handlers.
+#include <optional>
+
 #include "AppDelegate.h"
 #include "FrontendTestSupport.h"
 #include "SceneSelect.h"
@@ -85,6 +87,51 @@ TEST_F(SoundTest, StartingWithSoundOffKeepsBothChannelsSilent) {
     ASSERT_TRUE(app.applicationDidFinishLaunching());
     EXPECT_EQ(eng::audio().getEffectsVolume(), 0.0f);
     EXPECT_EQ(eng::audio().getBackgroundMusicVolume(), 0.0f);
+}
+
+TEST_F(SoundTest, StoredVolumesSetBothChannelsAndTheSoundSwitchStillMutesThem) {
+    struct Case {
+        const char* what;
+        std::optional<int> music, effects;  // stored percentages, or none stored
+        float musicVolume, effectsVolume;
+    };
+    const Case cases[] = {
+        {"nothing stored", std::nullopt, std::nullopt, 0.4f, 0.8f},
+        {"both stored", 70, 25, 0.7f, 0.25f},
+        {"out of range", 150, -5, 1.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        eng::settings().remove("MusicVolume");
+        eng::settings().remove("EffectsVolume");
+        if (c.music) eng::settings().setInt("MusicVolume", *c.music);
+        if (c.effects) eng::settings().setInt("EffectsVolume", *c.effects);
+        AppDelegate app;
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        EXPECT_FLOAT_EQ(eng::audio().getBackgroundMusicVolume(), c.musicVolume);
+        EXPECT_FLOAT_EQ(eng::audio().getEffectsVolume(), c.effectsVolume);
+        gm().switchSoundMode();
+        EXPECT_EQ(eng::audio().getBackgroundMusicVolume(), 0.0f);
+        EXPECT_EQ(eng::audio().getEffectsVolume(), 0.0f);
+        gm().switchSoundMode();
+        EXPECT_FLOAT_EQ(eng::audio().getBackgroundMusicVolume(), c.musicVolume);
+    }
+}
+
+TEST_F(SoundTest, ChangingAVolumeStoresItAndAppliesItAtOnceUnlessTheSoundIsOff) {
+    gm().setMusicVolume(55);
+    gm().setEffectsVolume(30);
+    openSettings();  // what was stored reached the disk at once
+    EXPECT_EQ(eng::settings().getInt("MusicVolume", -1), 55);
+    EXPECT_EQ(eng::settings().getInt("EffectsVolume", -1), 30);
+    EXPECT_FLOAT_EQ(eng::audio().getBackgroundMusicVolume(), 0.55f);
+    EXPECT_FLOAT_EQ(eng::audio().getEffectsVolume(), 0.3f);
+    gm().switchSoundMode();
+    gm().setMusicVolume(90);
+    EXPECT_EQ(eng::audio().getBackgroundMusicVolume(), 0.0f) << "sound off stays silent";
+    EXPECT_EQ(gm().musicVolume(), 90);
+    gm().switchSoundMode();
+    EXPECT_FLOAT_EQ(eng::audio().getBackgroundMusicVolume(), 0.9f);
 }
 
 TEST_F(SoundTest, GoingToTheBackgroundPausesTheFrameLoopAndTheMusicUntilTheReturn) {

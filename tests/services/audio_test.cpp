@@ -1,15 +1,25 @@
-// Audio: track lengths read from files, the silent engine keeping time on the process clock, and
-// the SDL_mixer engine on SDL's dummy driver.
+// Audio: track lengths read from files, the silent engine keeping time on the process clock, the
+// SDL_mixer engine on SDL's dummy driver, and the limiter on the mix.
 #include "eng/Audio.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <thread>
+#include <vector>
 
 #include "TestSupport.h"
 #include "eng/Clock.h"
 #include "eng/Files.h"
+#include "eng/MixLimiter.h"
 
 namespace {
 
@@ -267,6 +277,107 @@ TEST(AudioVolumes, AreKeptWithinZeroAndOne) {
         EXPECT_FLOAT_EQ(audio->getEffectsVolume(), expected);
         EXPECT_FLOAT_EQ(audio->getBackgroundMusicVolume(), expected);
     }
+}
+
+// What the mixer's 16-bit sum holds: `sounds` decaying 200 Hz hits of `peak` (fraction of full
+// scale) that start 5 ms apart, each added at `level` and saturated like SDL_mixer's sum.
+std::vector<std::int16_t> mixedHits(int sounds, float peak, float level, int frames) {
+    std::vector<std::int16_t> mix(static_cast<std::size_t>(frames) * 2, 0);
+    for (int s = 0; s < sounds; ++s) {
+        for (int f = s * 220; f < frames; ++f) {
+            const float t = static_cast<float>(f - s * 220) / 44100.0f;
+            const float v = peak * level * std::exp(-t / 0.08f) * std::sin(2.0f * 3.14159265f * 200.0f * t);
+            for (int c = 0; c < 2; ++c) {
+                auto& out = mix[static_cast<std::size_t>(f) * 2 + static_cast<std::size_t>(c)];
+                out = static_cast<std::int16_t>(std::clamp(out + v * 32768.0f, -32768.0f, 32767.0f));
+            }
+        }
+    }
+    return mix;
+}
+
+int samplesAtFullScale(const std::vector<std::int16_t>& mix) {
+    return static_cast<int>(
+        std::count_if(mix.begin(), mix.end(), [](std::int16_t v) { return v >= 32767 || v <= -32767; }));
+}
+
+int peakOf(const std::vector<std::int16_t>& mix) {
+    int peak = 0;
+    for (const std::int16_t v : mix) peak = std::max(peak, std::abs(static_cast<int>(v)));
+    return peak;
+}
+
+// Sets an environment variable for one scope and puts the old value back.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        ::setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (old_) {
+            ::setenv(name_, old_->c_str(), 1);
+        } else {
+            ::unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> old_;
+};
+
+TEST_F(SilentAudioTest, TheGamesLoudestHitsPlayedTogetherThroughTheMixerDoNotClip) {
+    eng::files().addSearchPath(ZARVOK_TEST_RESOURCES);
+    if (!eng::files().exists("sound/hit_dokan.mp3")) GTEST_SKIP() << "the game's sounds are not generated";
+    // SDL's "disk" driver writes what the device would play into a file, in real time.
+    const std::string out = dir_.file("mix.raw");
+    std::vector<std::int16_t> played;
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "disk");
+        ScopedEnv file("SDL_DISKAUDIOFILE", out);
+        auto mixer = eng::makeMixerAudio();
+        if (!mixer) GTEST_SKIP() << "SDL has no disk audio driver here";
+        mixer->setEffectsVolume(1.0f);
+        for (const char* hit : {"sound/hit_dokan.mp3", "sound/hit_bachin.mp3", "sound/hit_gatsun.mp3",
+                                "sound/hit_dosh.mp3", "sound/ahhh2.mp3"})
+            EXPECT_NE(mixer->playEffect(hit), 0u);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    }
+    std::ifstream in(out, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    played.resize(bytes.size() / sizeof(std::int16_t));
+    std::memcpy(played.data(), bytes.data(), played.size() * sizeof(std::int16_t));
+    ASSERT_GT(played.size(), 44100u / 4) << "the driver wrote too little to judge";
+    EXPECT_EQ(samplesAtFullScale(played), 0);
+    EXPECT_GT(peakOf(played), 32768 / 2) << "the hits are heard at a healthy level";
+}
+
+TEST(MixLimiter, OverlappingLoudHitsStayUnderTheCeilingWhereAPlainSumClips) {
+    constexpr int kFrames = 44100 / 2;
+    // Three hits at 0.7 of full scale: added at full level they clip ...
+    EXPECT_GT(samplesAtFullScale(mixedHits(3, 0.7f, 1.0f, kFrames)), 100);
+    // ... added at a quarter and limited they keep under the ceiling.
+    std::vector<std::int16_t> mix = mixedHits(3, 0.7f, 0.25f, kFrames);
+    eng::MixLimiter limiter(4.0f, 0.94f, 44100, 0.15f);
+    limiter.process(mix.data(), kFrames, 2);
+    EXPECT_EQ(samplesAtFullScale(mix), 0);
+    EXPECT_LE(peakOf(mix), static_cast<int>(0.94f * 32768.0f) + 1);
+    EXPECT_GT(peakOf(mix), static_cast<int>(0.85f * 32768.0f)) << "the loud passage stays loud";
+}
+
+TEST(MixLimiter, AQuietMixComesBackAtItsFullLevelAndTheGainRecoversAfterALoudOne) {
+    eng::MixLimiter limiter(4.0f, 0.94f, 44100, 0.15f);
+    std::vector<std::int16_t> quiet = {1000, -1000, 2500, -2500, 0, 7000};
+    limiter.process(quiet.data(), 3, 2);
+    EXPECT_EQ(quiet, (std::vector<std::int16_t>{4000, -4000, 10000, -10000, 0, 28000}));
+
+    std::vector<std::int16_t> loud = mixedHits(4, 0.9f, 0.25f, 4410);
+    limiter.process(loud.data(), 4410, 2);
+    EXPECT_LT(limiter.reduction(), 0.8f) << "four loud hits are limited";
+    std::vector<std::int16_t> silence(44100 * 2, 0);
+    limiter.process(silence.data(), 44100, 2);  // a second: more than six release times
+    EXPECT_GT(limiter.reduction(), 0.99f);
 }
 
 TEST_F(SilentAudioTest, DeviceAudioOnTheDummyDriverIsSilentAndFollowsTheClock) {

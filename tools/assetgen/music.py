@@ -17,13 +17,16 @@ import sys
 import numpy as np
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from assetlib.audio import RATE, band, envelope, noise, normalise, sweep_tone, write_mp3  # noqa: E402
+from assetlib.audio import (RATE, band, envelope, loudness_lufs, noise, normalise_loudness, read_mp3,  # noqa: E402
+                            sweep_tone, write_mp3)
 
 NOTE_NAMES = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
 DRUM_KINDS = {"kick", "snare", "hat", "openhat", "crash", "tom"}
 TONE_KINDS = {"bass", "power", "lead", "pluck"}
 VELOCITY = {"x": 0.8, "X": 1.0, "g": 0.35}
-MUSIC_RMS = 0.15
+# Every track is brought to this integrated loudness, so the two songs play equally loud and the
+# music and effects volumes of the settings mean the same for both.
+MUSIC_LUFS = -16.0
 
 
 class ScoreError(Exception):
@@ -238,10 +241,7 @@ def render(score, max_plays=None):
     out = np.tanh(1.4 * out / peak)
     fade = int(RATE * 1.5)
     out[-fade:] *= np.linspace(1.0, 0.0, fade)[:, None]
-    # A little under the sound effects, so hits and shouts stay in front of the music.
-    mono = normalise(out.mean(axis=1), MUSIC_RMS, 0.9)
-    scale = np.max(np.abs(mono)) / (np.max(np.abs(out.mean(axis=1))) or 1.0)
-    return np.clip(out * scale, -0.95, 0.95)
+    return normalise_loudness(out, MUSIC_LUFS, peak_limit=0.95)
 
 
 def main():
@@ -259,7 +259,17 @@ def main():
             samples = render(score, args.excerpt)
         except ScoreError as e:
             sys.exit(f"music: {e}")
-        write_mp3(samples, os.path.join(args.out, "music", name[:-len(".score")] + ".mp3"), stereo=True)
+        write_track(samples, os.path.join(args.out, "music", name[:-len(".score")] + ".mp3"))
+
+
+def write_track(samples, path):
+    """Encodes a track so that the file, as a player decodes it, has the common loudness: the encoder
+    drops some of the highest frequencies, which costs about half a LU, so the first encoding is
+    measured and the shortfall made up once."""
+    write_mp3(samples, path, stereo=True)
+    shortfall = MUSIC_LUFS - loudness_lufs(read_mp3(path))
+    if abs(shortfall) > 0.05:
+        write_mp3(normalise_loudness(samples, MUSIC_LUFS + shortfall, peak_limit=0.95), path, stereo=True)
 
 
 if __name__ == "__main__":

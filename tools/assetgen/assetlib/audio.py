@@ -1,5 +1,6 @@
 # Sound helpers shared by the sound and music generators: a seeded noise source, envelopes, spectral
-# filters, level normalising and MP3 encoding with lame (no tags, so equal samples give equal bytes).
+# filters, level normalising, integrated loudness (LUFS) and MP3 encoding with lame (no tags, so
+# equal samples give equal bytes).
 import os
 import subprocess
 import sys
@@ -94,6 +95,71 @@ def normalise(signal, rms_target, peak_limit=0.89):
     return s * gain
 
 
+def _biquad_response(freqs, b, a):
+    """The complex response of the digital filter b/a (three coefficients each) at `freqs` (Hz)."""
+    z = np.exp(-2j * np.pi * freqs / RATE)
+    return (b[0] + b[1] * z + b[2] * z * z) / (a[0] + a[1] * z + a[2] * z * z)
+
+
+def _k_weighting(freqs):
+    """The loudness meters' K-weighting at RATE: a high shelf of about +4 dB above 1.7 kHz (the head's
+    effect) and a high-pass near 38 Hz, each a biquad made from its analog prototype."""
+    f0, gain_db, q = 1681.974450955533, 3.999843853973347, 0.7071752369554196
+    k = np.tan(np.pi * f0 / RATE)
+    vh = 10 ** (gain_db / 20)
+    vb = vh ** 0.4996667741545416
+    shelf = _biquad_response(freqs, [vh + vb * k / q + k * k, 2 * (k * k - vh), vh - vb * k / q + k * k],
+                             [1 + k / q + k * k, 2 * (k * k - 1), 1 - k / q + k * k])
+    f0, q = 38.13547087602444, 0.5003270373238773
+    k = np.tan(np.pi * f0 / RATE)
+    high_pass = _biquad_response(freqs, [1.0, -2.0, 1.0], [1 + k / q + k * k, 2 * (k * k - 1), 1 - k / q + k * k])
+    return shelf * high_pass
+
+
+def loudness_lufs(signal):
+    """Integrated loudness in LUFS of mono samples or an (n, 2) array: K-weighted mean square over
+    400 ms blocks overlapping by three quarters, gated at -70 LUFS and then 10 LU under the mean of
+    the blocks left. The weighting is applied in one FFT over the zero-padded signal. -inf for
+    silence."""
+    data = np.asarray(signal, dtype=float)
+    channels = data.reshape(len(data), -1).T
+    pad = RATE  # room for the high-pass's tail, so the FFT's wrap-around stays silent
+    n = channels.shape[1] + pad
+    weighting = _k_weighting(np.fft.rfftfreq(n, 1.0 / RATE))
+    block, hop = int(0.4 * RATE), int(0.1 * RATE)
+    if channels.shape[1] < block:
+        return float("-inf")
+    starts = np.arange(0, channels.shape[1] - block + 1, hop)
+    energy = np.zeros(len(starts))
+    for ch in channels:
+        weighted = np.fft.irfft(np.fft.rfft(ch, n) * weighting, n)[:channels.shape[1]]
+        squares = np.concatenate([[0.0], np.cumsum(weighted ** 2)])
+        energy += (squares[starts + block] - squares[starts]) / block
+
+    def lufs(z):
+        return -0.691 + 10 * np.log10(z) if z > 0 else float("-inf")
+
+    blocks = np.array([lufs(z) for z in energy])
+    kept = energy[blocks > -70.0]
+    if len(kept) == 0:
+        return float("-inf")
+    relative = lufs(np.mean(kept)) - 10.0
+    kept = energy[(blocks > -70.0) & (blocks > relative)]
+    return lufs(np.mean(kept))
+
+
+def normalise_loudness(signal, target_lufs, peak_limit=0.95):
+    """Scales to the integrated loudness `target_lufs`; peaks that would pass `peak_limit` are then
+    rounded off smoothly (a soft knee from 80 % of the limit), so a loud passage is not clipped."""
+    gain = 10 ** ((target_lufs - loudness_lufs(signal)) / 20)
+    out = np.asarray(signal, dtype=float) * gain
+    knee = 0.8 * peak_limit
+    over = np.abs(out) > knee
+    room = peak_limit - knee
+    out[over] = np.sign(out[over]) * (knee + room * np.tanh((np.abs(out[over]) - knee) / room))
+    return out
+
+
 def write_mp3(signal, path, bitrate=128, stereo=False):
     """Encodes float samples in -1..1 (mono, or an (n, 2) array) with lame, without ID3 tags."""
     data = np.clip(signal, -1.0, 1.0)
@@ -125,3 +191,16 @@ def read_wav(path):
         t_out = np.arange(int(len(data) * RATE / rate)) / RATE
         data = np.interp(t_out, np.arange(len(data)) / rate, data)
     return data
+
+
+def read_mp3(path):
+    """The samples of an MP3 file as lame decodes them: an (n, channels) float array in -1..1."""
+    with tempfile.TemporaryDirectory() as tmp:
+        wav_path = os.path.join(tmp, "out.wav")
+        result = subprocess.run(["lame", "--quiet", "--decode", path, wav_path], capture_output=True, text=True)
+        if result.returncode != 0:
+            sys.exit(f"lame cannot decode {path}: {result.stderr.strip()}")
+        with wave.open(wav_path, "rb") as w:
+            channels = w.getnchannels()
+            data = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").astype(float) / 32768.0
+    return data.reshape(-1, channels)
