@@ -4,8 +4,7 @@
 
 #include "FightOptions.h"
 #include "GameManager.h"
-#include "SceneFighting.h"
-#include "SceneTitle.h"
+#include "SceneRouter.h"
 #include "eng/Audio.h"
 #include "eng/Director.h"
 
@@ -48,10 +47,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
 
     // Development and tests: --fight opens a fight directly.
     if (FightOptions::apply(options())) {
-        director.runWithScene(SceneFighting::createScene());
+        SceneRouter::start(SceneRouter::Destination::Fight);
         return true;
     }
-    director.runWithScene(SceneTitle::createScene());
+    SceneRouter::start(SceneRouter::Destination::Title);
     return true;
 }
 

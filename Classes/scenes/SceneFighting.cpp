@@ -10,10 +10,8 @@
 #include "FightTrace.h"
 #include "FighterSheets.h"
 #include "GameManager.h"
-#include "NativeBridge.h"
 #include "Roster.h"
-#include "SceneSelect.h"
-#include "SceneTitle.h"
+#include "SceneRouter.h"
 #include "eng/Actions.h"
 #include "eng/Device.h"
 #include "eng/Director.h"
@@ -1009,22 +1007,17 @@ void SceneFighting::resetStageState() {
 }
 
 void SceneFighting::back2FightingScene() {
-    auto next = SceneFighting::createScene();
-    unregisterListeners();
-    eng::Director::getInstance().replaceScene(next);
+    SceneRouter::go(SceneRouter::Destination::Fight, [this] { unregisterListeners(); });
 }
 
 void SceneFighting::back2SelectScene() {
-    auto next = SceneSelect::createScene();
-    unregisterListeners();
-    eng::Director::getInstance().replaceScene(next);
+    SceneRouter::go(SceneRouter::Destination::Select, [this] { unregisterListeners(); });
 }
 
 void SceneFighting::backTitleScene() {
-    platform::NativeBridge::executeNative_showIntersAd();
-    auto next = SceneTitle::createScene();
-    unregisterListeners();
-    eng::Director::getInstance().replaceScene(next);
+    SceneRouter::go(
+        SceneRouter::Destination::Title, [this] { unregisterListeners(); },
+        SceneRouter::Advertisement::Request);
 }
 
 void SceneFighting::leaveFight() {

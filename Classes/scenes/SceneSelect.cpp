@@ -7,9 +7,7 @@
 #include "GameManager.h"
 #include "Roster.h"
 #include "RunRecord.h"
-#include "NativeBridge.h"
-#include "SceneFighting.h"
-#include "SceneTitle.h"
+#include "SceneRouter.h"
 #include "eng/Actions.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
@@ -325,8 +323,7 @@ void SceneSelect::update(float /*dt*/) {
     if (choiceMade) {
         if (leaveFrames == kVsFrame) showVersus();
         if (leaveFrames == kLeaveFrames) {
-            listeners_.remove();
-            eng::Director::getInstance().replaceScene(SceneFighting::createScene());
+            SceneRouter::go(SceneRouter::Destination::Fight, listeners_);
         }
         leaveFrames += 1;
     }
@@ -334,7 +331,5 @@ void SceneSelect::update(float /*dt*/) {
 }
 
 void SceneSelect::backTitleScene() {
-    platform::NativeBridge::executeNative_showIntersAd();
-    listeners_.remove();
-    eng::Director::getInstance().replaceScene(SceneTitle::createScene());
+    SceneRouter::go(SceneRouter::Destination::Title, listeners_, SceneRouter::Advertisement::Request);
 }

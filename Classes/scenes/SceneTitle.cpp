@@ -7,9 +7,7 @@
 #include "GameManager.h"
 #include "Roster.h"
 #include "RunRecord.h"
-#include "SceneFighting.h"
-#include "SceneSelect.h"
-#include "WebRankingScene.h"
+#include "SceneRouter.h"
 #include "eng/Actions.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
@@ -339,29 +337,29 @@ void SceneTitle::update(float /*dt*/) {
 
 void SceneTitle::leaveForChoice() {
     GameManager* gm = GameManager::getInstance();
-    listeners_.remove();
-    auto& director = eng::Director::getInstance();
+    using Destination = SceneRouter::Destination;
     switch (gm->gameMode) {
         case SingleMode:
             resetScoresOnSingle();
             loadFromScoresOnSingle();
-            director.replaceScene(SceneSelect::createScene());
+            SceneRouter::go(Destination::Select, listeners_);
             break;
         case Continue:
             loadFromScoresOnSingle();
             gm->stageNum = gm->scoreStage;
             gm->playerChara = gm->scoreCharacter;
             gm->enemyChara = roster::opponentForStage(gm->stageNum);
-            director.replaceScene(SceneFighting::createScene());
+            SceneRouter::go(Destination::Fight, listeners_);
             break;
         case FreeFight:
         case Practice:
-            director.replaceScene(SceneSelect::createScene());
+            SceneRouter::go(Destination::Select, listeners_);
             break;
         case WebRanking:
-            director.replaceScene(WebRankingScene::createScene());
+            SceneRouter::go(Destination::Ranking, listeners_);
             break;
         default:
+            listeners_.remove();
             break;
     }
 }

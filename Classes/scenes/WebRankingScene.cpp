@@ -4,7 +4,7 @@
 
 #include "FrontendStyle.h"
 #include "GameManager.h"
-#include "SceneTitle.h"
+#include "SceneRouter.h"
 #include "eng/Director.h"
 #include "eng/Label.h"
 #include "eng/Sprite.h"
@@ -89,6 +89,5 @@ void WebRankingScene::onKeyReleased(eng::KeyCode key) {
 }
 
 void WebRankingScene::backTitleScene() {
-    listeners_.remove();
-    eng::Director::getInstance().replaceSceneWithFade(kFadeSeconds, SceneTitle::createScene());
+    SceneRouter::fadeTo(SceneRouter::Destination::Title, kFadeSeconds, listeners_);
 }
