@@ -19,7 +19,9 @@ KEYS = ["karate01", "karate02", "boxer01", "boxer02", "boxer03", "kickboxing01",
 
 # (name, (width, height), needs transparency) of the pictures the game places by their size.
 PICTURES = [
-    ("octagon.png", (1600, 600), False),
+    ("octagon.png", (1600, 600), True),  # its sides fade out over the arena beside it
+    ("arena_left.png", (600, 600), False),
+    ("arena_right.png", (600, 600), False),
     ("frame_black.png", (180, 60), True),
     ("frame_yellow.png", (180, 60), True),
     ("gage_frame.png", (340, 70), True),
@@ -194,6 +196,7 @@ class Deterministic:
 class PictureGeneratorsAreDeterministic(Deterministic, unittest.TestCase):
     GENERATORS = [
         ("ring.py", "assets/ring"),
+        ("backdrop.py", "assets/backdrop", "--ring", os.path.join(SRC, "assets", "ring")),
         ("ui.py", "assets/ui"),
         ("banners.py", "assets/effects", "--only", "karate01", "taeqwondo"),  # the others differ in colours
         ("particles.py", "assets/particles"),

@@ -200,15 +200,17 @@ def draw_front_posts(ctx, recipe, col, corners, proj):
 
 
 def blend_sides(ctx, recipe):
-    """The outer columns fade into the screen's background colour, so the picture's edges do not
-    show as a hard line when the fighters stand near a side of the ring."""
+    """The outer columns fade out to transparency, so the picture's edges do not show as a hard line:
+    the arena backdrop hung beside the ring (backdrop.py) shows through them."""
     w, h = recipe["size"]
-    bg = rgb(recipe["screen_background"])
     width = recipe["side_fade"]
+    ctx.save()
+    ctx.set_operator(cairo.OPERATOR_DEST_OUT)
     for x0, x1 in ((0, width), (w, w - width)):
         ctx.rectangle(min(x0, x1), 0, width, h)
-        ctx.set_source(linear(x0, 0, x1, 0, [(0, bg), (1, (*bg[:3], 0))]))
+        ctx.set_source(linear(x0, 0, x1, 0, [(0, (0, 0, 0, 1)), (1, (0, 0, 0, 0))]))
         ctx.fill()
+    ctx.restore()
 
 
 def main():

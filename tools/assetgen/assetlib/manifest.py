@@ -9,6 +9,7 @@ SOUNDS = ["ahhh2", "shu", "furi_punch", "furi_kick", "switch", "hit_dosh", "hit_
 
 GROUPS = {
     "ring": {"octagon.png": (1600, 600)},
+    "backdrop": {"arena_left.png": (600, 600), "arena_right.png": (600, 600)},
     "ui": {"frame_black.png": (180, 60), "frame_yellow.png": (180, 60),
            "gage_frame.png": (340, 70), "gage_frame_mask.png": (340, 70)},
     "effects": {f"effects/down_{k}.png": (800, 600) for k in CHARACTER_KEYS},

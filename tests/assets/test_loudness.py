@@ -1,5 +1,5 @@
-# Tests of the asset generators beside the fighters': the loudness meter reads the reference tones
-# right, and every generated music track plays at the common loudness without clipping.
+# The loudness meter of the sound generators reads the reference tones right, and every generated
+# music track plays, as decoded, at the common loudness without clipping.
 import os
 import sys
 import unittest
