@@ -3,6 +3,8 @@
 #include "eng/Settings.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "eng/Log.h"
@@ -126,45 +129,68 @@ std::string asideName(const std::string& filePath) {
     return candidate;
 }
 
-}  // namespace
+// A settings file is a few hundred bytes; anything past this is not one of ours.
+constexpr std::size_t kMaxFileBytes = 1 << 20;
 
-Settings::Settings(std::string filePath) : filePath_(std::move(filePath)) {
-    load();
-}
-
-Settings::~Settings() { flushPending(); }
-
-void Settings::setWriteBehind(bool on) {
-    writeBehind_ = on;
-    if (!on) flushPending();
-}
-
-bool Settings::flushPending() { return pending_ ? flush() : true; }
-
-void Settings::load() {
-    std::error_code ec;
-    if (!fs::exists(filePath_, ec)) return;
-    std::ifstream in(filePath_, std::ios::binary);
-    if (!in) {
-        log(LogLevel::Error, "settings: cannot read %s (%s); using defaults", filePath_.c_str(),
-            std::strerror(errno));
-        return;
+// The whole file when it is a regular file of at most kMaxFileBytes. A FIFO, a device or a folder
+// is refused without reading (the open does not wait for a FIFO's writer), and so is a file that
+// keeps growing past the cap.
+enum class ReadStatus { Missing, Read, Unreadable, TooLarge };
+ReadStatus readRegularFile(const std::string& path, std::string& out, std::string& why) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT) return ReadStatus::Missing;
+        why = std::strerror(errno);
+        return ReadStatus::Unreadable;
     }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        why = "not a regular file";
+        ::close(fd);
+        return ReadStatus::Unreadable;
+    }
+    out.clear();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            why = std::strerror(errno);
+            ::close(fd);
+            return ReadStatus::Unreadable;
+        }
+        if (n == 0) break;
+        out.append(buffer, static_cast<std::size_t>(n));
+        if (out.size() > kMaxFileBytes) {
+            ::close(fd);
+            return ReadStatus::TooLarge;
+        }
+    }
+    ::close(fd);
+    return ReadStatus::Read;
+}
+
+// Parses the text of a settings file of either format. False with the failing line's number.
+bool parseStore(const std::string& text, std::map<std::string, Settings::StoredValue>& parsed,
+                int& lineNumber) {
+    std::istringstream in(text);
     std::string line;
-    std::map<std::string, Value> parsed;
-    std::getline(in, line);
-    const bool typed = line == kHeaderV2;
-    bool ok = typed || line == kHeaderV1;
-    int lineNumber = 1;
-    while (ok && std::getline(in, line)) {
+    // A file edited on another system may end its lines with CR LF.
+    auto next = [&]() {
+        if (!std::getline(in, line)) return false;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         ++lineNumber;
-        Value value;
+        return true;
+    };
+    lineNumber = 0;
+    if (!next()) return false;
+    const bool typed = line == kHeaderV2;
+    if (!typed && line != kHeaderV1) return false;
+    while (next()) {
+        Settings::StoredValue value;
         std::string keyField = line;
         if (typed) {
-            if (line.size() < 2 || line[1] != '\t') {
-                ok = false;
-                break;
-            }
+            if (line.size() < 2 || line[1] != '\t') return false;
             value.type = line[0];
             keyField = line.substr(2);
         } else {
@@ -173,15 +199,97 @@ void Settings::load() {
         const auto tab = keyField.find('\t');
         std::string key;
         if (tab == std::string::npos || !unescape(keyField.substr(0, tab), key) ||
-            !unescape(keyField.substr(tab + 1), value.text) ||
-            (typed && !validValue(value.type, value.text))) {
-            ok = false;
-            break;
-        }
+            !unescape(keyField.substr(tab + 1), value.text) || (typed && !validValue(value.type, value.text)))
+            return false;
         parsed[key] = std::move(value);
     }
-    if (ok && in.bad()) ok = false;
-    if (!ok) {
+    return true;
+}
+
+// The type an untyped value of the older format is written back with when no getter has read it
+// yet: what its text can only have been written as.
+char inferredType(const std::string& text) {
+    int ignored = 0;
+    if (text == "true" || text == "false") return 'b';
+    if (parseInt(text, ignored)) return 'i';
+    return 's';
+}
+
+// An exclusive advisory lock on "<file>.lock" while a copy of the game merges and writes the store,
+// so that two copies on one folder take turns. Released (and closed) at the end of the scope.
+// The file a write replaces: the settings path itself, or the file its chain of symbolic links
+// names (so that a linked settings file stays a link).
+fs::path resolvedPath(const std::string& filePath) {
+    fs::path p = filePath;
+    std::error_code ec;
+    for (int hops = 0; hops < 40 && fs::is_symlink(p, ec); ++hops) {
+        const fs::path next = fs::read_symlink(p, ec);
+        if (ec) break;
+        p = next.is_absolute() ? next : p.parent_path() / next;
+    }
+    return p;
+}
+
+class StoreLock {
+  public:
+    explicit StoreLock(const std::string& filePath) {
+        fd_ = ::open((filePath + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd_ >= 0) {
+            while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+            }
+        }
+    }
+    ~StoreLock() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+  private:
+    int fd_ = -1;
+};
+}  // namespace
+
+Settings::Settings(std::string filePath) : filePath_(std::move(filePath)) {
+    load();
+}
+
+Settings::~Settings() {
+    flushPending();
+}
+
+void Settings::setWriteBehind(bool on) {
+    writeBehind_ = on;
+    if (!on) flushPending();
+}
+
+bool Settings::flushPending() {
+    return pending_ ? flush() : true;
+}
+
+void Settings::load() {
+    std::string text;
+    std::string why;
+    switch (readRegularFile(filePath_, text, why)) {
+        case ReadStatus::Missing:
+            return;
+        case ReadStatus::Unreadable:
+            // Never write defaults over a file that may hold the player's data: this run keeps its
+            // changes in memory only.
+            readOnly_ = true;
+            log(LogLevel::Error,
+                "settings: cannot read %s (%s); using defaults and leaving the file as it is (changes are "
+                "not saved this run)",
+                filePath_.c_str(), why.c_str());
+            return;
+        case ReadStatus::TooLarge:
+        case ReadStatus::Read:
+            break;
+    }
+    std::map<std::string, Value> parsed;
+    int lineNumber = 0;
+    if (text.size() > kMaxFileBytes || !parseStore(text, parsed, lineNumber)) {
+        std::error_code ec;
         const std::string aside = asideName(filePath_);
         fs::rename(filePath_, aside, ec);
         log(LogLevel::Warning, "settings: %s is damaged (line %d); moved to %s, using defaults",
@@ -201,31 +309,50 @@ const Settings::Value* Settings::find(const std::string& key, char type) const {
 bool Settings::getBool(const std::string& key, bool defaultValue) const {
     const Value* v = find(key, 'b');
     if (v == nullptr) return defaultValue;
-    if (v->text == "true" || v->text == "1") return true;
-    if (v->text == "false" || v->text == "0") return false;
-    return defaultValue;
+    bool out = defaultValue;
+    if (v->text == "true" || v->text == "1") {
+        out = true;
+    } else if (v->text == "false" || v->text == "0") {
+        out = false;
+    } else {
+        return defaultValue;
+    }
+    if (v->type == kUntyped) {
+        v->type = 'b';
+        v->text = out ? "true" : "false";
+    }
+    return out;
 }
 
 int Settings::getInt(const std::string& key, int defaultValue) const {
     const Value* v = find(key, 'i');
     int out = 0;
-    return v != nullptr && parseInt(v->text, out) ? out : defaultValue;
+    if (v == nullptr || !parseInt(v->text, out)) return defaultValue;
+    if (v->type == kUntyped) v->type = 'i';
+    return out;
 }
 
 std::string Settings::getString(const std::string& key, const std::string& defaultValue) const {
     const Value* v = find(key, 's');
-    return v == nullptr ? defaultValue : v->text;
+    if (v == nullptr) return defaultValue;
+    if (v->type == kUntyped) v->type = 's';
+    return v->text;
+}
+
+void Settings::markChanged(const std::string& key) {
+    changed_.insert(key);
+    if (writeBehind_) {
+        pending_ = true;
+    } else {
+        flush();
+    }
 }
 
 void Settings::set(const std::string& key, char type, std::string text) {
     Value& v = values_[key];
     v.type = type;
     v.text = std::move(text);
-    if (writeBehind_) {
-        pending_ = true;
-    } else {
-        flush();
-    }
+    markChanged(key);
 }
 
 void Settings::setBool(const std::string& key, bool value) {
@@ -242,11 +369,7 @@ void Settings::setString(const std::string& key, const std::string& value) {
 
 void Settings::remove(const std::string& key) {
     if (values_.erase(key) == 0) return;
-    if (writeBehind_) {
-        pending_ = true;
-    } else {
-        flush();
-    }
+    markChanged(key);
 }
 
 bool Settings::has(const std::string& key) const {
@@ -257,25 +380,50 @@ bool Settings::flush() {
     // One attempt per change, as without write-behind: a failed write is logged once, not retried
     // every tick; the next change tries again.
     pending_ = false;
+    if (readOnly_) {
+        lastWriteOk_ = false;
+        return false;
+    }
+    const fs::path target = resolvedPath(filePath_);
+    const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    const StoreLock lock(target.string());
+    // What another copy of the game wrote since we read the file stays; only our changes go over it.
+    std::string current;
+    std::string why;
+    std::map<std::string, Value> onDisk;
+    int lineNumber = 0;
+    if (readRegularFile(target.string(), current, why) == ReadStatus::Read &&
+        parseStore(current, onDisk, lineNumber)) {
+        for (const std::string& key : changed_) {
+            const auto it = values_.find(key);
+            if (it == values_.end()) {
+                onDisk.erase(key);
+            } else {
+                onDisk[key] = it->second;
+            }
+        }
+        // An untyped value still on disk was rewritten by nobody: keep the type a getter found here.
+        for (auto& [key, value] : onDisk) {
+            const auto it = values_.find(key);
+            if (value.type == kUntyped && it != values_.end()) value = it->second;
+        }
+        values_ = std::move(onDisk);
+    }
     std::ostringstream out;
     out << kHeaderV2 << '\n';
     for (const auto& [key, value] : values_) {
-        // Untyped values from an old file are written back as strings, which every getter of
-        // format 1 treated them as.
-        const char type = value.type == kUntyped ? 's' : value.type;
+        const char type = value.type == kUntyped ? inferredType(value.text) : value.type;
         out << type << '\t' << escape(key) << '\t' << escape(value.text) << '\n';
     }
     const std::string data = out.str();
     const WriteStep failure = injectedFailure_;
     injectedFailure_ = WriteStep::None;
 
-    const fs::path target(filePath_);
-    const std::string dir = target.has_parent_path() ? target.parent_path().string() : ".";
-    std::error_code ec;
-    fs::create_directories(dir, ec);
     // A temporary file left behind by an earlier crash is simply overwritten here; the store
     // itself is only ever replaced by a complete, synced file.
-    const std::string temp = filePath_ + ".tmp";
+    const std::string temp = target.string() + ".tmp";
     const int fd = failure == WriteStep::OpenTemporary
                        ? -1
                        : ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
@@ -287,8 +435,8 @@ bool Settings::flush() {
     }
     const bool written = failure != WriteStep::WriteTemporary && writeAll(fd, data) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    const bool renamed = written && closed && failure != WriteStep::Rename &&
-                         std::rename(temp.c_str(), filePath_.c_str()) == 0;
+    const bool renamed =
+        written && closed && failure != WriteStep::Rename && std::rename(temp.c_str(), target.c_str()) == 0;
     if (!renamed) {
         const int err = errno;
         ::unlink(temp.c_str());
@@ -303,6 +451,7 @@ bool Settings::flush() {
         ::close(dfd);
     }
     lastWriteOk_ = true;
+    changed_.clear();
     return true;
 }
 
@@ -337,7 +486,9 @@ Settings& settings() {
     return *s;
 }
 
-Settings* settingsIfOpen() { return settingsRef().get(); }
+Settings* settingsIfOpen() {
+    return settingsRef().get();
+}
 
 std::unique_ptr<Settings> setSettings(std::unique_ptr<Settings> s) {
     std::unique_ptr<Settings> old = std::move(settingsRef());

@@ -5,11 +5,21 @@
 //
 // File format (text, UTF-8): a first line "# zarvok settings 2", then one "T<TAB>key<TAB>value" line
 // per key, T being b (bool: true/false), i (int, decimal) or s (string); backslash, tab, CR and LF
-// are escaped as \\, \t, \r, \n. Files of format 1 (untyped "key<TAB>value" lines) are still read.
+// are escaped as \\, \t, \r, \n. Files of format 1 (untyped "key<TAB>value" lines) are still read;
+// each of their values takes the type of the first getter that reads it, and one never read is
+// written back as a bool ("true"/"false"), an int (a decimal number) or else a string. Lines may end
+// in CR LF.
+//
+// Only a regular file of at most 1 MiB is read. A file that cannot be read (no permission, a FIFO, a
+// folder) is never written over: the store keeps its changes in memory for the run and says so in
+// the log. A symbolic link is written through to the file it names. Two copies of the game on one
+// folder take turns under an advisory lock ("settings.txt.lock"), and each write re-reads the file
+// and changes only the keys this copy set or removed, so neither undoes the other's changes.
 #pragma once
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace eng {
@@ -35,8 +45,8 @@ class Settings {
     void remove(const std::string& key);
     bool has(const std::string& key) const;
 
-    // Writes the store to disk now. Returns false (and logs) when the write failed; the old file
-    // is then left as it was.
+    // Writes the store to disk now. Returns false (and logs) when the write failed or the store is
+    // read-only; the old file is then left as it was.
     bool flush();
 
     // Write-behind (off by default; the desktop program turns it on). Turning it off writes what is
@@ -56,16 +66,25 @@ class Settings {
     enum class WriteStep { None, OpenTemporary, WriteTemporary, Rename };
     void failNextWriteAt(WriteStep step) { injectedFailure_ = step; }
 
-  private:
-    struct Value {
-        char type = 's';  // 'b', 'i' or 's'
-        std::string text;
+    // One stored value. An untyped value of the older format ('?') takes its type when first read.
+    struct StoredValue {
+        mutable char type = 's';  // 'b', 'i', 's' or '?'
+        mutable std::string text;
     };
+
+    // False when the file existed but could not be read at start: writes are refused for the run.
+    bool isReadOnly() const { return readOnly_; }
+
+  private:
+    using Value = StoredValue;
+    void markChanged(const std::string& key);
     void load();
     void set(const std::string& key, char type, std::string text);
     const Value* find(const std::string& key, char type) const;
     std::string filePath_;
     std::map<std::string, Value> values_;
+    std::set<std::string> changed_;  // keys set or removed since the last write that reached the disk
+    bool readOnly_ = false;
     bool lastWriteOk_ = true;
     bool writeBehind_ = false;
     bool pending_ = false;
