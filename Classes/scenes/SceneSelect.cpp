@@ -78,7 +78,8 @@ void SceneSelect::setUp() {
     auto& director = eng::Director::getInstance();
     GameManager* gm = GameManager::getInstance();
     selectStep = 1;
-    choiceMade = backShown = false;
+    choiceMade = false;
+    backShown = true;
     leaveFrames = 0;
     visibleSize = director.getVisibleSize();
     visibleOrigin = director.getVisibleOrigin();
@@ -153,7 +154,6 @@ void SceneSelect::buildLayout() {
     gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 32, "Back",
                            kBackTag, kBackTag, kBackOpacity, okX, static_cast<int>(h) - 60, kBoardWidth,
                            kBoardHeight);
-    node(kBackTag)->setVisible(false);
 
     if (roster::isCharacter(gm->playerChara)) node(kHighlightTag + gm->playerChara - 1)->setOpacity(255);
 }
@@ -216,6 +216,8 @@ void SceneSelect::moveButtons() {
     }
 
     const eng::Vec2 okCentre(90, 30);
+    // "Back" leaves the upper right, where the grid comes, for the place above "OK!!".
+    node(kBackTag)->runAction(slideTo({okCentre.x, okCentre.y + kBoardHeight + 10}));
     eng::Node* ok = node(kOkTag);
     ok->setOpacity(255);
     ok->runAction(eng::sequence({slideTo(okCentre), eng::callFunc([this] { selectStep = 3; })}));
@@ -232,8 +234,11 @@ void SceneSelect::moveButtons() {
 void SceneSelect::confirm(bool leaving) {
     node(kOkHighlightTag)->setOpacity(255);
     eng::audio().playEffect(kConfirmSound, false, 1.0f, 0.0f, 1.0f);
-    node(kBackTag)->setVisible(false);
-    backShown = false;
+    if (leaving) {
+        // The choice is made: the way back closes.
+        node(kBackTag)->setVisible(false);
+        backShown = false;
+    }
     eng::Node* flash = node(kFlashTag);
     flash->stopAllActions();
     flash->setOpacity(255);
@@ -242,11 +247,6 @@ void SceneSelect::confirm(bool leaving) {
         choiceMade = true;
         leaveFrames = 0;
     }
-}
-
-void SceneSelect::toggleBack() {
-    backShown = !backShown;
-    node(kBackTag)->setVisible(backShown);
 }
 
 bool SceneSelect::onTouchBegan(const eng::Touch& touch) {
@@ -269,18 +269,16 @@ bool SceneSelect::onTouchBegan(const eng::Touch& touch) {
             return true;
         }
     } else if (onOk && roster::isCharacter(gm->playerChara)) {
-        confirm(false);
+        confirm(true);
         gm->scoreCharacter = gm->playerChara;
         eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
         gm->enemyChara =
             gm->gameMode == kPractice
                 ? roster::opponentForStage(static_cast<int>(eng::random().next() % roster::kStages) + 1)
                 : roster::opponentForStage(gm->stageNum);
-        choiceMade = true;
-        leaveFrames = 0;
         return true;
     }
-    if (!selectChara(touch)) toggleBack();
+    selectChara(touch);
     return true;
 }
 

@@ -59,7 +59,7 @@ class SceneSelect : public eng::Node {
     int selectStep = 1;
     bool choiceMade = false;
     int leaveFrames = 0;
-    bool backShown = false;
+    bool backShown = true;  // "Back" is shown until the choice is made
     eng::Size visibleSize;
     eng::Vec2 visibleOrigin;
 
@@ -81,7 +81,6 @@ class SceneSelect : public eng::Node {
     void buildLayout();
     void registerHandlers();
     void confirm(bool leaving);
-    void toggleBack();
     void showCharacter(int chara, bool asOpponent);
     void showVersus();
     eng::Node* node(int tag) const;

@@ -149,11 +149,20 @@ void SceneTitle::buildLayout() {
     buildPanels();
 }
 
+// The menu's column: its left edge, and the lower edge of entry i (the first at the top).
+int SceneTitle::menuLeft(int screenWidth) {
+    return screenWidth - 188;
+}
+
+int SceneTitle::menuBottom(int entry) {
+    return 360 - 60 * entry;
+}
+
 void SceneTitle::buildMenu() {
     GameManager* gm = GameManager::getInstance();
     const int w = static_cast<int>(visibleSize.width);
     for (int i = 0; i < kMenuCount; ++i) {
-        const int x = w - 188, y = 360 - 60 * i;
+        const int x = menuLeft(w), y = menuBottom(i);
         const int opacity = isUsable(i) ? 255 : kUnusableOpacity;
         gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
                                menuLabels[i], kMenuTag + i, kMenuTag + i, opacity, x, y, kBoardWidth,
@@ -174,11 +183,12 @@ void SceneTitle::buildPanels() {
     GameManager* gm = GameManager::getInstance();
     const int w = static_cast<int>(visibleSize.width), h = static_cast<int>(visibleSize.height);
 
-    // The tutorial panel: a dark full-screen backdrop for the page with a "Back" button at the lower
-    // right. Its title and first button have no use here and stay empty and hidden.
+    // The tutorial panel: a dark full-screen backdrop for the page with a "Back" button exactly over
+    // the menu's "Quit", which it hides. Its title and first button have no use here and stay empty
+    // and hidden.
     gm->createPauseMenuBoard(mainLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
                              kTutorialPanelTag, kTutorialPanelTag, 0, 0, w, h, "", w / 2, h / 2, 20, "", 0, 0,
-                             20, "Back", w - 180, 0, 20);
+                             20, "Back", menuLeft(w), menuBottom(Quit), 20);
     if (eng::Node* panel = node(kTutorialPanelTag)) {
         if (eng::Node* unused = panel->getChildByTag(2)) unused->setVisible(false);
     }

@@ -86,6 +86,8 @@ class SceneTitle : public eng::Node {
     void setUp();
     void buildLayout();
     void buildMenu();
+    static int menuLeft(int screenWidth);
+    static int menuBottom(int entry);
     void buildPanels();
     void registerHandlers();
     bool isUsable(int entry) const;

@@ -67,7 +67,7 @@ TEST_F(SelectTest, TheGridShowsTwelveNamedEntriesInTwoColumnsAndFourBlankOnes) {
     EXPECT_EQ(portraitName(), "start/select_boxer02.png");
     EXPECT_EQ(nameLabel()->getString(), "Boxing02");
     EXPECT_EQ(nameUpperLeft(), eng::Vec2(400, 480));
-    EXPECT_FALSE(back()->isVisible());
+    EXPECT_TRUE(back()->isVisible()) << "the way back shows from the start";
     EXPECT_EQ(gm().stageNum, 1);
 }
 
@@ -106,15 +106,23 @@ TEST_F(SelectTest, DraggingOverTheGridChangesTheSelection) {
     EXPECT_EQ(litHighlights(), 1);
 }
 
-TEST_F(SelectTest, ATouchOutsideTheEntriesTogglesBackAndBackReturnsToTheTitleWithOneAdRequest) {
+TEST_F(SelectTest, BackStaysShownThroughTheFreeFightStepsAndReturnsToTheTitleWithOneAdRequest) {
     openSelect(2);
     tapNode(entry(13));  // a blank entry selects nothing
     EXPECT_EQ(gm().playerChara, 1);
     EXPECT_TRUE(back()->isVisible());
     tap(600, 300);
-    EXPECT_FALSE(back()->isVisible());
-    tap(600, 300);
-    ASSERT_TRUE(select()->backShown);
+    EXPECT_TRUE(back()->isVisible()) << "a touch beside the entries does not hide it";
+    tapNode(ok());
+    ticks(30);
+    ASSERT_EQ(select()->selectStep, 3);
+    EXPECT_TRUE(back()->isVisible()) << "still there while the opponent is chosen";
+    // It left the upper right for the slid grid, so every entry can be touched.
+    for (int i = 0; i < SceneSelect::kSlots; ++i)
+        EXPECT_FALSE(back()->getBoundingBox().intersects(entry(i)->getBoundingBox())) << "entry " << i;
+    EXPECT_FALSE(back()->getBoundingBox().intersects(ok()->getBoundingBox()));
+    tapNode(entry(8));
+    EXPECT_EQ(gm().enemyChara, 9);
     const int requests = platform::NativeBridge::requestCount();
     tapNode(back());
     EXPECT_EQ(platform::NativeBridge::requestCount(), requests + 1);

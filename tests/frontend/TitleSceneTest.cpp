@@ -309,7 +309,9 @@ TEST_F(TitleTest, TheTutorialsBackButtonIgnoresTouchesUntilThePageHasLoaded) {
     eng::Node* back = tutorialPanel()->getChildByTag(3);
     ASSERT_NE(tutorialView(), nullptr);
 
-    // Back lies over "Quit": while the page loads, neither answers, nor does the rest of the menu.
+    // Back lies exactly over "Quit", hiding it: while the page loads, neither answers, nor does the
+    // rest of the menu.
+    EXPECT_EQ(back->getBoundingBox(), entry(SceneTitle::Quit)->getBoundingBox());
     tapNode(back);
     EXPECT_TRUE(tutorialPanel()->isVisible());
     EXPECT_NE(tutorialView(), nullptr);
