@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "FightMatch.h"
 #include "Fighter.h"
 #include "GameManager.h"
 #include "eng/Random.h"
@@ -27,44 +28,36 @@ void BM_LoadCharacterFile(benchmark::State& state) {
         if (!status.ok) state.SkipWithError(status.message().c_str());
         benchmark::DoNotOptimize(fighter.motions.size());
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(text.size()));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) *
+                            static_cast<std::int64_t>(text.size()));
 }
 BENCHMARK(BM_LoadCharacterFile);
 
+// One match step of the fight phase, both sides steered by the computer, in the game's ring.
 void BM_MatchStep(benchmark::State& state) {
     const std::string text = characterText();
     GameManager* game = GameManager::getInstance();
-    game->stageLeft = 0.0f;
-    game->stageRight = 800.0f;
-    Fighter player, opponent;
-    if (!GameManager::loadCharacterText("bench", text, &player).ok ||
-        !GameManager::loadCharacterText("bench", text, &opponent).ok) {
+    FightMatch match(*game);
+    match.player = std::make_unique<Fighter>();
+    match.opponent = std::make_unique<Fighter>();
+    if (!GameManager::loadCharacterText("bench", text, match.player.get()).ok ||
+        !GameManager::loadCharacterText("bench", text, match.opponent.get()).ok) {
         state.SkipWithError("the character file does not load");
         return;
     }
+    match.player->initialize(1);
+    match.opponent->initialize(2);
+    match.begin(RingLimits{1600.0f, 600.0f});  // the ring picture's size
+    match.playerSteeredByCpu = true;
     eng::random().seed(1);
-    const auto restart = [&] {
-        player.hp = player.hpLimit = player.hpMax;
-        opponent.hp = opponent.hpLimit = opponent.hpMax;
-        player.initialize(1);
-        opponent.initialize(2);
-        player.posX = 200;
-        opponent.posX = 600;
-        player.posY = opponent.posY = 160;
-    };
-    restart();
+    match.startFight();
     for (auto _ : state) {
-        player.runCpuTurn(&opponent);
-        opponent.runCpuTurn(&player);
-        player.recover();
-        opponent.recover();
-        player.movePosition(&opponent);
-        opponent.movePosition(&player);
-        benchmark::DoNotOptimize(player.doAttack(&opponent));
-        benchmark::DoNotOptimize(opponent.doAttack(&player));
-        player.updateMotion();
-        opponent.updateMotion();
-        if (player.hp < 0 || opponent.hp < 0) restart();
+        benchmark::DoNotOptimize(match.step({}).events.size());
+        if (match.fightPhase != FightPhase::kFight) {
+            match.retry();
+            eng::random().seed(1);
+            match.startFight();
+        }
     }
 }
 BENCHMARK(BM_MatchStep);

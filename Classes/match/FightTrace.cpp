@@ -10,9 +10,9 @@
 #include <cstring>
 #include <utility>
 
+#include "FightMatch.h"
 #include "Fighter.h"
 #include "GameManager.h"
-#include "SceneFighting.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Random.h"
@@ -169,11 +169,11 @@ void FightTrace::sceneBuilt(const GameManager& g) {
               ",\"enemy\":" + std::to_string(g.enemyChara) + "}");
 }
 
-void FightTrace::step(const SceneFighting& scene) {
+void FightTrace::step(const FightMatch& match) {
     ++steps_;
-    writeLine("{\"tick\":" + std::to_string(steps_) + ",\"fightPhase\":" + std::to_string(scene.fightPhase) +
-              ",\"phaseFrames\":" + std::to_string(scene.phaseFrames) + ",\"stageOutcome\":" +
-              std::to_string(scene.stageOutcome) + ",\"attack\":[" + std::to_string(scene.lastPlayerAttack) +
-              "," + std::to_string(scene.lastOpponentAttack) + "],\"player\":" + fighterJson(*scene.player) +
-              ",\"opponent\":" + fighterJson(*scene.opponent) + "}");
+    writeLine("{\"tick\":" + std::to_string(steps_) + ",\"fightPhase\":" + std::to_string(match.fightPhase) +
+              ",\"phaseFrames\":" + std::to_string(match.phaseFrames) + ",\"stageOutcome\":" +
+              std::to_string(match.stageOutcome) + ",\"attack\":[" + std::to_string(match.lastPlayerAttack) +
+              "," + std::to_string(match.lastOpponentAttack) + "],\"player\":" + fighterJson(*match.player) +
+              ",\"opponent\":" + fighterJson(*match.opponent) + "}");
 }

@@ -7,7 +7,7 @@
 #include <string>
 
 class GameManager;
-class SceneFighting;
+class FightMatch;
 class Fighter;
 
 class FightTrace {
@@ -29,8 +29,8 @@ class FightTrace {
     void seed(long value);
     // A fight scene finished its set-up.
     void sceneBuilt(const GameManager& g);
-    // One match step of the scene.
-    void step(const SceneFighting& scene);
+    // One match step, written after the step.
+    void step(const FightMatch& match);
 
   private:
     explicit FightTrace(std::FILE* file) : file_(file) {}

@@ -116,7 +116,7 @@ bool FightControls::pauseMenuButtons(const eng::Vec2& location) {
         if (gm().gameMode < 2) {
             // A win still being announced is not kept: the stored stage is fought again, and its
             // counters will be counted when it is won then.
-            if (scene_.countersBeforeWin) restoreRunCounters(gm(), *scene_.countersBeforeWin);
+            if (scene_.match.countersBeforeWin) restoreRunCounters(gm(), *scene_.match.countersBeforeWin);
             scene_.saveScoresOnSingle();
         }
         scene_.leaveFight();

@@ -32,13 +32,6 @@ const char* const kFrameYellow = "frame_yellow.png";
 constexpr eng::Rect kFrameSource{0, 0, 180, 60};
 constexpr eng::Rect kFrameCentre{10, 10, 170, 50};
 
-// Lead-in and end-of-stage step counts of the match loop.
-constexpr int kOpeningWaitSteps = 180;
-constexpr int kGetSetSteps = 120;
-constexpr int kReadySteps = 60;
-constexpr int kGoSteps = 30;
-constexpr int kEndOfStageSteps = 180;
-
 // Gauge bars: tag k - 1 indexes these.
 struct GaugeBar {
     eng::Color3B colour;
@@ -63,10 +56,6 @@ GameManager& gm() {
     return *GameManager::getInstance();
 }
 
-bool isIdleOrGuardReaction(int act) {
-    return act == 10 || (act >= 100 && act <= 103) || (act >= 200 && act <= 203);
-}
-
 // Damage types that hit the head: sparks high, head-shot labels and counts.
 bool isHeadType(int type) {
     return type == 1 || type == 2 || type == 3 || type == 7;
@@ -77,21 +66,6 @@ float sparkHeight(int type) {
     if (type == 5) return -100.0f;
     return 0.0f;
 }
-
-struct AttackResult {
-    int kind = -1;  // 0 hit, 1 counter hit, 2 guarded; -1 nothing resolved
-    int impact = 0;
-    int type = 0;
-    explicit AttackResult(int r) {
-        if (r >= 0) {
-            kind = r / 100;
-            impact = (r % 100) / 10;
-            type = r % 10;
-        }
-    }
-    bool resolved() const { return kind >= 0; }
-    bool landed() const { return kind >= 0 && kind != 2; }
-};
 
 }  // namespace
 
@@ -111,7 +85,8 @@ std::shared_ptr<SceneFighting> SceneFighting::create() {
     return scene;
 }
 
-SceneFighting::SceneFighting() : controls_(std::make_unique<FightControls>(*this)) {}
+SceneFighting::SceneFighting()
+    : match(*GameManager::getInstance()), controls_(std::make_unique<FightControls>(*this)) {}
 
 // The handlers hold only a weak reference to the scene, so a listener that outlives it does
 // nothing; the scene changes unregister them before the scene goes.
@@ -120,7 +95,6 @@ SceneFighting::~SceneFighting() = default;
 bool SceneFighting::init() {
     auto& director = eng::Director::getInstance();
     GameManager& g = gm();
-    g.initTimeAttack();
     visibleSize = director.getVisibleSize();
     visibleOrigin = director.getVisibleOrigin();
     setContentSize(visibleSize);
@@ -135,8 +109,6 @@ bool SceneFighting::init() {
     ringSprite = ring.get();
     ring->setPosition(W / 2, H / 2);
     const eng::Size ringSize = ring->getContentSize();
-    g.stageLeft = 0.0f;
-    g.stageRight = ringSize.width;
 
     auto flashNode = eng::Sprite::create();
     flashNode->setTextureRect({0, 0, W, H});
@@ -182,10 +154,11 @@ bool SceneFighting::init() {
     buildButtons();
     buildMenus();
 
-    ringCenterX = ringSize.width / 2;
-    groundY = ringSize.height / 3;
+    const RingLimits ringLimits{ringSize.width, ringSize.height};
+    ringCenterX = ringLimits.centerX();
+    groundY = ringLimits.groundY();
 
-    if (!loadFighters()) {
+    if (!match.loadFighters(characterFileFor(g.playerChara), characterFileFor(g.enemyChara), loadError)) {
         showLoadError();
         registerListeners();
         scheduleUpdate();
@@ -200,10 +173,7 @@ bool SceneFighting::init() {
     banner->setPosition(W / 2, H / 2);
     banner->setOpacity(0);
 
-    player->posX = ringCenterX - 200;
-    opponent->posX = ringCenterX + 200;
-    player->posY = groundY;
-    opponent->posY = groundY;
+    match.begin(ringLimits);
     buildFighterSprites();
 
     g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28, player->name,
@@ -212,18 +182,7 @@ bool SceneFighting::init() {
                          opponent->name, kTagNameOpponent, kTagNameOpponent, 255, static_cast<int>(W - 270),
                          static_cast<int>(3 * H / 4), 270, 60);
 
-    fightPhase = 0;
-    pauseMenuShown = quitDialogShown = false;
-    stageOutcome = 0;
-    ringZooming = false;
-    resetControlVal();
-    charged = false;
-    touchDownTime = eng::clock().now();
-    flickTracking = guardHeld = false;
-    touchStart = {0, 0};
-    flickDistance = 40.0f;
-
-    eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
+    resetStageState();
     resetScoresOnOneGame();
     buildOpeningLabels();
     registerListeners();
@@ -302,29 +261,6 @@ void SceneFighting::buildMenus() {
          W / 2 + 90, H / 2 - 120, 28);
     menu(kTagRetryDialog, "Retry?", W / 2, H / 2 + 60, 32, "Yes", W / 2 - 180, H / 2 - 120, 20, "No", W / 2,
          H / 2 - 120, 20);
-}
-
-bool SceneFighting::loadFighters() {
-    GameManager& g = gm();
-    player = std::make_unique<Fighter>();
-    opponent = std::make_unique<Fighter>();
-    const char* playerFile = characterFileFor(g.playerChara);
-    const char* opponentFile = characterFileFor(g.enemyChara);
-    const CharaLoadStatus playerStatus = g.readDataFromXml_Fighter(playerFile, player.get());
-    if (!playerStatus.ok) {
-        loadError =
-            std::string("The character file ") + playerFile + " cannot be used:\n" + playerStatus.message();
-        return false;
-    }
-    const CharaLoadStatus opponentStatus = g.readDataFromXml_Fighter(opponentFile, opponent.get());
-    if (!opponentStatus.ok) {
-        loadError = std::string("The character file ") + opponentFile + " cannot be used:\n" +
-                    opponentStatus.message();
-        return false;
-    }
-    player->initialize(1);
-    opponent->initialize(2);
-    return true;
 }
 
 void SceneFighting::loadTextures() {
@@ -461,29 +397,22 @@ void SceneFighting::update(float /*dt*/) {
         return;
     }
     const bool paused = pauseMenuShown || quitDialogShown;
-    lastPlayerAttack = lastOpponentAttack = -1;
-
-    std::string clockText;
-    double matchTime = 0.0;
-    bool clockAtZero = false;
-    if (!paused && fightPhase == 4) {
-        const GameManager::ClockTexts texts = g.countTimeAttack();
-        matchTime = g.matchTimeNow();
-        clockText = texts.minutes + ":" + texts.seconds + "." + texts.millis;
-        clockAtZero = texts.minutes == "00" && texts.seconds == "00" && texts.millis == "000";
-        if (g.gameMode != 3) g.updateMessageBoard(baseLayer, clockText, kTagClock);
+    const MatchStepResult result = match.step({paused, guardHeld});
+    if (result.clockCounted && g.gameMode != GameMode::kPractice) {
+        g.updateMessageBoard(baseLayer, result.clockText, kTagClock);
     }
-    if (fightPhase == 4) serveCommands();
-
-    if (fightPhase == 4) {
-        if (!paused) runFightStep(clockAtZero, matchTime);
-    } else {
-        runPhaseWork(paused, clockText, matchTime);
+    bool timedOut = false;
+    for (const MatchEvent& e : result.events) {
+        if (e.type == MatchEvent::Type::ControlsTimedOut) timedOut = true;
+        showEvent(e);
     }
+    // One flash for the step, whichever side's landed blow had an impact.
+    const auto impactLanded = [](const MatchEvent& e) {
+        return e.type == MatchEvent::Type::Hit && e.impact > 0 && e.landed();
+    };
+    if (std::any_of(result.events.begin(), result.events.end(), impactLanded)) flash();
 
     if (!paused) {
-        player->updateMotion();
-        opponent->updateMotion();
         changeMotionPicture_Plyer01();
         changeMotionPicture_Plyer02();
     }
@@ -491,241 +420,76 @@ void SceneFighting::update(float /*dt*/) {
     updateGageBoard(1);
     updateGageBoard(2);
 
-    if (fightPhase <= 5) {
+    if (fightPhase <= FightPhase::kKnockOutCalled) {
         if (flickTracking) {
             const eng::WallTime now = eng::clock().now();
             const std::int64_t held = (static_cast<std::int64_t>(now.sec) - touchDownTime.sec) * 1000000 +
                                       (static_cast<std::int64_t>(now.usec) - touchDownTime.usec);
             if (held > 90000) charged = true;
         }
-        if (player->timeOutControlVariable()) resetControlVal();
+        if (timedOut) resetControlVal();
     }
     g.changeBackgroundMusic();
-    if (FightTrace* trace = FightTrace::active()) trace->step(*this);
 }
 
-void SceneFighting::serveCommands() {
-    GameManager& g = gm();
-    if (!player->servePlayerQueue()) slideLabel(kTagOverHeatPlayer, true);
-    if (guardHeld && isIdleOrGuardReaction(player->curAct)) {
-        player->changeMotion(player->ctrlSet * 100 + 103, false);
-    }
-    if (g.gameMode == 0 || g.gameMode == 1 || g.gameMode == 2) {
-        const CpuTurnResult turn = opponent->runCpuTurn(player.get());
-        if (turn.switchedSet) changeMotionPicture_Plyer02();
-        if (turn.refused) slideLabel(kTagOverHeatOpponent, false);
-    }
-}
-
-void SceneFighting::runPhaseWork(bool paused, const std::string& /*clockText*/, double /*matchTime*/) {
-    GameManager& g = gm();
-    // The wait between the end of a stage and its result is stage time like the fight: while a
-    // menu is open it stands still, so the result or retry board never comes up over the menu.
-    if (paused && (fightPhase == 5 || fightPhase == 6)) return;
-    switch (fightPhase) {
-        case 0:
-            if (++phaseFrames >= kOpeningWaitSteps) {
-                phaseFrames = 0;
-                fightPhase = 1;
-                for (int tag : {kTagOpeningPlayerName, kTagOpeningVs, kTagOpeningOpponentName}) {
-                    if (eng::Node* n = baseLayer->getChildByTag(tag)) n->setOpacity(0);
-                }
-                curtainSprite->setOpacity(0);
-                showMessage(g.gameMode == 3 ? "Let's training!!" : "Get set", 0.2f, 1.6f);
+void SceneFighting::showEvent(const MatchEvent& e) {
+    const bool byPlayer = e.side == kPlayerSide;
+    switch (e.type) {
+        case MatchEvent::Type::PhaseChanged:
+            showPhaseChange(e.phase);
+            break;
+        case MatchEvent::Type::Message:
+            showMessage(e.text, e.fade, e.hold);
+            break;
+        case MatchEvent::Type::OverHeat:
+            slideLabel(byPlayer ? kTagOverHeatPlayer : kTagOverHeatOpponent, byPlayer);
+            break;
+        case MatchEvent::Type::OpponentSwitchedSet:
+            changeMotionPicture_Plyer02();
+            break;
+        case MatchEvent::Type::FightersMoved:
+            ringSprite->getChildByTag(kTagPlayerSprite)->setPosition(player->posX, player->posY);
+            ringSprite->getChildByTag(kTagOpponentSprite)->setPosition(opponent->posX, opponent->posY);
+            break;
+        case MatchEvent::Type::Hit:
+            if (e.damageType >= 1 && e.damageType <= 7) {
+                spark(hitSparks[byPlayer ? 0 : 1], byPlayer ? *opponent : *player, e.damageType);
+            }
+            if (byPlayer) {
+                gaugeSpark(kTagGaugeOpponent, limitSparks[1], true);
+            } else {
+                gaugeSpark(kTagGaugePlayer, limitSparks[0], false);
             }
             break;
-        case 1:
-            if (++phaseFrames >= kGetSetSteps) {
-                phaseFrames = 0;
-                fightPhase = 2;
-                showMessage("Ready", 0.1f, 0.8f);
-            }
+        case MatchEvent::Type::Counter:
+            slideLabel(byPlayer ? kTagCounterPlayer : kTagCounterOpponent, byPlayer);
             break;
-        case 2:
-            if (++phaseFrames >= kReadySteps) {
-                phaseFrames = 0;
-                fightPhase = 3;
-                showMessage("Go!!", 0.05f, 0.4f);
-            }
+        case MatchEvent::Type::HeadShot:
+            slideLabel(byPlayer ? kTagHeadShotPlayer : kTagHeadShotOpponent, byPlayer);
             break;
-        case 3:
-            if (++phaseFrames >= kGoSteps) {
-                phaseFrames = 0;
-                fightPhase = 4;
-                g.startTimeAttack();
-            }
+        case MatchEvent::Type::KnockOut:
+            if (e.impact > 0) runImpactBanner(byPlayer ? 0 : 1, e.impact);
             break;
-        case 5:
-            if (++phaseFrames >= kEndOfStageSteps) {
-                phaseFrames = 0;
-                fightPhase = 7;
-                if (stageOutcome == 1) {
-                    makeScoreboard();
-                } else {
-                    baseLayer->getChildByTag(kTagRetryDialog)->setVisible(true);
-                }
-            }
-            break;
-        case 6:
-            if (++phaseFrames >= kEndOfStageSteps) {
-                phaseFrames = 0;
-                fightPhase = 7;
-                if (stageOutcome == 1) {
-                    g.winScore = 10;
-                    makeScoreboard();
-                } else {
-                    g.winScore = 0;
-                    baseLayer->getChildByTag(kTagRetryDialog)->setVisible(true);
-                }
-            }
-            break;
-        default:
+        case MatchEvent::Type::Guard:
+        case MatchEvent::Type::TimeOut:
+        case MatchEvent::Type::ControlsTimedOut:
             break;
     }
 }
 
-void SceneFighting::runFightStep(bool clockAtZero, double matchTime) {
-    GameManager& g = gm();
-    const RunCounters countersBefore = captureRunCounters(g);
-    if (player->tapCount > 0 && player->tapChainStart != -1.0 && matchTime - player->tapChainStart > 1.0) {
-        player->tapChainStart = -1.0;
-        player->tapCount = 0;
-    }
-    if (player->flickCount > 0 && player->flickChainStart != -1.0 &&
-        matchTime - player->flickChainStart > 1.0) {
-        player->flickChainStart = -1.0;
-        player->flickCount = 0;
-    }
-
-    bool decisionCounted = false;
-    if (clockAtZero && !g.timeOutShown && g.gameMode != 3) {
-        g.timeOutShown = true;
-        if (player->hp < opponent->hp) {
-            g.winScore = 0;
-            showMessage("TimeOut, you lose.", 1.0f, 2.0f);
-            stageOutcome = 2;
+void SceneFighting::showPhaseChange(int phase) {
+    if (phase == FightPhase::kGetSet) {
+        for (int tag : {kTagOpeningPlayerName, kTagOpeningVs, kTagOpeningOpponentName}) {
+            if (eng::Node* n = baseLayer->getChildByTag(tag)) n->setOpacity(0);
+        }
+        curtainSprite->setOpacity(0);
+    } else if (phase == FightPhase::kStageOver) {
+        if (stageOutcome == StageOutcome::kPlayerWon) {
+            makeScoreboard();
         } else {
-            g.winScore = 10;
-            showMessage("TimeOut, you win.", 1.0f, 2.0f);
-            g.countDecision += 1;
-            decisionCounted = true;
-            stageOutcome = 1;
-        }
-        phaseFrames = 0;
-        fightPhase = 6;
-    }
-
-    player->recover();
-    opponent->recover();
-    player->movePosition(opponent.get());
-    ringSprite->getChildByTag(kTagPlayerSprite)->setPosition(player->posX, player->posY);
-    opponent->movePosition(player.get());
-    ringSprite->getChildByTag(kTagOpponentSprite)->setPosition(opponent->posX, opponent->posY);
-
-    const int p = player->doAttack(opponent.get());
-    const int q = opponent->doAttack(player.get());
-    lastPlayerAttack = p;
-    lastOpponentAttack = q;
-    const AttackResult pr(p);
-    const AttackResult qr(q);
-
-    if (pr.resolved() && g.stageFirst == 0 && g.stageFirstC == 0 && pr.kind != 2) {
-        if (pr.kind == 1) g.stageFirstC = 1;
-        if (pr.kind == 0) g.stageFirst = 1;
-    }
-    if (qr.resolved()) {
-        if (g.stageFirst == 0 && g.stageFirstC == 0 && qr.kind != 2) {
-            if (qr.kind == 1) g.stageFirstC = 2;
-            if (qr.kind == 0) g.stageFirst = 2;
-        }
-        g.stageDamaged += 1;
-    }
-
-    if (pr.resolved() && pr.type >= 1 && pr.type <= 7) spark(hitSparks[0], *opponent, pr.type);
-    if (qr.resolved() && qr.type >= 1 && qr.type <= 7) spark(hitSparks[1], *player, qr.type);
-    if (pr.resolved()) gaugeSpark(kTagGaugeOpponent, limitSparks[1], true);
-    if (qr.resolved()) gaugeSpark(kTagGaugePlayer, limitSparks[0], false);
-
-    if ((pr.impact > 0 && pr.landed()) || (qr.impact > 0 && qr.landed())) flash();
-
-    if (pr.landed()) {
-        if (pr.kind == 1) slideLabel(kTagCounterPlayer, true);
-        if (isHeadType(pr.type)) {
-            slideLabel(kTagHeadShotPlayer, true);
-            g.stageHeadShot += 1;
+            baseLayer->getChildByTag(kTagRetryDialog)->setVisible(true);
         }
     }
-    if (qr.landed()) {
-        if (qr.kind == 1) slideLabel(kTagCounterOpponent, false);
-        if (isHeadType(qr.type)) slideLabel(kTagHeadShotOpponent, false);
-    }
-
-    if (g.gameMode != 3) {
-        if (pr.resolved() && opponent->hp < 0) knockOutByPlayer(p);
-        if (qr.resolved() && player->hp < 0) knockOutByOpponent(q);
-        // A knock-out in the step in which the clock ran out ends the stage by knock-out: the
-        // decision announced a moment earlier in this step does not count as well.
-        if (decisionCounted && fightPhase == 5) g.countDecision -= 1;
-        if (stageOutcome == 1 && !countersBeforeWin) countersBeforeWin = countersBefore;
-    } else if (pr.resolved() && opponent->hp < 0) {
-        // Practice never ends: the opponent is refilled whenever it would go down.
-        opponent->hp = opponent->hpMax;
-        opponent->hpLimit = opponent->hpMax;
-    }
-}
-
-void SceneFighting::knockOutByPlayer(int result) {
-    GameManager& g = gm();
-    const AttackResult r(result);
-    g.winScore = 10;
-    showMessage("K.O. You Win.", 1.0f, 2.0f);
-    const int impact = player->getCurrentMotion()->impact;
-    if (impact > 0) {
-        runImpactBanner(0, impact);
-        g.stageImpactKo = 1;
-        g.countImpactKo += 1;
-    }
-    if (r.kind == 1) {
-        g.stageCounterKo = 1;
-        g.countCounterKo += 1;
-    }
-    const float ceiling = static_cast<float>(opponent->hpLimit) / static_cast<float>(opponent->hpMax);
-    if (ceiling < 0.1f) {
-        g.stageScratcher = 1;
-        g.countScratcher += 1;
-    } else if (ceiling > 0.7f) {
-        g.stageSweet = 1;
-        g.countSweet += 1;
-    }
-    if (g.secondsLeft > 89) {
-        g.winScore = 80;
-        g.countShorttimeKo += 1;
-    } else if (g.secondsLeft <= 10) {
-        g.winScore = 50;
-        g.countFulltimeKo += 1;
-    } else {
-        g.winScore = 30;
-    }
-    if (g.stageDamaged <= 10) g.countUntouchble += 1;
-    g.countHeadShot += g.stageHeadShot;
-    g.countKo += 1;
-    if (g.stageFirst == 1) g.countFirst += 1;
-    if (g.stageFirstC == 1) g.countFirstC += 1;
-    g.countRetry += g.stageRetry;
-    phaseFrames = 0;
-    fightPhase = 5;
-    stageOutcome = 1;
-}
-
-void SceneFighting::knockOutByOpponent(int /*result*/) {
-    GameManager& g = gm();
-    showMessage("K.O. You Lose.", 1.0f, 2.0f);
-    const int impact = opponent->getCurrentMotion()->impact;
-    if (impact > 0) runImpactBanner(1, impact);
-    g.winScore = -5;
-    phaseFrames = 0;
-    fightPhase = 5;
-    stageOutcome = 2;
 }
 
 // The curtain and the banner with the winner's knock-out picture, cut to the band of the impact.
@@ -906,11 +670,7 @@ void SceneFighting::resetOctagonScaleAnimation() {
 // Control state, scoring and records
 
 void SceneFighting::resetControlVal() {
-    for (Fighter* f : {player.get(), opponent.get()}) {
-        if (!f) continue;
-        f->resetControlSeaquence();
-        f->initControlVariable();
-    }
+    match.resetControls();
     flickTracking = false;
     guardHeld = false;
     charged = false;
@@ -918,14 +678,13 @@ void SceneFighting::resetControlVal() {
 
 void SceneFighting::makeScoreboard() {
     GameManager& g = gm();
-    const StageScore score = scoreStage(g);
-    g.thisStageScore = score.score;
-    g.scoreSum += score.score;
+    // The match scored the stage when its result came due.
+    const std::string text = match.stageScore ? match.stageScore->text : std::string();
     const int W = static_cast<int>(visibleSize.width);
     const int H = static_cast<int>(visibleSize.height);
     g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                       kTagResultBoard, kTagResultBoard, 0, 0, W, H, "", 5, H - 5, 32, score.text, 5, H - 5,
-                       28, "OK", W - 180, 0, 28);
+                       kTagResultBoard, kTagResultBoard, 0, 0, W, H, "", 5, H - 5, 32, text, 5, H - 5, 28,
+                       "OK", W - 180, 0, 28);
     baseLayer->getChildByTag(kTagResultBoard)->setVisible(true);
 }
 
@@ -959,20 +718,9 @@ void SceneFighting::resetScoresOnSingle() {
 void SceneFighting::retryGame() {
     GameManager& g = gm();
     if (g.gameMode != 3) g.updateMessageBoard(baseLayer, "02:00.000", kTagClock);
-    g.initTimeAttack();
     resetControlVal();
+    match.retry();
     const eng::Size ring = ringSprite->getContentSize();
-    ringCenterX = ring.width / 2;
-    groundY = ring.height / 3;
-    player->initialize(1);
-    opponent->initialize(2);
-    for (Fighter* f : {player.get(), opponent.get()}) {
-        f->posY = groundY;
-        f->hp = f->hpLimit = f->hpMax;
-        f->stamina = f->staminaLimit = f->stmnMax;
-    }
-    player->posX = ringCenterX - 200;
-    opponent->posX = ringCenterX + 200;
     ringSprite->getChildByTag(kTagPlayerSprite)->setPosition(player->posX, player->posY);
     ringSprite->getChildByTag(kTagOpponentSprite)->setPosition(opponent->posX, opponent->posY);
     // A zoom still running from the lost attempt would fight the reset scale; it is stopped with
@@ -987,17 +735,12 @@ void SceneFighting::retryGame() {
     bannerSprite->stopAllActions();
     bannerSprite->setOpacity(0);
     resetStageState();
-    countersBeforeWin.reset();
-    phaseFrames = kOpeningWaitSteps;
-    eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
     updateStageCondition();
     updateStageCondition();
 }
 
 void SceneFighting::resetStageState() {
-    fightPhase = 0;
     pauseMenuShown = quitDialogShown = false;
-    stageOutcome = 0;
     ringZooming = false;
     charged = false;
     touchDownTime = eng::clock().now();

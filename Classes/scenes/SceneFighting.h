@@ -4,9 +4,9 @@
 #pragma once
 
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "FightMatch.h"
 #include "FightScoring.h"
 #include "Fighter.h"
 #include "eng/Clock.h"
@@ -113,8 +113,20 @@ class SceneFighting : public eng::Node {
     // --- Menus opened from the controls.
     void openPauseMenu();
 
-    // --- Fields. Engine nodes are owned by the tree; these are plain references into it, valid
-    // for the scene's life.
+    // --- Fields. The match holds the rules' state; the fields below named as the match's are the
+    // match's own, under the names the scene has always had.
+    FightMatch match;
+    int& fightPhase = match.fightPhase;
+    int& phaseFrames = match.phaseFrames;
+    int& stageOutcome = match.stageOutcome;
+    std::unique_ptr<Fighter>& player = match.player;
+    std::unique_ptr<Fighter>& opponent = match.opponent;
+    // The last step's attack results (player on opponent, opponent on player); -1 when none.
+    int& lastPlayerAttack = match.lastPlayerAttack;
+    int& lastOpponentAttack = match.lastOpponentAttack;
+
+    // Engine nodes are owned by the tree; these are plain references into it, valid for the
+    // scene's life.
     std::shared_ptr<eng::TouchListener> touchListener;
     std::shared_ptr<eng::KeyListener> keyListener;
     std::shared_ptr<eng::AccelerationListener> accelerationListener;
@@ -122,23 +134,18 @@ class SceneFighting : public eng::Node {
     eng::Size visibleSize;
     eng::Vec2 visibleOrigin;
     eng::Sprite* ringSprite = nullptr;
-    int fightPhase = 0;
     bool pauseMenuShown = false;
     bool quitDialogShown = false;
     bool ringZooming = false;
     eng::Sprite* flashSprite = nullptr;
     eng::Sprite* curtainSprite = nullptr;
     eng::Sprite* bannerSprite = nullptr;
-    int phaseFrames = 0;
-    int stageOutcome = 0;
     bool charged = false;
     eng::WallTime touchDownTime;
     bool flickTracking = false;
     bool guardHeld = false;
     eng::Vec2 touchStart;
     float flickDistance = 40.0f;
-    std::unique_ptr<Fighter> player;
-    std::unique_ptr<Fighter> opponent;
     float ringCenterX = 0;
     float groundY = 0;
     // [0] the player's board, [1] the opponent's; index k - 1 holds the bar with tag k.
@@ -153,13 +160,6 @@ class SceneFighting : public eng::Node {
     // A character file was refused: the scene shows only the error board and its OK.
     bool loadFailed = false;
     std::string loadError;
-    // The last step's attack results (player on opponent, opponent on player); -1 when none.
-    int lastPlayerAttack = -1;
-    int lastOpponentAttack = -1;
-    // The run counters as they stood before this attempt was won; set from the step in which the
-    // win is called until the scene is left. Leaving while the win is still being announced
-    // stores these, because the stored stage is then fought again.
-    std::optional<RunCounters> countersBeforeWin;
 
     FightControls& controls() { return *controls_; }
 
@@ -167,7 +167,6 @@ class SceneFighting : public eng::Node {
     void buildMessageBoards();
     void buildButtons();
     void buildMenus();
-    bool loadFighters();
     void loadTextures();
     void buildFighterSprites();
     void buildOpeningLabels();
@@ -176,11 +175,9 @@ class SceneFighting : public eng::Node {
     void showLoadError();
     void resetStageState();
 
-    void serveCommands();
-    void runPhaseWork(bool paused, const std::string& clockText, double matchTime);
-    void runFightStep(bool clockAtZero, double matchTime);
-    void knockOutByPlayer(int result);
-    void knockOutByOpponent(int result);
+    // Turns what a match step did into nodes, sounds and boards.
+    void showEvent(const MatchEvent& e);
+    void showPhaseChange(int phase);
     void runImpactBanner(int winnerIndex, int impact);
     void showMessage(const std::string& text, float fade, float hold);
     void slideLabel(int tag, bool fromLeft);

@@ -1,8 +1,9 @@
-// The characters in a fight: steps of the match loop (CPU turn, regeneration, movement, attacks,
-// motion steps) run headless with a fixed seed. Each CPU's scripts must reach, hit and knock out a
-// player who only stands, from either control set, within the two-minute round; and every blow a
-// gesture starts must be able to land from the closest distance the fighters can stand at.
+// The characters in a fight: match steps of the fight phase run headless with a fixed seed. Each CPU's
+// scripts must reach, hit and knock out a player who only stands, from either control set, within the
+// two-minute round; and every blow a gesture starts must be able to land from the closest distance the
+// fighters can stand at.
 #include "ContentSupport.h"
+#include "FightMatch.h"
 
 namespace contenttest {
 namespace {
@@ -12,29 +13,22 @@ struct FightResult {
     int knockOutStep = -1;  // step in which the player's hp fell below 0, -1 when it did not
 };
 
-// Runs up to `steps` steps of the fight phase: the player never acts, the CPU plays its turn.
-FightResult runAgainstStandingPlayer(Fighter& cpu, Fighter& player, int cpuSet, int steps) {
-    player.initialize(1);
+// Runs up to `steps` steps of the fight phase in the game's ring, the generator seeded with
+// `seed`: the player never acts, the CPU plays its turn.
+FightResult runAgainstStandingPlayer(FightMatch& match, int cpuSet, int steps, long seed) {
+    Fighter& cpu = *match.opponent;
+    match.player->initialize(1);
     cpu.initialize(2);
-    player.posX = 800.0f - 200.0f;
-    cpu.posX = 800.0f + 200.0f;
+    match.begin(RingLimits{1600.0f, 600.0f});  // the ring picture's size
+    eng::random().seed(seed);
+    match.startFight();
     cpu.ctrlSet = cpuSet;
     cpu.changeMotion(100 * (cpuSet + 1), true);
     FightResult result;
-    for (int step = 0; step < steps; ++step) {
-        cpu.runCpuTurn(&player);
-        player.recover();
-        cpu.recover();
-        player.movePosition(&cpu);
-        cpu.movePosition(&player);
-        player.doAttack(&cpu);
-        if (cpu.doAttack(&player) >= 0) ++result.cpuHits;
-        if (player.hp < 0) {
-            result.knockOutStep = step;
-            break;
-        }
-        player.updateMotion();
-        cpu.updateMotion();
+    for (int step = 0; step < steps && match.fightPhase == FightPhase::kFight; ++step) {
+        match.step({});
+        if (match.lastOpponentAttack >= 0) ++result.cpuHits;
+        if (match.stageOutcome == StageOutcome::kPlayerLost) result.knockOutStep = step;
     }
     return result;
 }
@@ -43,14 +37,14 @@ class EveryCpu : public ContentTest, public ::testing::WithParamInterface<Charac
 
 TEST_P(EveryCpu, ScriptsOfBothSetsKnockOutAStandingPlayerWithinTheRound) {
     for (int set = 0; set < 2; ++set) {
-        auto cpu = load(GetParam().number);
-        auto player = load(3);
-        eng::random().seed(1234 + set);
-        const FightResult r = runAgainstStandingPlayer(*cpu, *player, set, 120 * 60);
+        FightMatch match(*game_);
+        match.opponent = load(GetParam().number);
+        match.player = load(3);
+        const FightResult r = runAgainstStandingPlayer(match, set, 120 * 60, 1234 + set);
         EXPECT_GT(r.cpuHits, 0) << "set " << set << " landed nothing";
         EXPECT_GE(r.knockOutStep, 0) << "set " << set << " landed " << r.cpuHits
-                                     << " blows but no knock-out in two minutes (player hp " << player->hp
-                                     << ")";
+                                     << " blows but no knock-out in two minutes (player hp "
+                                     << match.player->hp << ")";
     }
 }
 

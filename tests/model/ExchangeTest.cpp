@@ -1,9 +1,10 @@
-// A scripted exchange between two fighters loaded from the fixture, stepped in the match loop's
-// order: the player's jab is guarded, both jab in the same step and the player's lands first as a
+// A scripted exchange between two fighters loaded from the fixture, stepped by the match in its
+// fight phase: the player's jab is guarded, both jab in the same step and the player's lands first as a
 // counter, then the computer's queued straight lands as an impact blow.
 #include <fstream>
 #include <sstream>
 
+#include "FightMatch.h"
 #include "ModelTestSupport.h"
 
 using namespace modeltest;
@@ -26,36 +27,37 @@ class Exchange : public ModelTest {
         std::ifstream in(std::string(ZARVOK_MODEL_FIXTURES) + "/chara_fixture.xml", std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        ASSERT_TRUE(GameManager::loadCharacterText("fixture", text.str(), &player).ok);
-        ASSERT_TRUE(GameManager::loadCharacterText("fixture", text.str(), &opponent).ok);
-        player.initialize(1);
-        opponent.initialize(2);
-        player.posX = 300;
-        opponent.posX = 400;
-        player.posY = opponent.posY = 100;
+        match = std::make_unique<FightMatch>(*game_);
+        match->player = std::make_unique<Fighter>();
+        match->opponent = std::make_unique<Fighter>();
+        player = match->player.get();
+        opponent = match->opponent.get();
+        ASSERT_TRUE(GameManager::loadCharacterText("fixture", text.str(), player).ok);
+        ASSERT_TRUE(GameManager::loadCharacterText("fixture", text.str(), opponent).ok);
+        player->initialize(1);
+        opponent->initialize(2);
+        match->begin(RingLimits{800, 300});
+        match->startFight();
+        player->posX = 300;
+        opponent->posX = 400;
         audio_->effects.clear();
     }
 
-    // One fight step in the match loop's order; records the attack results that resolved.
+    // One match step in the fight phase; records the attack results that resolved.
     void step() {
         ++steps;
-        player.servePlayerQueue();
-        opponent.runCpuTurn(&player);
-        player.recover();
-        opponent.recover();
-        player.movePosition(&opponent);
-        opponent.movePosition(&player);
-        const int p = player.doAttack(&opponent);
-        const int q = opponent.doAttack(&player);
+        match->step({});
+        const int p = match->lastPlayerAttack;
+        const int q = match->lastOpponentAttack;
         if (p >= 0 || q >= 0) results.push_back({steps, p, q});
-        player.updateMotion();
-        opponent.updateMotion();
     }
     void stepUntil(int last) {
         while (steps < last) step();
     }
 
-    Fighter player, opponent;
+    std::unique_ptr<FightMatch> match;
+    Fighter* player = nullptr;
+    Fighter* opponent = nullptr;
     int steps = 0;
     std::vector<StepResult> results;
 };
@@ -65,68 +67,68 @@ TEST_F(Exchange, TwoFightersTradeBlowsWithExactlyTheRulesResults) {
     // until step 12, where it draws 1, 10 (a script line) and 0 (line 0: jab, straight).
     random_->fallback = 85;
 
-    player.insertControlSeaquence(1);  // Tap01: the jab
+    player->insertControlSeaquence(1);  // Tap01: the jab
     stepUntil(3);
-    EXPECT_EQ(player.curAct, 1100);
-    EXPECT_EQ(player.stamina, 480);
-    EXPECT_EQ(opponent.curAct, 103);
+    EXPECT_EQ(player->curAct, 1100);
+    EXPECT_EQ(player->stamina, 480);
+    EXPECT_EQ(opponent->curAct, 103);
 
     // Step 4: the jab reaches the guard. 50 x 0.25 = 12.5 -> 13; ceiling 13 x 2 x 10 / 100 = 2.
     stepUntil(4);
-    EXPECT_EQ(opponent.hp, 987);
-    EXPECT_EQ(opponent.hpLimit, 998);
-    EXPECT_EQ(opponent.curAct, 10);
-    EXPECT_EQ(opponent.damageHold, 10);
+    EXPECT_EQ(opponent->hp, 987);
+    EXPECT_EQ(opponent->hpLimit, 998);
+    EXPECT_EQ(opponent->curAct, 10);
+    EXPECT_EQ(opponent->damageHold, 10);
 
     // Knock-back 12 pushes the opponent back 12 then 6 (weight 20 sheds 6 a step).
     stepUntil(6);
-    EXPECT_EQ(opponent.posX, 418.0f);
-    EXPECT_EQ(opponent.knockBack, 0.0f);
+    EXPECT_EQ(opponent->posX, 418.0f);
+    EXPECT_EQ(opponent->knockBack, 0.0f);
 
     // From step 7 the guard reaction accepts commands: it guards again and regenerates 1 hp a step.
     stepUntil(11);
-    EXPECT_EQ(opponent.curAct, 103);
-    EXPECT_EQ(opponent.hp, 992);
-    EXPECT_EQ(player.curAct, 100);  // the jab's last entry ended in step 11
+    EXPECT_EQ(opponent->curAct, 103);
+    EXPECT_EQ(opponent->hp, 992);
+    EXPECT_EQ(player->curAct, 100);  // the jab's last entry ended in step 11
 
     // Step 12: both start a jab, the player first.
-    player.insertControlSeaquence(1);
+    player->insertControlSeaquence(1);
     random_->draws = {1, 10, 0};
     step();
     random_->fallback = -1;  // no further decision until the end of the exchange
-    EXPECT_EQ(player.curAct, 1100);
-    EXPECT_EQ(player.stamina, 460);
-    EXPECT_EQ(opponent.curAct, 1100);
-    EXPECT_EQ(opponent.stamina, 480);
-    EXPECT_EQ(opponent.ctrlQueue, std::vector<int>{1101});
+    EXPECT_EQ(player->curAct, 1100);
+    EXPECT_EQ(player->stamina, 460);
+    EXPECT_EQ(opponent->curAct, 1100);
+    EXPECT_EQ(opponent->stamina, 480);
+    EXPECT_EQ(opponent->ctrlQueue, std::vector<int>{1101});
 
     // Step 15: both attack entries; the player's counters the opponent's wind-up (x 1.5 = 75)
     // and the opponent's own attack is never resolved.
     stepUntil(15);
-    EXPECT_EQ(opponent.hp, 917);
-    EXPECT_EQ(opponent.hpLimit, 983);
-    EXPECT_EQ(opponent.curAct, 4);
-    EXPECT_EQ(player.hp, 1000);
+    EXPECT_EQ(opponent->hp, 917);
+    EXPECT_EQ(opponent->hpLimit, 983);
+    EXPECT_EQ(opponent->curAct, 4);
+    EXPECT_EQ(player->hp, 1000);
 
     // The hit reaction runs 5 steps on its own count, then 11 on the hit-stun of 10, and the
     // queued straight starts in step 31, stepping forward 4, 3, 2, 1.
     stepUntil(30);
-    EXPECT_EQ(opponent.curAct, 100);
-    EXPECT_EQ(opponent.posX, 436.0f);
+    EXPECT_EQ(opponent->curAct, 100);
+    EXPECT_EQ(opponent->posX, 436.0f);
     stepUntil(31);
-    EXPECT_EQ(opponent.curAct, 1101);
-    EXPECT_EQ(opponent.stamina, 450);
-    EXPECT_TRUE(opponent.ctrlQueue.empty());
+    EXPECT_EQ(opponent->curAct, 1101);
+    EXPECT_EQ(opponent->stamina, 450);
+    EXPECT_TRUE(opponent->ctrlQueue.empty());
 
     // Step 36: the straight (power 80, impact 1) lands on the standing player: result 12.
     stepUntil(36);
-    EXPECT_EQ(opponent.posX, 426.0f);
-    EXPECT_EQ(player.hp, 920);
-    EXPECT_EQ(player.hpLimit, 984);
-    EXPECT_EQ(player.stamina, 488);
-    EXPECT_EQ(player.curAct, 6);
-    EXPECT_EQ(player.damageHold, 14);
-    EXPECT_EQ(player.knockBack, 20.0f);
+    EXPECT_EQ(opponent->posX, 426.0f);
+    EXPECT_EQ(player->hp, 920);
+    EXPECT_EQ(player->hpLimit, 984);
+    EXPECT_EQ(player->stamina, 488);
+    EXPECT_EQ(player->curAct, 6);
+    EXPECT_EQ(player->damageHold, 14);
+    EXPECT_EQ(player->knockBack, 20.0f);
 
     const std::vector<StepResult> expected = {{4, 201, -1}, {15, 101, -1}, {36, -1, 12}};
     EXPECT_EQ(results, expected);
@@ -139,9 +141,9 @@ TEST_F(Exchange, TwoFightersTradeBlowsWithExactlyTheRulesResults) {
     // The player is pushed back 20, 14, 8, 2 (the computer guards again from step 39).
     random_->fallback = 85;
     stepUntil(40);
-    EXPECT_EQ(player.posX, 256.0f);
-    EXPECT_EQ(player.knockBack, 0.0f);
-    EXPECT_EQ(opponent.curAct, 103);
+    EXPECT_EQ(player->posX, 256.0f);
+    EXPECT_EQ(player->knockBack, 0.0f);
+    EXPECT_EQ(opponent->curAct, 103);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "FightMatch.h"
 #include "ModelTestSupport.h"
 
 using namespace modeltest;
@@ -49,36 +50,33 @@ TEST_F(ShippedCharacters, EachFightsTwoMinutesAgainstAnotherWithoutLosingItsMoti
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto& mine = files[i];
         const auto& theirs = files[(i + 5) % files.size()];
-        Fighter player, opponent;
+        FightMatch match(*game_);
+        match.player = std::make_unique<Fighter>();
+        match.opponent = std::make_unique<Fighter>();
+        Fighter& player = *match.player;
+        Fighter& opponent = *match.opponent;
         ASSERT_TRUE(GameManager::loadCharacterText(mine.string(), readText(mine), &player).ok) << mine;
         ASSERT_TRUE(GameManager::loadCharacterText(theirs.string(), readText(theirs), &opponent).ok)
             << theirs;
         player.initialize(1);
         opponent.initialize(2);
-        player.posX = 200;
-        opponent.posX = 600;
-        player.posY = opponent.posY = 160;
+        match.begin(RingLimits{800, 480});  // 200 and 600 apart, on the ground at 160
+        eng::random().seed(20261223 + static_cast<long>(i));
+        // The player's side is steered by the computer's rules too, so both sides keep acting.
+        match.playerSteeredByCpu = true;
+        match.startFight();
         const std::string who = mine.filename().string() + " against " + theirs.filename().string();
 
         int hits = 0;
-        for (int step = 1; step <= 120 * 60; ++step) {
-            // The player's side is steered by the computer's rules too, so both sides keep acting.
-            player.runCpuTurn(&opponent);
-            opponent.runCpuTurn(&player);
-            player.recover();
-            opponent.recover();
-            player.movePosition(&opponent);
-            opponent.movePosition(&player);
-            hits += player.doAttack(&opponent) >= 0 ? 1 : 0;
-            hits += opponent.doAttack(&player) >= 0 ? 1 : 0;
-            player.updateMotion();
-            opponent.updateMotion();
+        for (int step = 1; step <= 120 * 60 && match.fightPhase == FightPhase::kFight; ++step) {
+            match.step({});
+            hits += match.lastPlayerAttack >= 0 ? 1 : 0;
+            hits += match.lastOpponentAttack >= 0 ? 1 : 0;
             expectWholeState(player, who, step);
             expectWholeState(opponent, who, step);
             ASSERT_GT(player.posX, game_->stageLeft) << who;
             ASSERT_LT(opponent.posX, game_->stageRight) << who;
             ASSERT_LE(player.posX + 48, opponent.posX - 48) << who;
-            if (player.hp < 0 || opponent.hp < 0) break;
         }
         EXPECT_GT(hits, 0) << who << ": no attack connected in two minutes";
     }

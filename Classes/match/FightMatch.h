@@ -1,0 +1,154 @@
+// One stage of a fight without a scene: the two fighters, the ring, the phases with their step
+// counts, the fixed order of a match step, the queue time-out and the knock-out, time-out and
+// overheat decisions, with the stage flags, run counters and outcome they set in the shared game
+// state. The fight scene, the trace, the balance tool, the benchmarks and the tests all step this.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "FightScoring.h"
+#include "Fighter.h"
+#include "GameStates.h"
+
+class GameManager;
+
+// The ring as the ring picture's size gives it: the fighters may use its whole width, stand on a
+// ground a third of its height up, and start 200 either side of its centre.
+struct RingLimits {
+    float width = 0;
+    float height = 0;
+    float left() const { return 0.0f; }
+    float right() const { return width; }
+    float centerX() const { return width / 2; }
+    float groundY() const { return height / 3; }
+};
+
+// Which fighter an event concerns.
+inline constexpr int kPlayerSide = 0;
+inline constexpr int kOpponentSide = 1;
+
+// One thing a match step did that the screen (or a tool) may want to show, in the order it happened.
+struct MatchEvent {
+    enum class Type {
+        PhaseChanged,         // phase: the new fightPhase
+        Message,              // text, fade, hold: the message board's text and its fade in, hold, fade out
+        OverHeat,             // side: a motion was refused for lack of stamina
+        OpponentSwitchedSet,  // the computer toggled its control set
+        FightersMoved,        // both fighters have moved: their pictures follow
+        Hit,                  // side: the attacker; kind (0 hit, 1 counter, 2 guarded), impact, damageType
+        Counter,              // side: the attacker's counter hit landed
+        Guard,                // side: the attacker's blow was guarded
+        HeadShot,             // side: the attacker's blow landed on the head
+        KnockOut,             // side: the winner; impact: the winner's motion's impact (0: none)
+        TimeOut,              // side: the winner on decision
+        ControlsTimedOut,     // the player's queue waited too long: both queues and gestures are reset
+    };
+    Type type = Type::Message;
+    int side = kPlayerSide;
+    int phase = 0;
+    int kind = -1;
+    int impact = 0;
+    int damageType = 0;
+    std::string text;
+    float fade = 0;
+    float hold = 0;
+
+    // A landed blow (hit or counter, not guarded).
+    bool landed() const { return kind == 0 || kind == 1; }
+};
+
+// What the player (or whoever stands in for it) does in a step besides queueing codes.
+struct MatchInput {
+    bool paused = false;     // a menu is open: the clock, the fight and the motions stand still
+    bool guardHeld = false;  // the Guard button is held
+};
+
+// What one step did.
+struct MatchStepResult {
+    std::vector<MatchEvent> events;
+    // The clock was counted in this step (fight phase, not paused), and the text it shows.
+    bool clockCounted = false;
+    std::string clockText;
+};
+
+class FightMatch {
+  public:
+    // Step counts of the phases: a phase ends in the step in which phaseFrames, after being
+    // raised, reaches its count.
+    static constexpr int kOpeningWaitSteps = 180;
+    static constexpr int kGetSetSteps = 120;
+    static constexpr int kReadySteps = 60;
+    static constexpr int kGoSteps = 30;
+    static constexpr int kEndOfStageSteps = 180;
+
+    // The match keeps its flags, counters and clock in this shared state.
+    explicit FightMatch(GameManager& game) : game_(game) {}
+    FightMatch(const FightMatch&) = delete;
+    FightMatch& operator=(const FightMatch&) = delete;
+
+    // Loads both fighters from their character files and puts them in their starting state.
+    // False, with the reason in `error`, when a file is refused.
+    bool loadFighters(const char* playerFile, const char* opponentFile, std::string& error);
+    // The first attempt of a stage, with both fighters loaded: the ring's limits into the shared
+    // state, the fighters at their starting places, phase 0, no outcome, control queues empty, the
+    // clock reset and the random generator seeded from the time in seconds.
+    void begin(const RingLimits& ring);
+    // A retry of the stage: both fighters back to full strength at their starting places, and the
+    // lead-in from its end (the next step shows "Get set"); the generator is seeded again.
+    void retry();
+
+    // Skips the lead-in: the fight phase starts now, and so does the clock. For tools and tests
+    // that want the fight alone.
+    void startFight();
+
+    // One match step.
+    MatchStepResult step(const MatchInput& input);
+
+    // --- The player's commands, given between steps.
+    void queueCode(int code);
+    // Toggles the player's control set, starts its stance and clears both control queues.
+    void switchControlSet();
+    // The Guard button let go: the player goes back to its stance.
+    void releaseGuard();
+    // Both fighters' control queues and control variables back to their start.
+    void resetControls();
+
+    // --- State, read and written by the scene and the tests.
+    std::unique_ptr<Fighter> player;
+    std::unique_ptr<Fighter> opponent;
+    RingLimits ring;
+    int fightPhase = FightPhase::kOpeningWait;
+    int phaseFrames = 0;
+    int stageOutcome = StageOutcome::kUndecided;
+    // The player's fighter is steered by the computer's rules as well (its own scripts against the
+    // opponent) instead of by its control queue: for soak tests and benchmarks.
+    bool playerSteeredByCpu = false;
+    // The last step's attack results (player on opponent, opponent on player); -1 when none.
+    int lastPlayerAttack = -1;
+    int lastOpponentAttack = -1;
+    // The run counters as they stood before this attempt was won; set from the step in which the
+    // win is called until the match ends. Leaving while the win is still being announced stores
+    // these, because the stored stage is then fought again.
+    std::optional<RunCounters> countersBeforeWin;
+    // The stage's score and result text, computed when a won stage's result is due (phase 7); the
+    // score is then also in thisStageScore and added to scoreSum.
+    std::optional<StageScore> stageScore;
+
+    GameManager& game() const { return game_; }
+
+  private:
+    void placeFighters();
+    void serveCommands(const MatchInput& input, MatchStepResult& out);
+    void runPhaseWork(bool paused, MatchStepResult& out);
+    void runFightStep(bool clockAtZero, double matchTime, MatchStepResult& out);
+    void knockOutByPlayer(int result, MatchStepResult& out);
+    void knockOutByOpponent(MatchStepResult& out);
+    void changePhase(int phase, MatchStepResult& out);
+    void finishStage(MatchStepResult& out);
+    static void message(MatchStepResult& out, const std::string& text, float fade, float hold);
+
+    GameManager& game_;
+};
