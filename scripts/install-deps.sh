@@ -6,7 +6,8 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
-  libtinyxml2-dev picojson-dev libcurl4-openssl-dev libsqlite3-dev
+  libtinyxml2-dev picojson-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev
+  postgresql libpq-dev
   libcpp-httplib-dev liblitehtml-dev libgumbo-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-lato fonts-dejavu-core fonts-ipafont-gothic

@@ -1,0 +1,142 @@
+// Command line and environment of zarvok-ranking.
+#include "Options.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <sstream>
+
+#include "Text.h"
+
+namespace ranking {
+
+namespace {
+
+struct IntOption {
+    const char* flag;
+    const char* env;
+    int min, max;
+};
+
+bool parseInt(const std::string& text, int min, int max, int& out) {
+    const auto value = parseDecimal(text);
+    if (!value || *value < min || *value > max) return false;
+    out = *value;
+    return true;
+}
+
+std::vector<std::string> splitKeys(const std::string& text) {
+    std::vector<std::string> keys;
+    std::string key;
+    std::istringstream in(text);
+    while (std::getline(in, key, ','))
+        if (!key.empty()) keys.push_back(key);
+    return keys;
+}
+
+}  // namespace
+
+std::string helpText() {
+    return R"(Usage: zarvok-ranking [OPTION]...
+Serves the Zarvok online ranking over HTTP: player registration, score submission and the
+top 100 runs. Every option can also be set by the environment variable named beside it; the
+command line wins.
+
+  --host ADDRESS         address to listen on (default 127.0.0.1)            ZARVOK_RANKING_HOST
+  --port N               port to listen on (default 8642)                    ZARVOK_RANKING_PORT
+  --base-path PATH       path prefix of the three operations (default /)     ZARVOK_RANKING_BASE_PATH
+  --app-key KEY          an accepted application key; repeat for several     ZARVOK_RANKING_APP_KEYS
+                         (the variable holds a comma-separated list)
+  --database FILE        SQLite database file (default                       ZARVOK_RANKING_DATABASE
+                         $XDG_DATA_HOME/zarvok/ranking.db or ~/.local/share/zarvok/ranking.db)
+  --database postgresql://USER@HOST:PORT/NAME
+                         a PostgreSQL database instead (several services may share it)
+  --threads N            worker threads, one per open connection (default 64) ZARVOK_RANKING_THREADS
+  --register-limit N     registrations per minute per client address         ZARVOK_RANKING_REGISTER_LIMIT
+                         (default 10; 0 = no limit)
+  --submit-limit N       score submissions per minute per client address     ZARVOK_RANKING_SUBMIT_LIMIT
+                         (default 30; 0 = no limit)
+  --access-log           log every request (method, path, status, address;  ZARVOK_RANKING_ACCESS_LOG=1
+                         never the query string); otherwise only refusals
+  --help                 show this text and exit
+
+Exit status: 0 after a clean stop (SIGINT or SIGTERM), 2 for a bad option, 3 when the
+database cannot be opened, 4 when the address cannot be listened on.
+)";
+}
+
+std::string defaultDatabasePath(const GetEnv& getEnv) {
+    const char* xdg = getEnv("XDG_DATA_HOME");
+    if (xdg && *xdg) return std::string(xdg) + "/zarvok/ranking.db";
+    const char* home = getEnv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/zarvok/ranking.db";
+}
+
+ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& getEnv) {
+    Options o;
+    const auto fail = [](std::string message) { return ParsedOptions{std::nullopt, message}; };
+
+    // Environment first; the command line below overrides it.
+    if (const char* v = getEnv("ZARVOK_RANKING_HOST")) o.http.host = v;
+    if (const char* v = getEnv("ZARVOK_RANKING_BASE_PATH")) o.http.basePath = v;
+    if (const char* v = getEnv("ZARVOK_RANKING_APP_KEYS")) o.service.appKeys = splitKeys(v);
+    if (const char* v = getEnv("ZARVOK_RANKING_DATABASE")) o.database = v;
+    if (const char* v = getEnv("ZARVOK_RANKING_ACCESS_LOG")) o.http.accessLog = std::string(v) == "1";
+    const IntOption ints[] = {{"--port", "ZARVOK_RANKING_PORT", 0, 65535},
+                              {"--threads", "ZARVOK_RANKING_THREADS", 1, 4096},
+                              {"--register-limit", "ZARVOK_RANKING_REGISTER_LIMIT", 0, 1000000},
+                              {"--submit-limit", "ZARVOK_RANKING_SUBMIT_LIMIT", 0, 1000000}};
+    int* const intTargets[] = {&o.http.port, &o.http.threads, &o.service.registrationsPerMinute,
+                               &o.service.submissionsPerMinute};
+    for (std::size_t i = 0; i < std::size(ints); ++i) {
+        const char* v = getEnv(ints[i].env);
+        if (v && !parseInt(v, ints[i].min, ints[i].max, *intTargets[i]))
+            return fail(std::string(ints[i].env) + " must be a whole number from " +
+                        std::to_string(ints[i].min) + " to " + std::to_string(ints[i].max));
+    }
+
+    bool keysOnCommandLine = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            o.help = true;
+            return {o, ""};
+        }
+        if (arg == "--access-log") {
+            o.http.accessLog = true;
+            continue;
+        }
+        const bool takesValue =
+            arg == "--host" || arg == "--base-path" || arg == "--app-key" || arg == "--database" ||
+            std::any_of(std::begin(ints), std::end(ints), [&](const IntOption& x) { return arg == x.flag; });
+        if (!takesValue) return fail("unknown option '" + arg + "' (see --help)");
+        if (i + 1 >= args.size()) return fail(arg + " needs a value (see --help)");
+        const std::string& value = args[++i];
+        if (arg == "--host") {
+            o.http.host = value;
+        } else if (arg == "--base-path") {
+            o.http.basePath = value;
+        } else if (arg == "--database") {
+            o.database = value;
+        } else if (arg == "--app-key") {
+            if (!keysOnCommandLine) o.service.appKeys.clear();
+            keysOnCommandLine = true;
+            o.service.appKeys.push_back(value);
+        } else {
+            for (std::size_t k = 0; k < std::size(ints); ++k)
+                if (arg == ints[k].flag && !parseInt(value, ints[k].min, ints[k].max, *intTargets[k]))
+                    return fail(arg + " must be a whole number from " + std::to_string(ints[k].min) + " to " +
+                                std::to_string(ints[k].max));
+        }
+    }
+
+    if (o.http.host.empty()) return fail("--host must not be empty");
+    if (o.service.appKeys.empty())
+        return fail("no application key: give --app-key KEY (or ZARVOK_RANKING_APP_KEYS)");
+    for (const std::string& key : o.service.appKeys)
+        if (key.empty() || hasControlCharacter(key) || !utf8Length(key))
+            return fail("an application key must be non-empty text");
+    if (o.database.empty()) o.database = defaultDatabasePath(getEnv);
+    return {o, ""};
+}
+
+}  // namespace ranking

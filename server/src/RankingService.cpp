@@ -1,0 +1,225 @@
+// The three operations of the ranking service.
+#include "RankingService.h"
+
+#include <ctime>
+#include <iostream>
+
+#include "Secrets.h"
+#include "Text.h"
+
+namespace ranking {
+
+namespace {
+
+constexpr std::size_t minNicknameLength = 3;
+constexpr std::size_t maxNicknameLength = 16;
+constexpr std::size_t secretBytes = 16;
+
+std::string todayUtc() {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[16];
+    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
+    return buf;
+}
+
+// {"error": message} (and an empty "result" for the score operation, whose reply the game
+// reads as an object with both members).
+Reply refuse(int status, const std::string& message, bool withResult = false) {
+    std::string body = "{\"error\":";
+    appendJsonString(body, message);
+    if (withResult) body += ",\"result\":\"\"";
+    body += "}";
+    return {status, body};
+}
+
+Reply storageFailed(const StorageError& e, bool withResult) {
+    std::cerr << "zarvok-ranking: storage error: " << e.what() << "\n";
+    return refuse(500, "the ranking database failed; try again later", withResult);
+}
+
+// The single value of `key`; nullptr when it is missing or given more than once.
+const std::string* single(const Params& params, const std::string& key) {
+    const auto [first, last] = params.equal_range(key);
+    if (first == last || std::next(first) != last) return nullptr;
+    return &first->second;
+}
+
+}  // namespace
+
+RankingService::RankingService(Storage& storage, ServiceSettings settings)
+    : storage_(storage),
+      settings_(std::move(settings)),
+      registrations_(settings_.registrationsPerMinute),
+      submissions_(settings_.submissionsPerMinute) {}
+
+bool RankingService::appKeyAccepted(const Params& params) const {
+    const std::string* key = single(params, "app_key");
+    if (!key) return false;
+    bool accepted = false;
+    for (const std::string& k : settings_.appKeys) accepted |= constantTimeEqual(*key, k);
+    return accepted;
+}
+
+Reply RankingService::registerPlayer(const Params& params, const std::string& address) {
+    if (!registrations_.allow(address))
+        return refuse(429, "too many registrations from this address; try again in a minute");
+    if (!appKeyAccepted(params)) return refuse(403, "wrong or missing app_key");
+    const std::string* raw = single(params, "nickname");
+    if (!raw) return refuse(400, "nickname must be given once");
+    if (!utf8Length(*raw)) return refuse(400, "nickname is not valid UTF-8");
+    if (hasControlCharacter(*raw)) return refuse(400, "nickname holds a control character");
+    const std::string nickname(trimSpace(*raw));
+    const std::size_t length = *utf8Length(nickname);
+    if (length < minNicknameLength || length > maxNicknameLength)
+        return refuse(400, "nickname must be 3 to 16 characters");
+
+    const auto secret = randomHex(secretBytes);
+    const auto digest = secret ? digestNewSecret(*secret) : std::nullopt;
+    if (!digest) return refuse(500, "no secure random numbers available; try again later");
+    const std::string date = todayUtc();
+    std::int64_t id = 0;
+    try {
+        id = storage_.addPlayer(nickname, *digest, date);
+    } catch (const StorageError& e) {
+        return storageFailed(e, false);
+    }
+    std::string body = "{\"nickname\":";
+    appendJsonString(body, nickname);
+    body += ",\"id\":\"" + std::to_string(id) + "\",\"secret_id\":\"" + *secret + "\",\"entry_date\":\"" +
+            date + "\"}";
+    return {200, body};
+}
+
+Reply RankingService::submitScore(const Params& params, const std::string& address) {
+    if (!submissions_.allow(address))
+        return refuse(429, "too many scores from this address; try again in a minute", true);
+    if (!appKeyAccepted(params)) return refuse(403, "wrong or missing app_key", true);
+
+    const std::string* id = single(params, "id");
+    const std::string* secret = single(params, "secret_id");
+    if (!id || !secret) return refuse(400, "id and secret_id must be given once", true);
+    const auto playerId = parseDecimal(*id);
+    if (!playerId || *playerId <= 0) return refuse(400, "id is not a player id", true);
+
+    SubmittedRun run;
+    for (const auto& [key, target] : {std::pair{"code01", &run.code01}, {"code02", &run.code02}}) {
+        const std::string* value = single(params, key);
+        if (!value) return refuse(400, std::string(key) + " must be given once", true);
+        *target = *value;
+    }
+    for (std::size_t f = 0; f < RunFieldCount; ++f) {
+        const std::string* value = single(params, runFieldNames[f]);
+        if (!value) return refuse(400, std::string(runFieldNames[f]) + " must be given once", true);
+        const auto number = parseDecimal(*value);
+        if (!number)
+            return refuse(400, std::string(runFieldNames[f]) + " is not a 32-bit decimal number", true);
+        run.values[f] = *number;
+    }
+
+    try {
+        const auto digest = storage_.findSecret(*playerId);
+        // An unknown id costs the same hash as a known one and gets the same answer.
+        const SecretDigest& checked = digest ? *digest : SecretDigest{"00", ""};
+        if (!secretMatches(checked, *secret) || !digest)
+            return refuse(403, "unknown id or wrong secret_id", true);
+        if (const auto problem = checkRun(run)) return refuse(422, "run refused: " + *problem, true);
+
+        const std::int64_t runId = storage_.addRun(*playerId, run, todayUtc());
+        invalidateRanking();
+        const std::int64_t place = storage_.placeOf(runId, run.values[ScoreSum], placeCountLimit);
+        const std::string text =
+            place > placeCountLimit ? "below " + ordinal(placeCountLimit) : ordinal(place);
+        std::string body = "{\"error\":\"\",\"result\":";
+        appendJsonString(body, text);
+        body += "}";
+        return {200, body};
+    } catch (const StorageError& e) {
+        return storageFailed(e, true);
+    }
+}
+
+Reply RankingService::ranking(const Params& params) {
+    if (!appKeyAccepted(params)) return refuse(403, "wrong or missing app_key");
+    try {
+        return {200, *rankingBody()};
+    } catch (const StorageError& e) {
+        return storageFailed(e, false);
+    }
+}
+
+void RankingService::invalidateRanking() {
+    std::lock_guard lock(cacheMutex_);
+    ++generation_;
+    cached_.reset();
+}
+
+std::shared_ptr<const std::string> RankingService::rankingBody() {
+    const auto current = [&]() -> std::shared_ptr<const std::string> {
+        std::lock_guard lock(cacheMutex_);
+        if (cached_ && std::chrono::steady_clock::now() - cachedAt_ < settings_.cacheLifetime) return cached_;
+        return nullptr;
+    };
+    if (auto body = current()) return body;
+
+    std::lock_guard rebuild(rebuildMutex_);
+    if (auto body = current()) return body;  // another thread rebuilt it while this one waited
+    std::uint64_t generation = 0;
+    {
+        std::lock_guard lock(cacheMutex_);
+        generation = generation_;
+    }
+    auto body = std::make_shared<const std::string>(rankingJson(storage_.topRuns(rankingSize)));
+    std::lock_guard lock(cacheMutex_);
+    // A write that landed during the read may be missing from it: serve it once, cache nothing.
+    if (generation == generation_) {
+        cached_ = body;
+        cachedAt_ = std::chrono::steady_clock::now();
+    }
+    return body;
+}
+
+std::string rankingJson(const std::vector<RankingRow>& rows) {
+    std::string out = "[";
+    for (const RankingRow& row : rows) {
+        if (out.size() > 1) out += ',';
+        out += "{\"id\":\"" + std::to_string(row.runId) + "\",\"user_id\":\"" + std::to_string(row.playerId) +
+               "\",\"nickname\":";
+        appendJsonString(out, row.nickname);
+        out += ",\"code01\":";
+        appendJsonString(out, row.run.code01);
+        out += ",\"code02\":";
+        appendJsonString(out, row.run.code02);
+        for (std::size_t f = 0; f < RunFieldCount; ++f)
+            out += ",\"" + std::string(runFieldNames[f]) + "\":" + std::to_string(row.run.values[f]);
+        out += ",\"entry_date\":";
+        appendJsonString(out, row.entryDate);
+        out += '}';
+    }
+    out += ']';
+    return out;
+}
+
+std::string ordinal(std::int64_t place) {
+    const std::int64_t lastTwo = place % 100;
+    const char* suffix = "th";
+    if (lastTwo < 11 || lastTwo > 13) {
+        switch (place % 10) {
+            case 1:
+                suffix = "st";
+                break;
+            case 2:
+                suffix = "nd";
+                break;
+            case 3:
+                suffix = "rd";
+                break;
+            default:
+                break;
+        }
+    }
+    return std::to_string(place) + suffix;
+}
+
+}  // namespace ranking

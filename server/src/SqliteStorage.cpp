@@ -1,0 +1,260 @@
+// SQLite storage: one connection in WAL mode, serialised by a mutex (SQLite writes one
+// transaction at a time anyway), statements prepared once.
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include "Storage.h"
+
+namespace ranking {
+
+namespace {
+
+class Statement {
+  public:
+    Statement() = default;
+    Statement(sqlite3* db, const std::string& sql) {
+        if (sqlite3_prepare_v3(db, sql.c_str(), -1, SQLITE_PREPARE_PERSISTENT, &stmt_, nullptr) != SQLITE_OK)
+            throw StorageError(std::string("SQLite: cannot prepare a statement: ") + sqlite3_errmsg(db));
+    }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+    Statement(Statement&& other) noexcept : stmt_(other.stmt_) { other.stmt_ = nullptr; }
+    Statement& operator=(Statement&& other) noexcept {
+        std::swap(stmt_, other.stmt_);
+        return *this;
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    sqlite3_stmt* get() const { return stmt_; }
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+// Resets a statement and clears its bindings when a call is done with it, whatever happens.
+class Use {
+  public:
+    explicit Use(const Statement& s) : stmt_(s.get()) {}
+    ~Use() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    sqlite3_stmt* operator*() const { return stmt_; }
+
+  private:
+    sqlite3_stmt* stmt_;
+};
+
+std::string numericColumns(const char* prefix) {
+    std::string out;
+    for (const char* name : runFieldNames) out += std::string(", ") + prefix + name;
+    return out;
+}
+
+class SqliteStorage final : public Storage {
+  public:
+    explicit SqliteStorage(const std::string& path) : path_(path) {
+        sqlite3* handle = nullptr;
+        const int rc = sqlite3_open_v2(
+            path.c_str(), &handle, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+        db_.reset(handle);  // closed on every path out, even when opening failed
+        if (rc != SQLITE_OK) fail("cannot open");
+        sqlite3_busy_timeout(db(), 5000);
+        // WAL keeps readers and the writer apart; synchronous=NORMAL in WAL mode loses nothing
+        // when the process is killed (only a power cut can drop the last transactions).
+        exec("PRAGMA journal_mode=WAL");
+        exec("PRAGMA synchronous=NORMAL");
+        exec("PRAGMA foreign_keys=ON");
+        std::string runs =
+            "CREATE TABLE IF NOT EXISTS runs (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " player_id INTEGER NOT NULL REFERENCES players(id), code01 TEXT NOT NULL,"
+            " code02 TEXT NOT NULL";
+        for (const char* name : runFieldNames) runs += std::string(", ") + name + " INTEGER NOT NULL";
+        runs += ", entry_date TEXT NOT NULL)";
+        exec(
+            "CREATE TABLE IF NOT EXISTS players (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " nickname TEXT NOT NULL, secret_salt TEXT NOT NULL, secret_hash TEXT NOT NULL,"
+            " entry_date TEXT NOT NULL)");
+        exec(runs);
+        // Serves the ranking order and the place count of a new run.
+        exec("CREATE INDEX IF NOT EXISTS runs_by_rank ON runs (score_sum DESC, id ASC)");
+
+        insertPlayer_ = Statement(db(),
+                                  "INSERT INTO players (nickname, secret_salt, secret_hash, "
+                                  "entry_date) VALUES (?1, ?2, ?3, ?4)");
+        findSecret_ = Statement(db(), "SELECT secret_salt, secret_hash FROM players WHERE id = ?1");
+        std::string insertRun = "INSERT INTO runs (player_id, code01, code02" + numericColumns("") +
+                                ", entry_date) VALUES (?1, ?2, ?3";
+        for (std::size_t i = 0; i < RunFieldCount; ++i) insertRun += ", ?" + std::to_string(i + 4);
+        insertRun += ", ?" + std::to_string(RunFieldCount + 4) + ")";
+        insertRun_ = Statement(db(), insertRun);
+        countHigher_ =
+            Statement(db(), "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum > ?1 LIMIT ?2)");
+        countEarlierTies_ = Statement(
+            db(), "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum = ?1 AND id < ?2 LIMIT ?3)");
+        top_ = Statement(db(), "SELECT r.id, r.player_id, p.nickname, r.code01, r.code02" +
+                                   numericColumns("r.") +
+                                   ", r.entry_date FROM runs r JOIN players p ON p.id = r.player_id"
+                                   " ORDER BY r.score_sum DESC, r.id ASC LIMIT ?1");
+        count_ = Statement(db(), "SELECT COUNT(*) FROM runs");
+        countPlayers_ = Statement(db(), "SELECT COUNT(*) FROM players");
+    }
+
+    std::int64_t addPlayer(const std::string& nickname, const SecretDigest& secret,
+                           const std::string& entryDate) override {
+        std::lock_guard lock(mutex_);
+        Use s(insertPlayer_);
+        bindText(*s, 1, nickname);
+        bindText(*s, 2, secret.salt);
+        bindText(*s, 3, secret.hash);
+        bindText(*s, 4, entryDate);
+        step(*s, SQLITE_DONE);
+        return sqlite3_last_insert_rowid(db());
+    }
+
+    std::optional<SecretDigest> findSecret(std::int64_t playerId) override {
+        std::lock_guard lock(mutex_);
+        Use s(findSecret_);
+        sqlite3_bind_int64(*s, 1, playerId);
+        if (step(*s, SQLITE_ROW, SQLITE_DONE) == SQLITE_DONE) return std::nullopt;
+        return SecretDigest{columnText(*s, 0), columnText(*s, 1)};
+    }
+
+    std::int64_t addRun(std::int64_t playerId, const SubmittedRun& run,
+                        const std::string& entryDate) override {
+        std::lock_guard lock(mutex_);
+        Use s(insertRun_);
+        sqlite3_bind_int64(*s, 1, playerId);
+        bindText(*s, 2, run.code01);
+        bindText(*s, 3, run.code02);
+        for (std::size_t i = 0; i < RunFieldCount; ++i)
+            sqlite3_bind_int(*s, static_cast<int>(i + 4), run.values[i]);
+        bindText(*s, static_cast<int>(RunFieldCount + 4), entryDate);
+        step(*s, SQLITE_DONE);
+        return sqlite3_last_insert_rowid(db());
+    }
+
+    std::int64_t placeOf(std::int64_t runId, std::int32_t score, std::int64_t limit) override {
+        std::lock_guard lock(mutex_);
+        std::int64_t ahead = 0;
+        {
+            Use s(countHigher_);
+            sqlite3_bind_int(*s, 1, score);
+            sqlite3_bind_int64(*s, 2, limit);
+            step(*s, SQLITE_ROW);
+            ahead += sqlite3_column_int64(*s, 0);
+        }
+        if (ahead < limit) {
+            Use s(countEarlierTies_);
+            sqlite3_bind_int(*s, 1, score);
+            sqlite3_bind_int64(*s, 2, runId);
+            sqlite3_bind_int64(*s, 3, limit - ahead);
+            step(*s, SQLITE_ROW);
+            ahead += sqlite3_column_int64(*s, 0);
+        }
+        return ahead + 1;
+    }
+
+    std::vector<RankingRow> topRuns(int count) override {
+        std::lock_guard lock(mutex_);
+        Use s(top_);
+        sqlite3_bind_int(*s, 1, count);
+        std::vector<RankingRow> rows;
+        while (step(*s, SQLITE_ROW, SQLITE_DONE) == SQLITE_ROW) {
+            RankingRow row;
+            row.runId = sqlite3_column_int64(*s, 0);
+            row.playerId = sqlite3_column_int64(*s, 1);
+            row.nickname = columnText(*s, 2);
+            row.run.code01 = columnText(*s, 3);
+            row.run.code02 = columnText(*s, 4);
+            for (std::size_t i = 0; i < RunFieldCount; ++i)
+                row.run.values[i] = sqlite3_column_int(*s, static_cast<int>(i + 5));
+            row.entryDate = columnText(*s, static_cast<int>(RunFieldCount + 5));
+            rows.push_back(std::move(row));
+        }
+        return rows;
+    }
+
+    std::int64_t runCount() override {
+        std::lock_guard lock(mutex_);
+        Use s(count_);
+        step(*s, SQLITE_ROW);
+        return sqlite3_column_int64(*s, 0);
+    }
+
+    std::int64_t playerCount() override {
+        std::lock_guard lock(mutex_);
+        Use s(countPlayers_);
+        step(*s, SQLITE_ROW);
+        return sqlite3_column_int64(*s, 0);
+    }
+
+    std::string integrityProblems() override {
+        std::lock_guard lock(mutex_);
+        Statement check(db(), "PRAGMA integrity_check");
+        std::string problems;
+        while (sqlite3_step(check.get()) == SQLITE_ROW) {
+            const std::string line = columnText(check.get(), 0);
+            if (line != "ok") problems += line + "\n";
+        }
+        return problems;
+    }
+
+  private:
+    [[noreturn]] void fail(const char* what) const {
+        throw StorageError("SQLite database " + path_ + ": " + what + ": " +
+                           (db_ ? sqlite3_errmsg(db()) : "out of memory"));
+    }
+
+    void exec(const std::string& sql) {
+        char* error = nullptr;
+        if (sqlite3_exec(db(), sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+            const std::string message = error ? error : "unknown error";
+            sqlite3_free(error);
+            throw StorageError("SQLite database " + path_ + ": " + message);
+        }
+    }
+
+    int step(sqlite3_stmt* s, int expected, int alternative = -1) {
+        const int rc = sqlite3_step(s);
+        if (rc != expected && rc != alternative) fail("statement failed");
+        return rc;
+    }
+
+    static void bindText(sqlite3_stmt* s, int index, const std::string& text) {
+        sqlite3_bind_text(s, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+    }
+
+    static std::string columnText(sqlite3_stmt* s, int column) {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+        return text ? std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(s, column)))
+                    : std::string();
+    }
+
+    sqlite3* db() const { return db_.get(); }
+
+    struct Close {
+        void operator()(sqlite3* db) const { sqlite3_close(db); }
+    };
+
+    std::string path_;
+    // Declared before the statements, so they are finalised before the connection closes.
+    std::unique_ptr<sqlite3, Close> db_;
+    std::mutex mutex_;
+    Statement insertPlayer_, findSecret_, insertRun_, countHigher_, countEarlierTies_, top_, count_,
+        countPlayers_;
+};
+
+}  // namespace
+
+std::unique_ptr<Storage> openSqliteStorage(const std::string& path) {
+    return std::make_unique<SqliteStorage>(path);
+}
+
+std::unique_ptr<Storage> openStorage(const std::string& database) {
+    if (database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0)
+        return openPostgresStorage(database);
+    return openSqliteStorage(database);
+}
+
+}  // namespace ranking

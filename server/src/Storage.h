@@ -1,0 +1,63 @@
+// The ranking service's storage: one small interface, implemented by SQLite (embedded, the
+// default) and PostgreSQL (shared by several service processes). Every statement is prepared
+// once and run with bound parameters.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Run.h"
+#include "Secrets.h"
+
+namespace ranking {
+
+struct RankingRow {
+    std::int64_t runId = 0;
+    std::int64_t playerId = 0;
+    std::string nickname;
+    SubmittedRun run;
+    std::string entryDate;  // YYYY-MM-DD
+};
+
+// Thrown by a storage engine when its database fails; the service turns it into a 500 reply.
+struct StorageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class Storage {
+  public:
+    virtual ~Storage() = default;
+
+    // Stores a new player and returns its id.
+    virtual std::int64_t addPlayer(const std::string& nickname, const SecretDigest& secret,
+                                   const std::string& entryDate) = 0;
+    // The stored digest of a player's secret; nullopt for an unknown id.
+    virtual std::optional<SecretDigest> findSecret(std::int64_t playerId) = 0;
+    // Stores a run (durably, before returning) and returns its id.
+    virtual std::int64_t addRun(std::int64_t playerId, const SubmittedRun& run,
+                                const std::string& entryDate) = 0;
+    // 1-based place of a stored run in the ranking order (score descending, earlier run first),
+    // counted up to `limit`; a place beyond it is reported as limit + 1.
+    virtual std::int64_t placeOf(std::int64_t runId, std::int32_t score, std::int64_t limit) = 0;
+    // The first `count` runs in ranking order, with their players' nicknames.
+    virtual std::vector<RankingRow> topRuns(int count) = 0;
+    // Runs and players stored in total (tests and reliability checks).
+    virtual std::int64_t runCount() = 0;
+    virtual std::int64_t playerCount() = 0;
+    // The engine's own consistency check: empty when the database is intact.
+    virtual std::string integrityProblems() = 0;
+};
+
+// Opens the storage named by `database`: "postgresql://..." (or "postgres://...") selects
+// PostgreSQL, anything else is a SQLite file path. Creates the schema when missing.
+// Throws StorageError with a message naming the database when it cannot be opened.
+std::unique_ptr<Storage> openStorage(const std::string& database);
+
+std::unique_ptr<Storage> openSqliteStorage(const std::string& path);
+std::unique_ptr<Storage> openPostgresStorage(const std::string& url);
+
+}  // namespace ranking

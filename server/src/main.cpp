@@ -1,0 +1,79 @@
+// zarvok-ranking: the online ranking service of Zarvok (register, submit a run, ranking).
+#include <signal.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <thread>
+
+#include "HttpFront.h"
+#include "Options.h"
+#include "RankingService.h"
+#include "Storage.h"
+
+namespace {
+
+bool isPostgres(const std::string& database) {
+    return database.rfind("postgresql://", 0) == 0 || database.rfind("postgres://", 0) == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace ranking;
+    const ParsedOptions parsed = parseOptions(std::vector<std::string>(argv + 1, argv + argc),
+                                              [](const char* name) { return std::getenv(name); });
+    if (!parsed.options) {
+        std::cerr << "zarvok-ranking: " << parsed.error << "\n";
+        return 2;
+    }
+    const Options& options = *parsed.options;
+    if (options.help) {
+        std::cout << helpText();
+        return 0;
+    }
+
+    // SIGINT and SIGTERM are taken by one watcher thread, which stops the server cleanly.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+    std::unique_ptr<Storage> storage;
+    try {
+        if (!isPostgres(options.database)) {
+            const auto folder = std::filesystem::path(options.database).parent_path();
+            std::error_code ignored;  // a failure shows when the database is opened
+            if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+        }
+        storage = openStorage(options.database);
+    } catch (const StorageError& e) {
+        std::cerr << "zarvok-ranking: " << e.what() << "\n";
+        return 3;
+    }
+
+    RankingService service(*storage, options.service);
+    HttpFront front(service, options.http);
+    if (const auto error = front.bind()) {
+        std::cerr << "zarvok-ranking: " << *error << "\n";
+        return 4;
+    }
+    // The PostgreSQL address is not shown: it may hold a password.
+    std::cout << "zarvok-ranking: listening on http://" << options.http.host << ":" << front.port()
+              << normaliseBasePath(options.http.basePath) << " with "
+              << (isPostgres(options.database) ? std::string("PostgreSQL") : "SQLite " + options.database)
+              << std::endl;
+
+    std::thread watcher([&] {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+        front.stop();
+    });
+    front.run();
+    // A stop not caused by a signal (should not happen) still lets the watcher end.
+    pthread_kill(watcher.native_handle(), SIGTERM);
+    watcher.join();
+    std::cout << "zarvok-ranking: stopped" << std::endl;
+    return 0;
+}

@@ -1,0 +1,430 @@
+// The ranking service over HTTP on a free loopback port, run against each storage engine:
+// SQLite always, PostgreSQL when it is installed (a real server started for the run).
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
+
+#include "TestSupport.h"
+
+namespace ranking::test {
+namespace {
+
+const std::string appKey = "ABCDEFGHIJKL";
+
+picojson::value parseJson(const std::string& text) {
+    picojson::value v;
+    const std::string error = picojson::parse(v, text);
+    EXPECT_EQ(error, "") << text;
+    return v;
+}
+
+struct Identity {
+    std::string id, secret;
+};
+
+// The numeric part of a run, in query order, with the title that matches it.
+struct RunValues {
+    std::string code01 = "Karate%20Man";
+    std::string code02 = "----";
+    std::array<std::int64_t, RunFieldCount> v{500, 10, 2, 1, 1, 2, 1, 0, 1, 3, 1, 2, 40, 3};
+};
+
+std::string titleOf(const RunValues& values) {
+    SubmittedRun run;
+    for (std::size_t f = 0; f < RunFieldCount; ++f) run.values[f] = static_cast<std::int32_t>(values.v[f]);
+    return std::regex_replace(std::string(runTitle(run)), std::regex(" "), "%20");
+}
+
+std::string runQuery(const Identity& who, const RunValues& run, const std::string& key = appKey) {
+    std::string q = "app_key=" + key + "&id=" + who.id + "&secret_id=" + who.secret +
+                    "&code01=" + run.code01 + "&code02=" + run.code02;
+    for (std::size_t f = 0; f < RunFieldCount; ++f)
+        q += std::string("&") + runFieldNames[f] + "=" + std::to_string(run.v[f]);
+    return q;
+}
+
+enum class Engine { SQLite, PostgreSQL };
+
+class RankingServiceTest : public ::testing::TestWithParam<Engine> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == Engine::PostgreSQL) {
+            PostgresCluster* cluster = PostgresCluster::shared();
+            if (!cluster) GTEST_SKIP() << "PostgreSQL run skipped: " << PostgresCluster::unavailableReason();
+            database_ = cluster->createDatabase();
+        } else {
+            database_ = (dir_.path() / "ranking.db").string();
+        }
+    }
+
+    ServiceUnderTest& start(int registerLimit = 0, int submitLimit = 0, HttpSettings http = {}) {
+        ServiceSettings settings;
+        settings.appKeys = {appKey, "SECONDKEY123"};
+        settings.registrationsPerMinute = registerLimit;
+        settings.submissionsPerMinute = submitLimit;
+        service_ = std::make_unique<ServiceUnderTest>(openStorage(database_), settings, http);
+        return *service_;
+    }
+
+    Identity registerPlayer(const std::string& encodedNickname) {
+        auto res = service_->get("/makeuser_zarvok02?app_key=" + appKey + "&nickname=" + encodedNickname);
+        EXPECT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << res->body;
+        const picojson::value reply = parseJson(res->body);
+        return {reply.get("id").to_str(), reply.get("secret_id").to_str()};
+    }
+
+    httplib::Result submit(const Identity& who, const RunValues& run) {
+        return service_->get("/makescore_zarvok02?" + runQuery(who, run));
+    }
+
+    picojson::array ranking() {
+        auto res = service_->get("/genrateranking_zarvok02?app_key=" + appKey);
+        EXPECT_TRUE(res);
+        EXPECT_EQ(res->status, 200);
+        return parseJson(res->body).get<picojson::array>();
+    }
+
+    // Everything the database holds, as text, to look for values that must not be there.
+    std::string databaseText() {
+        if (GetParam() == Engine::PostgreSQL)
+            return PostgresCluster::query(database_, "SELECT t::text FROM players t") +
+                   PostgresCluster::query(database_, "SELECT t::text FROM runs t");
+        std::string all;
+        for (const char* suffix : {"", "-wal", "-shm"}) {
+            std::ifstream in(database_ + suffix, std::ios::binary);
+            all.append(std::istreambuf_iterator<char>(in), {});
+        }
+        return all;
+    }
+
+    TempDir dir_;
+    std::string database_;
+    std::unique_ptr<ServiceUnderTest> service_;
+};
+
+TEST_P(RankingServiceTest, RegistrationAnswersTheIdentityWithTheListedTypes) {
+    start();
+    // A Japanese nickname, percent-encoded byte by byte as the game sends it, with spaces
+    // around it that the service trims.
+    auto res = service_->get("/makeuser_zarvok02?app_key=" + appKey +
+                             "&nickname=%20%e5%b1%b1%e7%94%b0%e5%a4%aa%e9%83%8e%20");
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    const picojson::value reply = parseJson(res->body);
+    for (const char* member : {"nickname", "id", "secret_id", "entry_date"})
+        EXPECT_TRUE(reply.get(member).is<std::string>()) << member;
+    EXPECT_EQ(reply.get("nickname").to_str(), "\xe5\xb1\xb1\xe7\x94\xb0\xe5\xa4\xaa\xe9\x83\x8e");
+    EXPECT_TRUE(std::regex_match(reply.get("entry_date").to_str(), std::regex(R"(\d{4}-\d{2}-\d{2})")));
+    EXPECT_TRUE(std::regex_match(reply.get("secret_id").to_str(), std::regex("[0-9a-f]{32}")));
+    EXPECT_EQ(service_->storage().playerCount(), 1);
+
+    const Identity second = registerPlayer("abc");
+    EXPECT_NE(second.id, reply.get("id").to_str());
+    EXPECT_NE(second.secret, reply.get("secret_id").to_str());
+}
+
+TEST_P(RankingServiceTest, RefusedRegistrationsAnswerAClearErrorAndStoreNothing) {
+    start();
+    const std::string longName(17, 'a');
+    struct Case {
+        const char* what;
+        std::string query;
+        int status;
+    };
+    const Case cases[] = {
+        {"wrong key", "app_key=WRONGKEY1234&nickname=abc", 403},
+        {"missing key", "nickname=abc", 403},
+        {"repeated key", "app_key=" + appKey + "&app_key=" + appKey + "&nickname=abc", 403},
+        {"two characters", "app_key=" + appKey + "&nickname=ab", 400},
+        {"three after trimming", "app_key=" + appKey + "&nickname=%20ab%20%20", 400},
+        {"seventeen characters", "app_key=" + appKey + "&nickname=" + longName, 400},
+        {"missing nickname", "app_key=" + appKey, 400},
+        {"repeated nickname", "app_key=" + appKey + "&nickname=abc&nickname=def", 400},
+        {"invalid UTF-8", "app_key=" + appKey + "&nickname=ab%ff%fe", 400},
+        {"overlong UTF-8", "app_key=" + appKey + "&nickname=ab%c0%afc", 400},
+        {"control character", "app_key=" + appKey + "&nickname=ab%01cd", 400},
+        {"line break", "app_key=" + appKey + "&nickname=ab%0acd", 400},
+        {"SQL-looking and too long",
+         "app_key=" + appKey + "&nickname=x%27%29%3b%20DROP%20TABLE%20players%3b--", 400},
+    };
+    for (const Case& c : cases) {
+        auto res = service_->get("/makeuser_zarvok02?" + c.query);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what;
+        const picojson::value reply = parseJson(res->body);
+        EXPECT_TRUE(reply.get("error").is<std::string>() && !reply.get("error").to_str().empty())
+            << c.what << ": " << res->body;
+        EXPECT_FALSE(reply.contains("secret_id")) << c.what;
+    }
+    EXPECT_EQ(service_->storage().playerCount(), 0);
+}
+
+TEST_P(RankingServiceTest, SqlLookingTextIsStoredAsPlainText) {
+    start();
+    // 14 characters: accepted, and stored and answered exactly as sent.
+    const Identity who = registerPlayer("a%27%3b%20DROP%20TABLE--");
+    RunValues run;
+    run.code01 = "x%27%29%3b--%22%5c";
+    ASSERT_EQ(submit(who, run)->status, 200);
+    const picojson::array rows = ranking();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].get("nickname").to_str(), "a'; DROP TABLE--");
+    EXPECT_EQ(rows[0].get("code01").to_str(), "x');--\"\\");
+    EXPECT_EQ(service_->storage().playerCount(), 1);
+    EXPECT_EQ(service_->storage().integrityProblems(), "");
+}
+
+TEST_P(RankingServiceTest, AnAcceptedRunAnswersItsPlaceAndJoinsTheRanking) {
+    start();
+    const Identity alice = registerPlayer("alice");
+    const Identity bob = registerPlayer("bob");
+    RunValues run;
+    auto res = submit(alice, run);
+    ASSERT_TRUE(res);
+    ASSERT_EQ(res->status, 200) << res->body;
+    picojson::value reply = parseJson(res->body);
+    EXPECT_EQ(reply.get("error").to_str(), "");
+    EXPECT_EQ(reply.get("result").to_str(), "1st");
+
+    run.v[ScoreSum] = 900;
+    EXPECT_EQ(parseJson(submit(bob, run)->body).get("result").to_str(), "1st");
+    run.v[ScoreSum] = 500;  // a tie goes to the earlier run
+    EXPECT_EQ(parseJson(submit(bob, run)->body).get("result").to_str(), "3rd");
+    // Twelve decisions after many retries: a negative score, sent with its sign.
+    RunValues poor;
+    poor.code02 = "The%20Boredom";
+    poor.v = {-55, 0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    res = submit(alice, poor);
+    EXPECT_EQ(parseJson(res->body).get("result").to_str(), "4th") << res->body;
+
+    const picojson::array rows = ranking();
+    ASSERT_EQ(rows.size(), 4u);
+    const std::pair<const char*, std::int64_t> expected[] = {
+        {"bob", 900}, {"alice", 500}, {"bob", 500}, {"alice", -55}};
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i].get("nickname").to_str(), expected[i].first) << i;
+        EXPECT_EQ(rows[i].get("score_sum").get<double>(), expected[i].second) << i;
+    }
+    EXPECT_EQ(rows[1].get("user_id").to_str(), alice.id);
+    EXPECT_EQ(rows[2].get("user_id").to_str(), bob.id);
+    EXPECT_LT(std::stoll(rows[1].get("id").to_str()), std::stoll(rows[2].get("id").to_str()));
+
+    const picojson::value& row = rows[1];
+    for (const char* member : {"id", "user_id", "nickname", "code01", "code02", "entry_date"})
+        EXPECT_TRUE(row.get(member).is<std::string>()) << member;
+    for (const char* member : runFieldNames) EXPECT_TRUE(row.get(member).is<double>()) << member;
+    EXPECT_EQ(row.get("code01").to_str(), "Karate Man");
+    EXPECT_EQ(row.get("count_head_shot").get<double>(), 40);
+    EXPECT_EQ(row.get("count_retry").get<double>(), 3);
+    EXPECT_TRUE(std::regex_match(row.get("entry_date").to_str(), std::regex(R"(\d{4}-\d{2}-\d{2})")));
+}
+
+TEST_P(RankingServiceTest, RefusedRunsAnswerAClearErrorAndStoreNothing) {
+    start();
+    const Identity who = registerPlayer("carol");
+    const Identity other = registerPlayer("dave");
+    const std::string good = runQuery(who, RunValues());
+    const auto replace = [&](const std::string& from, const std::string& to) {
+        std::string q = good;
+        q.replace(q.find(from), from.size(), to);
+        return q;
+    };
+    // The good run with one value changed, titled as the game would title it (or as given).
+    const auto with = [](RunField f, std::int64_t value, const char* title = nullptr,
+                         RunValues run = RunValues()) {
+        run.v[f] = value;
+        run.code02 = title ? title : titleOf(run);
+        return run;
+    };
+    // Twelve K.O. wins and no decision: the score is bounded tightly by the counters.
+    RunValues koRun;
+    koRun.v = {900, 12, 0, 2, 2, 3, 1, 1, 2, 3, 1, 2, 40, 3};
+    struct Case {
+        const char* what;
+        std::string query;
+        int status;
+    };
+    const Case cases[] = {
+        {"wrong key", runQuery(who, RunValues(), "WRONGKEY1234"), 403},
+        {"missing key", replace("app_key=" + appKey + "&", ""), 403},
+        {"wrong secret", runQuery({who.id, other.secret}, RunValues()), 403},
+        {"secret of the wrong length", runQuery({who.id, who.secret + "00"}, RunValues()), 403},
+        {"empty secret", runQuery({who.id, ""}, RunValues()), 403},
+        {"unknown id", runQuery({"999999", who.secret}, RunValues()), 403},
+        {"non-numeric id", runQuery({"1%20OR%201=1", who.secret}, RunValues()), 400},
+        {"missing counter", replace("&count_retry=3", ""), 400},
+        {"repeated counter", good + "&count_ko=10", 400},
+        {"repeated secret", good + "&secret_id=" + who.secret, 400},
+        {"non-numeric counter", replace("count_ko=10", "count_ko=ten"), 400},
+        {"counter with a plus sign", replace("count_ko=10", "count_ko=%2b10"), 400},
+        {"counter with leading zero", replace("count_ko=10", "count_ko=010"), 400},
+        {"fractional score", replace("score_sum=500", "score_sum=500.5"), 400},
+        {"score beyond 32 bits", replace("score_sum=500", "score_sum=99999999999"), 400},
+        {"SQL in a counter", replace("count_ko=10", "count_ko=10%3bDROP%20TABLE%20runs"), 400},
+        {"impossible score", runQuery(who, with(ScoreSum, 1910, nullptr, koRun)), 422},
+        {"score below what the wins give", runQuery(who, with(ScoreSum, 344, nullptr, koRun)), 422},
+        {"more than twelve stages", runQuery(who, with(CountKo, 11)), 422},
+        {"negative counter", runQuery(who, with(CountSweet, -1)), 422},
+        {"K.O. counter above the K.O. wins", runQuery(who, with(CountFirst, 11)), 422},
+        {"exclusive counters together", runQuery(who, with(CountFulltimeKo, 10)), 422},
+        {"too many retries", runQuery(who, with(CountRetry, 10000)), 422},
+        {"title not matching the counters", runQuery(who, with(CountSweet, 1, "The%20Sugar")), 422},
+        {"free counter set", runQuery(who, with(CountFree02, 1)), 422},
+        {"invalid UTF-8 name", replace("code01=Karate%20Man", "code01=%ff"), 422},
+        {"control character in name", replace("code01=Karate%20Man", "code01=a%00b"), 422},
+        {"empty name", replace("code01=Karate%20Man", "code01="), 422},
+    };
+    for (const Case& c : cases) {
+        auto res = service_->get("/makescore_zarvok02?" + c.query);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
+        const picojson::value reply = parseJson(res->body);
+        EXPECT_FALSE(reply.get("error").to_str().empty()) << c.what;
+        EXPECT_EQ(reply.get("result").to_str(), "") << c.what;
+    }
+    EXPECT_EQ(service_->storage().runCount(), 0);
+    // The good query itself is accepted, so each refusal above is due to its one change.
+    EXPECT_EQ(service_->get("/makescore_zarvok02?" + good)->status, 200);
+    for (const std::int64_t edge : {1909, 345}) {
+        const auto res =
+            service_->get("/makescore_zarvok02?" + runQuery(who, with(ScoreSum, edge, nullptr, koRun)));
+        EXPECT_EQ(res->status, 200) << edge << ": " << res->body;
+    }
+}
+
+TEST_P(RankingServiceTest, TheRankingHoldsTheTopHundredAndFollowsEveryWrite) {
+    start();
+    const Identity who = registerPlayer("erin");
+    ASSERT_TRUE(ranking().empty());
+    for (int i = 0; i < 105; ++i) {
+        RunValues run;
+        run.v[ScoreSum] = 400 + (i * 37) % 200;
+        ASSERT_EQ(submit(who, run)->status, 200);
+        if (i == 0) {
+            ASSERT_EQ(ranking().size(), 1u);  // the cached empty ranking was dropped
+        }
+    }
+    const picojson::array rows = ranking();
+    ASSERT_EQ(rows.size(), 100u);
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        const double prev = rows[i - 1].get("score_sum").get<double>();
+        const double cur = rows[i].get("score_sum").get<double>();
+        EXPECT_TRUE(prev > cur || (prev == cur && std::stoll(rows[i - 1].get("id").to_str()) <
+                                                      std::stoll(rows[i].get("id").to_str())))
+            << i;
+    }
+}
+
+TEST_P(RankingServiceTest, TheRankingNeedsTheAppKey) {
+    start();
+    for (const char* query : {"", "?app_key=WRONGKEY1234", "?app_key=ABCDEFGHIJK"}) {
+        auto res = service_->get(std::string("/genrateranking_zarvok02") + query);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 403) << query;
+        EXPECT_FALSE(parseJson(res->body).get("error").to_str().empty());
+    }
+    EXPECT_EQ(service_->get("/genrateranking_zarvok02?app_key=SECONDKEY123")->status, 200);
+}
+
+TEST_P(RankingServiceTest, EachAddressIsLimitedInRegistrationsAndSubmissions) {
+    start(/*registerLimit=*/2, /*submitLimit=*/1);
+    const Identity who = registerPlayer("frank");
+    registerPlayer("grace");
+    auto res = service_->get("/makeuser_zarvok02?app_key=" + appKey + "&nickname=heidi");
+    EXPECT_EQ(res->status, 429);
+    EXPECT_FALSE(parseJson(res->body).get("error").to_str().empty());
+    EXPECT_EQ(submit(who, RunValues())->status, 200);
+    EXPECT_EQ(submit(who, RunValues())->status, 429);
+    EXPECT_EQ(service_->storage().playerCount(), 2);
+    EXPECT_EQ(service_->storage().runCount(), 1);
+}
+
+TEST_P(RankingServiceTest, OperationsLiveUnderTheBasePath) {
+    HttpSettings http;
+    http.basePath = "zarvok/api";
+    start(0, 0, http);
+    EXPECT_EQ(service_->get("/zarvok/api/genrateranking_zarvok02?app_key=" + appKey)->status, 200);
+    auto res = service_->get("/genrateranking_zarvok02?app_key=" + appKey);
+    EXPECT_EQ(res->status, 404);
+    EXPECT_FALSE(parseJson(res->body).get("error").to_str().empty());
+}
+
+TEST_P(RankingServiceTest, OversizedAndTricklingRequestsAreCutOffWithAnError) {
+    HttpSettings http;
+    http.requestDeadline = std::chrono::milliseconds(1500);
+    start(0, 0, http);
+    const std::string huge(1 << 20, 'a');
+    const auto big = service_->get("/makeuser_zarvok02?app_key=" + appKey + "&nickname=" + huge);
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->status, 414);
+    EXPECT_FALSE(parseJson(big->body).get("error").to_str().empty());
+    const auto longer =
+        service_->get("/makeuser_zarvok02?app_key=" + appKey + "&nickname=" + std::string(12000, 'b'));
+    ASSERT_TRUE(longer);
+    EXPECT_EQ(longer->status, 414);
+
+    // One byte every 300 ms: the request is still unfinished when its time is up.
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<std::uint16_t>(service_->port()));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    const std::string request =
+        "GET /makeuser_zarvok02?app_key=" + appKey + "&nickname=slowpoke HTTP/1.1\r\n\r\n";
+    std::string answer;
+    for (const char c : request) {
+        if (::send(s, &c, 1, MSG_NOSIGNAL) != 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        pollfd p{s, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) break;
+    }
+    char buf[512];
+    for (ssize_t n; (n = ::recv(s, buf, sizeof buf, 0)) > 0;) answer.append(buf, static_cast<std::size_t>(n));
+    ::close(s);
+    EXPECT_EQ(answer.rfind("HTTP/1.1 408", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\"error\""), std::string::npos) << answer;
+    EXPECT_EQ(service_->storage().playerCount(), 0);
+}
+
+TEST_P(RankingServiceTest, TheSecretIsNeverStoredLoggedOrAnsweredAgain) {
+    HttpSettings http;
+    http.accessLog = true;
+    std::ostringstream log;
+    std::streambuf* saved = std::cerr.rdbuf(log.rdbuf());
+    start(0, 0, http);
+    const Identity who = registerPlayer("ivan");
+    const std::string query = runQuery(who, RunValues());
+    const std::string answers = submit(who, RunValues())->body +
+                                service_->get("/makescore_zarvok02?" + query + "&count_ko=1")->body +
+                                service_->get("/genrateranking_zarvok02?app_key=" + appKey)->body +
+                                service_->get("/nowhere?secret_id=" + who.secret)->body;
+    service_.reset();  // stops the server, so every log line is written
+    std::cerr.rdbuf(saved);
+
+    EXPECT_NE(log.str().find("/makescore_zarvok02"), std::string::npos) << log.str();
+    for (const std::string& text : {log.str(), answers, databaseText()}) {
+        EXPECT_EQ(text.find(who.secret), std::string::npos);
+        EXPECT_EQ(text.find("secret_id="), std::string::npos);
+        EXPECT_EQ(text.find(appKey), std::string::npos);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(, RankingServiceTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
+                         [](const auto& info) {
+                             return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
+                         });
+
+}  // namespace
+}  // namespace ranking::test

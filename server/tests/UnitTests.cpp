@@ -1,0 +1,195 @@
+// Unit tests of the ranking service's parts that need no server: text checks, run bounds,
+// places, options and the rate limit.
+#include <gtest/gtest.h>
+#include <picojson.h>
+
+#include <map>
+
+#include "Options.h"
+#include "RankingService.h"
+#include "RateLimiter.h"
+#include "Run.h"
+#include "Text.h"
+
+namespace ranking {
+namespace {
+
+TEST(RankingText, DecimalsAreAcceptedOnlyInTheFormTheGameWrites) {
+    const std::pair<const char*, std::optional<std::int32_t>> cases[] = {{"0", 0},
+                                                                         {"7", 7},
+                                                                         {"-5", -5},
+                                                                         {"2147483647", INT32_MAX},
+                                                                         {"-2147483648", INT32_MIN},
+                                                                         {"2147483648", {}},
+                                                                         {"-2147483649", {}},
+                                                                         {"99999999999", {}},
+                                                                         {"", {}},
+                                                                         {"-", {}},
+                                                                         {"-0", {}},
+                                                                         {"007", {}},
+                                                                         {"+7", {}},
+                                                                         {" 7", {}},
+                                                                         {"7 ", {}},
+                                                                         {"1e3", {}},
+                                                                         {"0x10", {}},
+                                                                         {"1.0", {}}};
+    for (const auto& [text, expected] : cases) EXPECT_EQ(parseDecimal(text), expected) << text;
+}
+
+TEST(RankingText, Utf8IsCheckedCountedAndTrimmed) {
+    EXPECT_EQ(utf8Length("abc"), 3u);
+    EXPECT_EQ(utf8Length("\xe5\xb1\xb1\xe7\x94\xb0"), 2u);
+    EXPECT_EQ(utf8Length("\xf0\x9f\x98\x80"), 1u);
+    for (const char* bad :
+         {"\xff", "\xc0\xaf", "\xe0\x80\xaf", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe5\xb1", "a\x80"})
+        EXPECT_FALSE(utf8Length(bad)) << bad;
+    for (const char* control : {"a\x01", "a\tb", "\x7f", "a\xc2\x85"})
+        EXPECT_TRUE(hasControlCharacter(control)) << control;
+    EXPECT_FALSE(hasControlCharacter("plain \xe5\xb1\xb1"));
+    EXPECT_EQ(trimSpace("  a b \xe3\x80\x80"), "a b");
+    EXPECT_EQ(trimSpace("\xc2\xa0x"), "x");
+    EXPECT_EQ(trimSpace("   "), "");
+}
+
+TEST(RankingText, JsonStringsReadBackAsWritten) {
+    const std::string nasty =
+        std::string("quote\" back\\ nl\n tab\t nul") + '\0' + " del\x7f " + "\xe5\xb1\xb1 </script>";
+    std::string json;
+    appendJsonString(json, nasty);
+    picojson::value v;
+    ASSERT_EQ(picojson::parse(v, json), "");
+    EXPECT_EQ(v.get<std::string>(), nasty);
+    EXPECT_EQ(json.find('\n'), std::string::npos);
+}
+
+SubmittedRun makeRun(std::array<std::int32_t, RunFieldCount> values) {
+    SubmittedRun run;
+    run.code01 = "Karate Man";
+    run.values = values;
+    run.code02 = std::string(runTitle(run));
+    return run;
+}
+
+TEST(RankingRunChecks, TitlesFollowTheCountersInOrder) {
+    const std::pair<std::array<std::int32_t, RunFieldCount>, const char*> cases[] = {
+        {{0, 5, 7, 0, 0, 9}, "The Boredom"},  // decisions are tested first
+        {{0, 12, 0, 7}, "The Lightning"},
+        {{0, 12, 0, 0, 7}, "The Tough"},
+        {{0, 12, 0, 0, 0, 0, 0, 0, 6, 0, 0, 6}, "The Sugar"},  // 6 untouchable wins are not 7
+        {{0, 12, 0, 0, 0, 0, 6}, "The Rapture"},
+        {{0, 12, 0, 0, 0, 0, 0, 6}, "The Scratcher"},
+        {{0, 12, 0, 0, 0, 6}, "The Sniper"},
+        {{0, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 7}, "The Untouchable"},
+        {{0, 12}, "----"}};
+    for (const auto& [values, title] : cases) {
+        SubmittedRun run;
+        run.values = values;
+        EXPECT_EQ(runTitle(run), title);
+    }
+}
+
+TEST(RankingRunChecks, TheBestAndWorstPossibleRunsPassAndOneMoreFails) {
+    // Twelve 80-point K.O. wins with impact, counter, sweet and counter first shot: 157 each.
+    auto best = makeRun({157 * 12, 12, 0, 12, 0, 12, 12, 0, 12, 0, 12, 0, 0, 0});
+    EXPECT_EQ(checkRun(best), std::nullopt);
+    best.values[ScoreSum] += 1;
+    EXPECT_NE(checkRun(best), std::nullopt);
+
+    // Twelve plain 30-point K.O. wins after 20 retries.
+    auto worst = makeRun({30 * 12 - 5 * 20, 12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 20});
+    EXPECT_EQ(checkRun(worst), std::nullopt);
+    worst.values[ScoreSum] -= 1;
+    EXPECT_NE(checkRun(worst), std::nullopt);
+
+    // Head hits raise the ceiling one point each.
+    auto headHits = makeRun({157 * 12 + 300, 12, 0, 12, 0, 12, 12, 0, 12, 0, 12, 0, 300, 0});
+    EXPECT_EQ(checkRun(headHits), std::nullopt);
+}
+
+TEST(RankingRunChecks, ForgedCountersAreRefused) {
+    const std::array<std::int32_t, RunFieldCount> ok = {500, 10, 2, 1, 1, 2, 1, 0, 1, 3, 1, 2, 40, 3};
+    ASSERT_EQ(checkRun(makeRun(ok)), std::nullopt);
+    const std::pair<RunField, std::int32_t> changes[] = {
+        {CountKo, 11},         {CountDecision, -1}, {CountShorttimeKo, 11},
+        {CountFulltimeKo, 10}, {CountSweet, 11},    {CountFirstC, 8},
+        {CountUntouchble, 11}, {CountRetry, 10000}, {CountHeadShot, 7200 * 13 + 1},
+        {CountFree01, 1},      {CountFree04, -1},   {ScoreSum, INT32_MAX}};
+    for (const auto& [field, value] : changes) {
+        auto values = ok;
+        values[field] = value;
+        EXPECT_NE(checkRun(makeRun(values)), std::nullopt) << runFieldNames[field] << "=" << value;
+    }
+    SubmittedRun wrongTitle = makeRun(ok);
+    wrongTitle.code02 = "The Sugar";
+    EXPECT_NE(checkRun(wrongTitle), std::nullopt);
+    SubmittedRun longName = makeRun(ok);
+    longName.code01 = std::string(33, 'x');
+    EXPECT_NE(checkRun(longName), std::nullopt);
+}
+
+TEST(RankingPlaces, OrdinalsReadAsEnglish) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {1, "1st"},   {2, "2nd"},   {3, "3rd"},     {4, "4th"},     {11, "11th"},      {12, "12th"},
+        {13, "13th"}, {21, "21st"}, {102, "102nd"}, {111, "111th"}, {10000, "10000th"}};
+    for (const auto& [place, text] : cases) EXPECT_EQ(ordinal(place), text);
+}
+
+TEST(RankingOptions, CommandLineOverridesTheEnvironment) {
+    const std::map<std::string, std::string> env = {{"ZARVOK_RANKING_PORT", "9000"},
+                                                    {"ZARVOK_RANKING_APP_KEYS", "ENVKEY000001,ENVKEY000002"},
+                                                    {"ZARVOK_RANKING_HOST", "127.0.0.2"},
+                                                    {"HOME", "/home/p"}};
+    const GetEnv getEnv = [&](const char* name) -> const char* {
+        const auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    };
+    auto fromEnv = parseOptions({}, getEnv);
+    ASSERT_TRUE(fromEnv.options) << fromEnv.error;
+    EXPECT_EQ(fromEnv.options->http.port, 9000);
+    EXPECT_EQ(fromEnv.options->http.host, "127.0.0.2");
+    EXPECT_EQ(fromEnv.options->service.appKeys, (std::vector<std::string>{"ENVKEY000001", "ENVKEY000002"}));
+    EXPECT_EQ(fromEnv.options->database, "/home/p/.local/share/zarvok/ranking.db");
+
+    auto fromArgs = parseOptions({"--port", "8642", "--app-key", "A", "--app-key", "B", "--database",
+                                  "postgresql://u@h/db", "--base-path", "x"},
+                                 getEnv);
+    ASSERT_TRUE(fromArgs.options) << fromArgs.error;
+    EXPECT_EQ(fromArgs.options->http.port, 8642);
+    EXPECT_EQ(fromArgs.options->service.appKeys, (std::vector<std::string>{"A", "B"}));
+    EXPECT_EQ(fromArgs.options->database, "postgresql://u@h/db");
+    EXPECT_EQ(normaliseBasePath(fromArgs.options->http.basePath), "/x/");
+}
+
+TEST(RankingOptions, BadOptionsAreRefusedWithAReason) {
+    const GetEnv none = [](const char*) -> const char* { return nullptr; };
+    const std::vector<std::vector<std::string>> cases = {{"--app-key", "K", "--bogus"},
+                                                         {"--app-key", "K", "--port"},
+                                                         {"--app-key", "K", "--port", "70000"},
+                                                         {"--app-key", "K", "--port", "80x"},
+                                                         {"--app-key", "K", "--threads", "0"},
+                                                         {"--port", "8642"},
+                                                         {"--app-key", ""}};
+    for (const auto& args : cases) {
+        const auto parsed = parseOptions(args, none);
+        EXPECT_FALSE(parsed.options) << args.back();
+        EXPECT_FALSE(parsed.error.empty());
+    }
+    EXPECT_EQ(normaliseBasePath(""), "/");
+    EXPECT_EQ(normaliseBasePath("//a/b//"), "/a/b/");
+}
+
+TEST(RankingRateLimit, EachAddressGetsItsOwnBucketThatRefills) {
+    RateLimiter limiter(2);
+    const auto t0 = RateLimiter::Clock::now();
+    EXPECT_TRUE(limiter.allow("10.0.0.1", t0));
+    EXPECT_TRUE(limiter.allow("10.0.0.1", t0));
+    EXPECT_FALSE(limiter.allow("10.0.0.1", t0));
+    EXPECT_TRUE(limiter.allow("10.0.0.2", t0));
+    EXPECT_TRUE(limiter.allow("10.0.0.1", t0 + std::chrono::seconds(30)));  // one token back
+    EXPECT_FALSE(limiter.allow("10.0.0.1", t0 + std::chrono::seconds(31)));
+    RateLimiter off(0);
+    for (int i = 0; i < 100; ++i) EXPECT_TRUE(off.allow("x", t0));
+}
+
+}  // namespace
+}  // namespace ranking
