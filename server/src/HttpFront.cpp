@@ -70,7 +70,8 @@ class GuardedStream final : public httplib::Stream {
             const auto wait = remaining();
             if (wait <= std::chrono::milliseconds::zero()) return cut(Limit::TooSlow);
             const int r = waitFor(POLLIN, wait);
-            if (r == 0 && Clock::now() - requestStart_ >= deadline_) return cut(Limit::TooSlow);
+            // Silence until the deadline or the I/O time-out: either way the request came too slowly.
+            if (r == 0) return cut(Limit::TooSlow);
             if (r <= 0) return -1;
             const std::size_t room = std::min(sizeof buf_, maxBytes_ - bytes_);
             ssize_t n;
@@ -104,8 +105,9 @@ class GuardedStream final : public httplib::Stream {
         const auto until = Clock::now() + std::chrono::seconds(2);
         std::size_t drained = 0;
         char sink[16384];
-        while (drained < (8u << 20) && Clock::now() < until &&
-               waitFor(POLLIN, std::chrono::milliseconds(200)) > 0) {
+        while (drained < (8u << 20)) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+            if (left <= std::chrono::milliseconds::zero() || waitFor(POLLIN, left) <= 0) break;
             const ssize_t n = ::recv(sock_, sink, sizeof sink, 0);
             if (n <= 0) break;
             drained += static_cast<std::size_t>(n);
