@@ -1,7 +1,8 @@
 // zarvok-balance: plays many headless fights, model only, between scripted players and the CPU
 // opponents of the single-player run, and prints per stage how often the player wins, how much hp
-// the two sides have left and how long the fights last. Deterministic for a seed: the CPU draws
-// from the game's own 48-bit generator, seeded per fight, and the players from their own generator.
+// the two sides have left and how long the fights last. Each fight is a FightMatch stepped as the
+// fight scene steps it, in a ring of the ring picture's size. Deterministic for a seed: the CPU
+// draws from the game's own 48-bit generator, seeded per fight, and the players from their own.
 #include <algorithm>
 #include <array>
 #include <cstdio>
@@ -13,9 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "FightMatch.h"
+#include "FightScoring.h"
 #include "Fighter.h"
 #include "GameManager.h"
 #include "Roster.h"
+#include "GameStates.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
 #include "eng/Log.h"
@@ -23,15 +27,27 @@
 
 namespace {
 
-constexpr int kStepsPerFight = 120 * 60;  // the two-minute clock
-constexpr float kRingWidth = 1600.0f;     // the ring picture's width: stageRight of the fight scene
-constexpr float kGroundY = 200.0f;
-
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+// The size of a PNG picture from its header (width and height, big-endian, at bytes 16 to 23), as
+// the fight scene takes the ring's limits from the ring picture. False when it is no PNG.
+bool pngSize(const std::string& path, RingLimits& ring) {
+    const std::string bytes = readText(path).substr(0, 24);
+    if (bytes.size() < 24 || bytes.compare(1, 3, "PNG") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+        return false;
+    const auto be32 = [&](std::size_t at) {
+        std::uint32_t v = 0;
+        for (std::size_t i = 0; i < 4; ++i) v = (v << 8) | static_cast<unsigned char>(bytes[at + i]);
+        return static_cast<float>(v);
+    };
+    ring.width = be32(16);
+    ring.height = be32(20);
+    return true;
 }
 
 bool isIdle(const Fighter& f) {
@@ -328,9 +344,10 @@ struct Outcome {
     int steps = 0;
 };
 
-class Roster {
+// The character files, each read once.
+class CharacterTexts {
   public:
-    explicit Roster(std::string dir) : dir_(std::move(dir)) {}
+    explicit CharacterTexts(std::string dir) : dir_(std::move(dir)) {}
     bool load(int number, Fighter* f) {
         const std::string file(roster::dataFileName(roster::character(number)));
         if (texts_[number].empty()) texts_[number] = readText(dir_ + "/" + file);
@@ -344,44 +361,43 @@ class Roster {
     std::array<std::string, roster::kCount + 1> texts_;  // by character number
 };
 
-Outcome fight(Roster& roster, int playerNumber, int cpuNumber, Policy& policy, unsigned seed) {
-    Fighter player, cpu;  // the constructor seeds the game's generator; it is seeded again below
-    Outcome out;
-    if (!roster.load(playerNumber, &player) || !roster.load(cpuNumber, &cpu)) std::exit(2);
-    player.initialize(1);
-    cpu.initialize(2);
-    player.posX = kRingWidth / 2 - 200;
-    cpu.posX = kRingWidth / 2 + 200;
-    player.posY = cpu.posY = kGroundY;
+// One free fight as the fight scene runs it, from the lead-in to the knock-out or the time-out.
+Outcome fight(CharacterTexts& texts, const RingLimits& ring, int playerNumber, int cpuNumber, Policy& policy,
+              unsigned seed) {
+    GameManager& game = *GameManager::getInstance();
+    game.gameMode = GameMode::kFreeFight;
+    RunRecord::resetStage(game);
+    FightMatch match(game);
+    // Each constructor seeds the game's generator, and so does begin(); it is seeded again below.
+    match.player = std::make_unique<Fighter>();
+    match.opponent = std::make_unique<Fighter>();
+    if (!texts.load(playerNumber, match.player.get()) || !texts.load(cpuNumber, match.opponent.get()))
+        std::exit(2);
+    match.player->initialize(1);
+    match.opponent->initialize(2);
+    match.begin(ring);
     eng::random().seed(static_cast<long>(seed));
     std::mt19937 rng(seed * 7919u + 17u);
+    const Fighter& player = *match.player;
+    const Fighter& cpu = *match.opponent;
     policy.start(player, rng);
 
-    for (int step = 1; step <= kStepsPerFight; ++step) {
-        const PlayerInput in = policy.decide(player, cpu, rng);
-        for (int code : in.codes) player.insertControlSeaquence(code);
-        // One match step as the fight scene runs it.
-        player.servePlayerQueue();
-        if (in.guard && (isIdle(player) || player.curAct == 10)) {
-            player.changeMotion(player.ctrlSet * 100 + 103, false);
+    Outcome out;
+    bool guardHeld = false;
+    while (match.fightPhase <= FightPhase::kFight) {
+        MatchInput input;
+        if (match.fightPhase == FightPhase::kFight) {
+            const PlayerInput in = policy.decide(player, cpu, rng);
+            for (int code : in.codes) match.queueCode(code);
+            // Letting go of Guard puts the fighter back in its stance, as the touch controls do.
+            if (guardHeld && !in.guard) match.releaseGuard();
+            guardHeld = input.guardHeld = in.guard;
+            ++out.steps;
         }
-        cpu.runCpuTurn(&player);
-        player.recover();
-        cpu.recover();
-        player.movePosition(&cpu);
-        cpu.movePosition(&player);
-        const int p = player.doAttack(&cpu);
-        const int q = cpu.doAttack(&player);
-        player.updateMotion();
-        cpu.updateMotion();
-        out.steps = step;
-        if (p >= 0 && cpu.hp < 0) {
-            out.won = true;
-            break;
-        }
-        if (q >= 0 && player.hp < 0) break;
-        if (step == kStepsPerFight) out.won = player.hp >= cpu.hp;
+        match.step(input);
+        eng::clock().onTick();
     }
+    out.won = match.stageOutcome == StageOutcome::kPlayerWon;
     out.hpDiff = 100.0f * (static_cast<float>(std::max(player.hp, 0)) / static_cast<float>(player.hpMax) -
                            static_cast<float>(std::max(cpu.hp, 0)) / static_cast<float>(cpu.hpMax));
     return out;
@@ -410,7 +426,8 @@ std::vector<std::string> parseNames(const std::string& text) {
 void usage() {
     std::fprintf(
         stderr,
-        "usage: zarvok-balance [--dir XMLDIR] [--seeds N] [--seed FIRST] [--players 1,3,8,12]\n"
+        "usage: zarvok-balance [--dir XMLDIR] [--ring RING.png] [--seeds N] [--seed FIRST] [--players "
+        "1,3,8,12]\n"
         "                      [--policies sensible,expert,random,spammer] [--stages 1-12 list]\n"
         "                      [--by-player]\n"
         "--by-player: the first policy's win %% for each player character (rows) and stage (columns)\n");
@@ -420,6 +437,7 @@ void usage() {
 
 int main(int argc, char** argv) {
     std::string dir = ZARVOK_CHARACTER_DIR;
+    std::string ringPicture = ZARVOK_RING_PICTURE;
     int seeds = 20;
     unsigned firstSeed = 1000;
     std::vector<int> players = {1, 3, 8, 12};
@@ -431,6 +449,8 @@ int main(int argc, char** argv) {
         const bool hasValue = i + 1 < argc;
         if (arg == "--dir" && hasValue) {
             dir = argv[++i];
+        } else if (arg == "--ring" && hasValue) {
+            ringPicture = argv[++i];
         } else if (arg == "--seeds" && hasValue) {
             seeds = std::max(1, std::atoi(argv[++i]));
         } else if (arg == "--seed" && hasValue) {
@@ -469,16 +489,19 @@ int main(int argc, char** argv) {
         }
     }
 
-    // Model only: no sound, a clock that never moves, the game's generator, a ring as in the scene.
+    RingLimits ring;
+    if (!pngSize(ringPicture, ring)) {
+        std::fprintf(stderr, "%s: cannot read the ring picture's size\n", ringPicture.c_str());
+        return 2;
+    }
+
+    // Model only: no sound, a clock that moves one tick per match step, the game's generator.
     eng::setLogLevel(eng::LogLevel::Warning);
     eng::setAudio(std::make_unique<eng::NullAudio>());
     eng::setClock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}));
     eng::setRandom(std::make_unique<eng::Lcg48>());
-    GameManager* game = GameManager::getInstance();
-    game->stageLeft = 0.0f;
-    game->stageRight = kRingWidth;
 
-    Roster roster(dir);
+    CharacterTexts texts(dir);
     auto seedOf = [&](int s, int playerNumber, int stage) {
         return firstSeed + static_cast<unsigned>(s) * 131u + static_cast<unsigned>(playerNumber) * 7u +
                static_cast<unsigned>(stage) * 100003u;
@@ -493,7 +516,7 @@ int main(int argc, char** argv) {
             for (int stage : stages) {
                 int wins = 0;
                 for (int s = 0; s < seeds; ++s) {
-                    wins += fight(roster, playerNumber, roster::opponentForStage(stage), *policies[0],
+                    wins += fight(texts, ring, playerNumber, roster::opponentForStage(stage), *policies[0],
                                   seedOf(s, playerNumber, stage))
                                     .won
                                 ? 1
@@ -520,7 +543,7 @@ int main(int argc, char** argv) {
             for (int playerNumber : players) {
                 for (int s = 0; s < seeds; ++s) {
                     const Outcome o =
-                        fight(roster, playerNumber, cpuNumber, *policy, seedOf(s, playerNumber, stage));
+                        fight(texts, ring, playerNumber, cpuNumber, *policy, seedOf(s, playerNumber, stage));
                     wins += o.won ? 1 : 0;
                     ++fights;
                     hp += o.hpDiff;
