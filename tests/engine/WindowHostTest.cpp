@@ -1,6 +1,7 @@
 // The windowed host under SDL's dummy video driver: mouse as the touch, keys as back and menu,
 // typed text to the text-input sink, focus changes as background and foreground, closing the window.
 // SDL is used here only to post the events a real window would receive.
+#include "CaseNames.h"
 #include <SDL.h>
 #include <unistd.h>
 
@@ -179,7 +180,15 @@ bool awaitFlag(const std::atomic<bool>& flag, double seconds) {
 }
 
 // The window leaves the front by losing focus or by being minimised.
-class WindowHostBackground : public ::testing::TestWithParam<Uint8> {};
+struct BackgroundCase {
+    const char* name;
+    Uint8 event;
+};
+void PrintTo(const BackgroundCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowHostBackground : public ::testing::TestWithParam<BackgroundCase> {};
 
 TEST_P(WindowHostBackground, AFocusReturnThatArrivesWhileTheStoppedLoopWaitsIsHandled) {
     ::setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -191,7 +200,7 @@ TEST_P(WindowHostBackground, AFocusReturnThatArrivesWhileTheStoppedLoopWaitsIsHa
                                      dir.string(), "--resources", dir.string()};
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
-    BackgroundApp app(GetParam());
+    BackgroundApp app(GetParam().event);
     // Once the loop has gone to the background it waits for events; the focus return comes while
     // it waits. The quit follows the foreground, or a timeout when the return was lost.
     bool returnedBeforeQuit = false;
@@ -213,11 +222,9 @@ TEST_P(WindowHostBackground, AFocusReturnThatArrivesWhileTheStoppedLoopWaitsIsHa
 }
 
 INSTANTIATE_TEST_SUITE_P(LeavingTheFront, WindowHostBackground,
-                         ::testing::Values(SDL_WINDOWEVENT_FOCUS_LOST, SDL_WINDOWEVENT_MINIMIZED),
-                         [](const ::testing::TestParamInfo<Uint8>& info) {
-                             return info.param == SDL_WINDOWEVENT_FOCUS_LOST ? std::string("FocusLost")
-                                                                             : std::string("Minimised");
-                         });
+                         ::testing::Values(BackgroundCase{"FocusLost", SDL_WINDOWEVENT_FOCUS_LOST},
+                                           BackgroundCase{"Minimised", SDL_WINDOWEVENT_MINIMIZED}),
+                         casenames::ByName());
 
 }  // namespace
 }  // namespace enginetest

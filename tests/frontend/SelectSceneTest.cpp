@@ -248,7 +248,8 @@ TEST_P(PracticeTest, PracticeDrawsTheOpponentFromTheGeneratorSeededWithTheTime) 
     EXPECT_TRUE(select()->choiceMade);
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, PracticeTest, ::testing::Values(1700000000, 1700000001, 1234567890));
+INSTANTIATE_TEST_SUITE_P(Seeds, PracticeTest, ::testing::Values(1700000000, 1700000001, 1234567890),
+                         [](const auto& info) { return "StartedAt" + std::to_string(info.param); });
 
 TEST_F(SelectTest, TheSceneStartsANewRunRecordInMemory) {
     gm().stageNum = 7;

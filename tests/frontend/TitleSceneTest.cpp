@@ -1,5 +1,6 @@
 // Scenario tests of the title scene: first launch, menu choices and the two-second leave,
 // "Continue" of a saved run, the southpaw switch, the keys, the nickname board and the tutorial.
+#include "CaseNames.h"
 #include "FrontendTestSupport.h"
 #include "SceneFighting.h"
 #include "SceneSelect.h"
@@ -12,6 +13,14 @@
 #include "eng/WebView.h"
 
 using frontendtest::FrontendTest;
+
+namespace eng {
+void PrintTo(Language language, std::ostream* os) {
+    *os << (language == Language::Japanese ? "Japanese"
+            : language == Language::French ? "French"
+                                           : "English");
+}
+}  // namespace eng
 
 namespace {
 
@@ -169,11 +178,19 @@ TEST_P(TitleLeaveTest, AChoiceLightsItsHighlightFlashesAndLeavesAfterExactly120F
     }
 }
 
+// The menu entries by number, as test names.
+const char* const kEntryNames[SceneTitle::kMenuCount] = {"SingleMode", "Continue",   "FreeFight", "Practice",
+                                                         "Tutorial",   "WebRanking", "Quit"};
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+    *os << kEntryNames[c.entry];
+}
+
 INSTANTIATE_TEST_SUITE_P(Entries, TitleLeaveTest,
                          ::testing::Values(LeaveCase{SceneTitle::SingleMode, "select"},
                                            LeaveCase{SceneTitle::FreeFight, "select"},
                                            LeaveCase{SceneTitle::Practice, "select"},
-                                           LeaveCase{SceneTitle::WebRanking, "ranking"}));
+                                           LeaveCase{SceneTitle::WebRanking, "ranking"}),
+                         [](const auto& info) { return std::string(kEntryNames[info.param.entry]); });
 
 TEST_F(TitleTest, SingleModeDiscardsTheSavedRunWhenTheTitleLeaves) {
     saveRun(3, 5, 40);
@@ -301,7 +318,11 @@ TEST_P(TitleTutorialTest, TheTutorialOpensTheLanguagesPageOverTheLeftTwoThirds) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Languages, TitleTutorialTest,
-                         ::testing::Values(eng::Language::Japanese, eng::Language::French));
+                         ::testing::Values(eng::Language::Japanese, eng::Language::French),
+                         [](const auto& info) {
+                             return std::string(info.param == eng::Language::Japanese ? "Japanese"
+                                                                                      : "French");
+                         });
 
 TEST_F(TitleTest, TheTutorialsBackButtonIgnoresTouchesUntilThePageHasLoaded) {
     openTitleWithoutBoard();

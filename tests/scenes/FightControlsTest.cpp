@@ -1,5 +1,6 @@
 // Touch controls: gestures becoming control codes, chains, the charge time, the buttons and the
 // back key.
+#include "CaseNames.h"
 #include "SceneTestSupport.h"
 
 #include <vector>
@@ -27,6 +28,9 @@ struct GestureCase {
     std::vector<int> codes;
     int tapChainMax = 0;  // 0: the fixture's own for the set
 };
+void PrintTo(const GestureCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 }  // namespace
 
@@ -75,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(
         GestureCase{"right flicks with a chain of one", 1, {right, right}, {5, 5}},
         GestureCase{"a tap between right flicks restarts the flick chain", 0, {right, tap, right}, {5, 1, 5}},
         GestureCase{"a left flick ends a tap chain", 0, {tap, left, tap}, {1, 8, 1}}),
-    [](const ::testing::TestParamInfo<GestureCase>& info) { return "case" + std::to_string(info.index); });
+    casenames::ByName());
 
 TEST_F(FightSceneTest, TapChainRestartsAfterMoreThanOneSecondOfMatchTime) {
     SceneFighting* s = start(2);

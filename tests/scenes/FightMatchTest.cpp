@@ -13,6 +13,9 @@ struct KnockOutCase {
     int fullTime;
     const char* board;
 };
+void PrintTo(const KnockOutCase& c, std::ostream* os) {
+    *os << c.secondsLeft << " seconds left";
+}
 
 // The fixture's punch (20 power, no counter, head type 1) leaves the opponent's ceiling at 96 %:
 // first shot, sweet knock-out and one head shot on every win below.
@@ -63,7 +66,9 @@ TEST_P(KnockOutWin, ScoresTheTimeBonusAndShowsTheResultBoard) {
     EXPECT_EQ(gm().thisStageScore, gm().scoreSum);
 }
 
-INSTANTIATE_TEST_SUITE_P(TimeBonus, KnockOutWin, ::testing::ValuesIn(kKnockOuts));
+INSTANTIATE_TEST_SUITE_P(TimeBonus, KnockOutWin, ::testing::ValuesIn(kKnockOuts), [](const auto& info) {
+    return std::to_string(info.param.secondsLeft) + "SecondsLeft";
+});
 
 TEST_F(FightSceneTest, ImpactKnockOutFlashesAndShowsTheBannerBandOfItsImpact) {
     SceneFighting* s = start(2);
@@ -104,6 +109,9 @@ struct TimeOutCase {
     int decisions;
     int resultBoard;
 };
+void PrintTo(const TimeOutCase& c, std::ostream* os) {
+    *os << "player hp " << c.playerHp;
+}
 
 class TimeOut : public FightSceneTest, public ::testing::WithParamInterface<TimeOutCase> {};
 
@@ -128,7 +136,8 @@ TEST_P(TimeOut, DecidesOnRemainingHp) {
 
 INSTANTIATE_TEST_SUITE_P(Decision, TimeOut,
                          ::testing::Values(TimeOutCase{100, 1, "TimeOut, you win.", 10, 1, 10007},
-                                           TimeOutCase{99, 2, "TimeOut, you lose.", 0, 0, 10006}));
+                                           TimeOutCase{99, 2, "TimeOut, you lose.", 0, 0, 10006}),
+                         [](const auto& info) { return "PlayerHp" + std::to_string(info.param.playerHp); });
 
 // A blow that lands in the very step in which the clock runs out: the knock-out ends the stage, and
 // the decision the time-out announced in that step is not counted.
@@ -139,6 +148,9 @@ struct KnockOutAtTimeOutCase {
     const char* message;
     int knockOuts;
 };
+void PrintTo(const KnockOutAtTimeOutCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class KnockOutAtTimeOut : public FightSceneTest, public ::testing::WithParamInterface<KnockOutAtTimeOutCase> {
   protected:
@@ -222,6 +234,9 @@ struct EndOfStageMenuCase {
     bool byBackKey;  // the quit dialog; else the pause menu
     int board;       // the board that follows the stage's end
 };
+void PrintTo(const EndOfStageMenuCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EndOfStageMenu : public FightSceneTest, public ::testing::WithParamInterface<EndOfStageMenuCase> {};
 

@@ -1,6 +1,7 @@
 // The command-line options that open a fight directly.
 #include <gtest/gtest.h>
 
+#include "CaseNames.h"
 #include "FightOptions.h"
 #include "GameManager.h"
 
@@ -12,6 +13,9 @@ struct OptionsCase {
     bool fight;
     int mode, stage, player, enemy;
 };
+void PrintTo(const OptionsCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FightOptionsApply : public ::testing::TestWithParam<OptionsCase> {
   protected:
@@ -54,4 +58,5 @@ INSTANTIATE_TEST_SUITE_P(
                     2,
                     1,
                     1,
-                    1}));
+                    1}),
+    casenames::ByName());

@@ -4,6 +4,7 @@
 #include "SceneTestSupport.h"
 
 #include "FighterSheets.h"
+#include "Roster.h"
 #include "eng/Sprite.h"
 
 namespace {
@@ -66,7 +67,8 @@ TEST_P(RealCharacters, FightTenSecondsOfGesturesAgainstTheirStageOpponent) {
     EXPECT_LT(s->player->posX, s->opponent->posX);
 }
 
-INSTANTIATE_TEST_SUITE_P(Shipped, RealCharacters, ::testing::Range(1, 13));
+INSTANTIATE_TEST_SUITE_P(Shipped, RealCharacters, ::testing::Range(1, roster::kCount + 1),
+                         [](const auto& info) { return std::string(roster::character(info.param).name); });
 
 TEST(FighterSheets, AlternateColourSheetsAreNamedBesideTheirSheet) {
     const struct {

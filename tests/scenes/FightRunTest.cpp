@@ -89,6 +89,9 @@ struct LeaveDuringWinCase {
     bool byKnockOut;  // else on decision at time-out
     int phase;
 };
+void PrintTo(const LeaveDuringWinCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LeaveDuringWin : public FightSceneTest, public ::testing::WithParamInterface<LeaveDuringWinCase> {};
 

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 
+#include "CaseNames.h"
 #include "FightScoring.h"
 #include "GameManager.h"
 #include "eng/Settings.h"
@@ -16,6 +17,9 @@ struct StageCase {
     int winScore, impact, counter, scratcher, sweet, first, firstC, damaged, headShots, retries;
     int score;
 };
+void PrintTo(const StageCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 const StageCase kStages[] = {
     {"short-time impact counter: 80 x 1.2 x 1.2 truncated", 80, 1, 1, 0, 0, 0, 0, 0, 0, 0, 115},
@@ -56,7 +60,7 @@ TEST_P(StageScoring, ComputesTheStageScoreInSinglePrecision) {
         << c.name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Stages, StageScoring, ::testing::ValuesIn(kStages));
+INSTANTIATE_TEST_SUITE_P(Stages, StageScoring, ::testing::ValuesIn(kStages), casenames::ByName());
 
 TEST(StageScoringText, ListsEveryLineInOrderWithTheirExactSpacing) {
     GameManager::resetForTests();

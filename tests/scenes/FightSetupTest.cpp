@@ -53,6 +53,9 @@ struct ModeTexts {
     const char* backButton;
     const char* firstMessage;
 };
+void PrintTo(const ModeTexts& c, std::ostream* os) {
+    *os << "mode " << c.mode;
+}
 
 class FightModeTexts : public FightSceneTest, public ::testing::WithParamInterface<ModeTexts> {};
 
@@ -73,7 +76,8 @@ INSTANTIATE_TEST_SUITE_P(Modes, FightModeTexts,
                          ::testing::Values(ModeTexts{0, "02:00.000", "Save&Back", "Get set"},
                                            ModeTexts{1, "02:00.000", "Save&Back", "Get set"},
                                            ModeTexts{2, "02:00.000", "Back", "Get set"},
-                                           ModeTexts{3, "--:--:--", "Back", "Let's training!!"}));
+                                           ModeTexts{3, "--:--:--", "Back", "Let's training!!"}),
+                         [](const auto& info) { return "Mode" + std::to_string(info.param.mode); });
 
 TEST_F(FightSceneTest, LeadInTakesThreeHundredNinetyStepsBeforeTheClockStarts) {
     SceneFighting* s = start(2);
@@ -102,6 +106,9 @@ struct ButtonPlace {
     int southpaw;
     float pauseX, switchX, guardX;
 };
+void PrintTo(const ButtonPlace& c, std::ostream* os) {
+    *os << "southpaw " << c.southpaw;
+}
 
 class FightButtonPlaces : public FightSceneTest, public ::testing::WithParamInterface<ButtonPlace> {};
 
@@ -117,7 +124,8 @@ TEST_P(FightButtonPlaces, SouthpawMirrorsTheButtons) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Southpaw, FightButtonPlaces,
-                         ::testing::Values(ButtonPlace{0, 720, 80, 0}, ButtonPlace{1, 0, 640, 720}));
+                         ::testing::Values(ButtonPlace{0, 720, 80, 0}, ButtonPlace{1, 0, 640, 720}),
+                         [](const auto& info) { return std::string(info.param.southpaw ? "On" : "Off"); });
 
 TEST_F(FightSceneTest, CharacterFiveHasNoGuardButtonAndItsPlaceStartsAGesture) {
     SceneFighting* s = start(2, 5, 6);

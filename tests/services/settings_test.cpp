@@ -11,6 +11,11 @@
 
 #include "TestSupport.h"
 
+namespace eng {
+// Shows a write step by name in the test list.
+void PrintTo(Settings::WriteStep step, std::ostream* os);
+}  // namespace eng
+
 namespace {
 
 using eng::Settings;
@@ -94,6 +99,19 @@ TEST(Settings, EveryWriteReachesTheFileWithoutAnExplicitFlush) {
     EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
 }
 
+const char* writeStepName(Settings::WriteStep step) {
+    switch (step) {
+        case Settings::WriteStep::OpenTemporary:
+            return "OpenTemporary";
+        case Settings::WriteStep::WriteTemporary:
+            return "WriteTemporary";
+        case Settings::WriteStep::Rename:
+            return "Rename";
+        default:
+            return "None";
+    }
+}
+
 class SettingsInterruptedWrite : public ::testing::TestWithParam<Settings::WriteStep> {};
 
 TEST_P(SettingsInterruptedWrite, LeavesTheOldFileUntouchedAndReportsFailure) {
@@ -119,7 +137,8 @@ TEST_P(SettingsInterruptedWrite, LeavesTheOldFileUntouchedAndReportsFailure) {
 
 INSTANTIATE_TEST_SUITE_P(AtEachStep, SettingsInterruptedWrite,
                          ::testing::Values(Settings::WriteStep::OpenTemporary,
-                                           Settings::WriteStep::WriteTemporary, Settings::WriteStep::Rename));
+                                           Settings::WriteStep::WriteTemporary, Settings::WriteStep::Rename),
+                         [](const auto& info) { return writeStepName(info.param); });
 
 TEST(Settings, ATemporaryFileLeftByACrashIsIgnoredAndReplaced) {
     ScratchDir dir;
@@ -155,6 +174,9 @@ struct DamagedCase {
     const char* name;
     const char* contents;
 };
+void PrintTo(const DamagedCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SettingsDamagedFile : public ::testing::TestWithParam<DamagedCase> {};
 
@@ -298,3 +320,7 @@ TEST(SettingsWriteBehind, TurningItOffWritesWhatIsPending) {
 }
 
 }  // namespace
+
+void eng::PrintTo(Settings::WriteStep step, std::ostream* os) {
+    *os << writeStepName(step);
+}

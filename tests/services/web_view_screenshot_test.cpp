@@ -15,6 +15,9 @@ struct ShotCase {
     int width, height;
     const char* file;
 };
+void PrintTo(const ShotCase& c, std::ostream* os) {
+    *os << c.width << "x" << c.height;
+}
 
 class WebViewScreenshot : public ::testing::TestWithParam<ShotCase> {};
 
@@ -70,6 +73,6 @@ TEST_P(WebViewScreenshot, AJapanesePageShowsItsTextOverTheScene) {
 INSTANTIATE_TEST_SUITE_P(Densities, WebViewScreenshot,
                          ::testing::Values(ShotCase{800, 480, "webview_ja_800.png"},
                                            ShotCase{1600, 960, "webview_ja_1600.png"}),
-                         [](const auto& info) { return std::to_string(info.param.width); });
+                         [](const auto& info) { return "Width" + std::to_string(info.param.width); });
 
 }  // namespace

@@ -1,0 +1,25 @@
+# Fails when a test binary lists a case whose name or shown value is not made of words: raw bytes
+# ("16-byte object <...>"), addresses or bare indices ("/0"). Called by the test_names test with
+# BINARIES set to the binaries, separated by commas.
+string(REPLACE "," ";" binaries "${BINARIES}")
+set(bad "")
+foreach(binary ${binaries})
+  execute_process(COMMAND ${binary} --gtest_list_tests OUTPUT_VARIABLE listing RESULT_VARIABLE code)
+  if(NOT code EQUAL 0)
+    string(APPEND bad "${binary}: --gtest_list_tests failed (${code})\n")
+    continue()
+  endif()
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(suite "")
+  foreach(line ${lines})
+    if(line MATCHES "^[^ ]")
+      set(suite "${line}")
+    elseif(line MATCHES "-byte object <|[^0-9A-Za-z]0x[0-9A-Fa-f]|/[0-9]+( |$)")
+      string(APPEND bad "${binary}: ${suite}${line}\n")
+    endif()
+  endforeach()
+endforeach()
+if(bad)
+  message(FATAL_ERROR "test cases need names and values shown in words (a name generator and a PrintTo "
+                      "for the case type; see tests/support/CaseNames.h):\n${bad}")
+endif()
