@@ -12,9 +12,19 @@ struct MotionItem {
     int count = 0;         // held for count x 2 further steps after the step that entered it; < 0 holds
     int numInTexture = 0;  // sheet index x 100 + cell (0-23)
     int ctrlable = 0;      // 1: accepts a new command while shown
+    // In-between pictures of the entry's first steps (step k of the entry shows inbetweens[k]), so a
+    // blow travels and a stance breathes; the later steps show numInTexture. Pictures only: no rule
+    // reads them.
+    std::vector<int> inbetweens;
     MotionItem() = default;
     MotionItem(int count_, int numInTexture_, int ctrlable_)
         : count(count_), numInTexture(numInTexture_), ctrlable(ctrlable_) {}
+    // The picture shown on the entry's step `stepInEntry` (the fighter's itemFrames).
+    int pictureAt(int stepInEntry) const {
+        return stepInEntry >= 0 && stepInEntry < static_cast<int>(inbetweens.size())
+                   ? inbetweens[static_cast<std::size_t>(stepInEntry)]
+                   : numInTexture;
+    }
 };
 
 // One action of a character: frames plus the numbers that govern cost, movement and the attack.

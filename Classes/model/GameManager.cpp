@@ -428,21 +428,39 @@ MotionData readMotion(ElementReader& reader, const XMLElement* motionElement) {
                         "\"ctrlable\" " + std::to_string(entry.ctrlable) + " in " + itemWhere +
                             " is neither 0 nor 1: commands are taken but never start a motion");
         }
-        if (pictureLine > 0) {
-            const int sheet = entry.numInTexture / 100;
-            const int cell = entry.numInTexture % 100;
-            if (entry.numInTexture < 0) {
-                reader.problem(pictureLine, "numInTexture",
-                               "picture " + std::to_string(entry.numInTexture) + " in " + itemWhere +
+        // A picture must be sheet x 100 + cell of the frame grid.
+        const auto checkPicture = [&](int picture, int line, const char* element) {
+            if (picture < 0) {
+                reader.problem(line, element,
+                               "picture " + std::to_string(picture) + " in " + itemWhere +
                                    " is negative; it must be sheet x 100 + cell");
-            } else if (sheet >= kSheetCount) {
-                reader.problem(pictureLine, "numInTexture",
-                               "picture " + std::to_string(entry.numInTexture) + " in " + itemWhere +
-                                   " names sheet " + std::to_string(sheet) + ", outside 0 to 10");
-            } else if (cell >= kCellCount) {
-                reader.problem(pictureLine, "numInTexture",
-                               "picture " + std::to_string(entry.numInTexture) + " in " + itemWhere +
-                                   " names cell " + std::to_string(cell) + ", outside 0 to 23");
+            } else if (picture / 100 >= kSheetCount) {
+                reader.problem(line, element,
+                               "picture " + std::to_string(picture) + " in " + itemWhere + " names sheet " +
+                                   std::to_string(picture / 100) + ", outside 0 to 10");
+            } else if (picture % 100 >= kCellCount) {
+                reader.problem(line, element,
+                               "picture " + std::to_string(picture) + " in " + itemWhere + " names cell " +
+                                   std::to_string(picture % 100) + ", outside 0 to 23");
+            }
+        };
+        if (pictureLine > 0) checkPicture(entry.numInTexture, pictureLine, "numInTexture");
+        // Optional: the pictures of the entry's first steps, comma-separated.
+        if (const XMLElement* steps = item->FirstChildElement("inbetweens")) {
+            const std::string list = steps->GetText() != nullptr ? steps->GetText() : "";
+            std::size_t start = 0;
+            while (start <= list.size() && !list.empty()) {
+                const std::size_t comma = std::min(list.find(',', start), list.size());
+                const std::string part = list.substr(start, comma - start);
+                if (!isPlainInteger(part)) {
+                    reader.problem(steps->GetLineNum(), "inbetweens",
+                                   "\"" + part + "\" in the \"inbetweens\" of " + itemWhere +
+                                       " is not a picture number (sheet x 100 + cell)");
+                } else {
+                    entry.inbetweens.push_back(parseDecimalInt(part.c_str()));
+                    checkPicture(entry.inbetweens.back(), steps->GetLineNum(), "inbetweens");
+                }
+                start = comma + 1;
             }
         }
         m.items.push_back(entry);
@@ -522,15 +540,21 @@ void checkReferences(ElementReader& reader, const CharacterData& data, int actio
                                std::to_string(m->motion.next) + ", which no motion defines");
         }
         for (std::size_t i = 0; i < m->motion.items.size(); ++i) {
-            const int picture = m->motion.items[i].numInTexture;
-            const int sheet = picture / 100;
-            if (picture < 0 || sheet >= kSheetCount || picture % 100 >= kCellCount)
-                continue;  // reported above
-            if (last.imageLine[sheet] > 0 && last.imageFile[sheet] == "none") {
-                reader.problem(m->itemLines[i], "numInTexture",
-                               "picture " + std::to_string(picture) + " of motion " + std::to_string(act) +
-                                   " is on sheet " + std::to_string(sheet) + ", which \"imagefile" +
-                                   (sheet < 10 ? "0" : "") + std::to_string(sheet) + "\" marks \"none\"");
+            const MotionItem& item = m->motion.items[i];
+            std::vector<int> pictures = item.inbetweens;
+            pictures.insert(pictures.begin(), item.numInTexture);
+            for (std::size_t k = 0; k < pictures.size(); ++k) {
+                const int picture = pictures[k];
+                const int sheet = picture / 100;
+                if (picture < 0 || sheet >= kSheetCount || picture % 100 >= kCellCount)
+                    continue;  // reported above
+                if (last.imageLine[sheet] > 0 && last.imageFile[sheet] == "none") {
+                    reader.problem(m->itemLines[i], k == 0 ? "numInTexture" : "inbetweens",
+                                   "picture " + std::to_string(picture) + " of motion " +
+                                       std::to_string(act) + " is on sheet " + std::to_string(sheet) +
+                                       ", which \"imagefile" + (sheet < 10 ? "0" : "") +
+                                       std::to_string(sheet) + "\" marks \"none\"");
+                }
             }
         }
     }

@@ -615,16 +615,16 @@ void SceneFighting::updateGageBoard(int side) {
 void SceneFighting::showPicture(int index) {
     const Fighter& f = index == 0 ? *player : *opponent;
     const MotionItem& item = f.currentItem();
-    const int sheet = item.numInTexture / 100;
-    const int cell = item.numInTexture % 100;
+    const int picture = item.pictureAt(f.itemFrames);
+    const int sheet = picture / 100;
+    const int cell = picture % 100;
     auto* sprite = getChildByTag(kTagBaseLayer)
                        ->getChildByTag(kTagRing)
                        ->getChildByTag<eng::Sprite>(index == 0 ? kTagPlayerSprite : kTagOpponentSprite);
     // A frame entry that names a sheet the character has not loaded, or a cell outside the grid,
     // keeps the picture shown before instead of drawing from a missing texture.
     if (sheet < 0 || sheet > 10 || cell < 0 || cell > 23 || !sheetTextures[index][sheet]) {
-        eng::log(eng::LogLevel::Warning, "%s: frame %d names no loaded sheet cell", f.name.c_str(),
-                 item.numInTexture);
+        eng::log(eng::LogLevel::Warning, "%s: frame %d names no loaded sheet cell", f.name.c_str(), picture);
         return;
     }
     sprite->setTexture(sheetTextures[index][sheet]);

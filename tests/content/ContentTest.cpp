@@ -5,7 +5,9 @@
 #include <picojson.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <vector>
@@ -265,6 +267,10 @@ TEST_P(EveryCharacter, EveryPictureIsACellOfTheSheetLayoutAndShowsWhatTheMotionD
             const std::string pose = poseOf(m.items[i].numInTexture);
             EXPECT_FALSE(pose.empty())
                 << act << " entry " << i << " shows empty cell " << m.items[i].numInTexture;
+            for (int picture : m.items[i].inbetweens) {
+                EXPECT_FALSE(poseOf(picture).empty())
+                    << act << " entry " << i << " shows empty cell " << picture << " in between";
+            }
             if (m.attackReach > 0 && static_cast<int>(i) == m.attackIndex) {
                 EXPECT_FALSE(isPreparingPose(pose))
                     << act << " " << m.actName << " lands its blow showing " << pose;
@@ -298,6 +304,54 @@ TEST_P(EveryCharacter, HasItsTutorialPageInBothLanguages) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Content, EveryCharacter, ::testing::ValuesIn(kCharacters), caseName);
+
+// The rules' side of one motion as tools/charagen/timing.py prints it: every field but the
+// pictures, and each frame entry's count and ctrlable.
+std::string timingLine(const std::string& file, int act, const Motion& m) {
+    char counter[32];
+    std::snprintf(counter, sizeof counter, "%.2f", static_cast<double>(m.counterBy));
+    std::string line =
+        file + " " + std::to_string(act) + " consumeStamina=" + std::to_string(m.consumeStamina) +
+        " hitState=" + std::to_string(m.hitState) + " footInX=" + std::to_string(m.footInX) +
+        " footInY=" + std::to_string(m.footInY) + " attackIndex=" + std::to_string(m.attackIndex) +
+        " attackReach=" + std::to_string(m.attackReach) + " attackTarget=" + std::to_string(m.attackTarget) +
+        " attackPower=" + std::to_string(m.attackPower) +
+        " attackStopPower=" + std::to_string(m.attackStopPower) +
+        " attackStopBack=" + std::to_string(m.attackStopBack) +
+        " guardcrush=" + std::to_string(m.guardcrush) + " counterBy=" + counter +
+        " guardpoint=" + std::to_string(m.guardpoint) + " impact=" + std::to_string(m.impact) +
+        " next=" + std::to_string(m.next) + " sound=" + m.sound + " hitsound=" + m.hitsound + " items=";
+    for (std::size_t i = 0; i < m.items.size(); ++i) {
+        line += (i ? "," : "") + std::to_string(m.items[i].count) + "/" + std::to_string(m.items[i].ctrlable);
+    }
+    return line;
+}
+
+// The saved copy holds every motion's timing as it was before the in-between pictures: which step
+// resolves each attack, when commands are taken, how long each entry lasts and how a fighter can be
+// hit. Pictures may change; a difference here changes how the fight plays.
+TEST_F(ContentTest, EveryMotionOfEveryCharacterKeepsTheTimingOfTheSavedCopy) {
+    std::vector<std::string> expected;
+    std::istringstream saved(readText(std::string(ZARVOK_CONTENT_FIXTURES) + "/motion_timing.txt"));
+    for (std::string line; std::getline(saved, line);) {
+        if (!line.empty()) expected.push_back(line);
+    }
+    ASSERT_FALSE(expected.empty()) << "the saved timing is missing";
+    std::vector<std::string> loaded;
+    for (const CharacterCase& c : kCharacters) {
+        const auto f = load(c.number);
+        const std::string path = characterFileFor(c.number);
+        const std::string file = path.substr(path.find_last_of('/') + 1);
+        for (const auto& [act, m] : f->motions) loaded.push_back(timingLine(file, act, m));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::sort(loaded.begin(), loaded.end());
+    std::vector<std::string> changed;
+    std::set_symmetric_difference(expected.begin(), expected.end(), loaded.begin(), loaded.end(),
+                                  std::back_inserter(changed));
+    EXPECT_TRUE(changed.empty()) << changed.size() << " lines differ, first: " << changed.front();
+    EXPECT_EQ(loaded.size(), expected.size());
+}
 
 // Character 5 never guards: nothing the player or the CPU can start leads to a guard stance, and the
 // CPU's idling choice never comes out as the guard where another character's would.

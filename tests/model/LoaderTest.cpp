@@ -161,6 +161,20 @@ TEST_F(Loader, AMotionWithAnEmptySoundStartsSilently) {
     EXPECT_EQ(audio_->effects, std::vector<std::string>{"sound/Swing.mp3"});
 }
 
+TEST_F(Loader, InBetweenPicturesAreReadInOrderAndShownOnTheEntrysFirstSteps) {
+    const std::string text = replaceAfter(fixture, "<actNum>1120</actNum>", "<ctrlable>1</ctrlable></item>",
+                                          "<ctrlable>1</ctrlable><inbetweens>21,22,121</inbetweens></item>");
+    ASSERT_TRUE(load(text).ok);
+    const MotionItem& item = fighter.motions.at(1120).items[0];
+    EXPECT_EQ(item.inbetweens, (std::vector<int>{21, 22, 121}));
+    // Step k of the entry shows in-between k; once they are used up, the entry's own picture.
+    const int expected[] = {21, 22, 121, 20, 20};
+    for (int step = 0; step < 5; ++step) EXPECT_EQ(item.pictureAt(step), expected[step]) << step;
+    ASSERT_TRUE(load(fixture).ok);
+    EXPECT_TRUE(fighter.motions.at(1120).items[0].inbetweens.empty());
+    EXPECT_EQ(fighter.motions.at(1120).items[0].pictureAt(0), 20);
+}
+
 TEST(Explode, SplitsAtEveryDelimiterAndReadsEachPieceAsADecimalInteger) {
     struct Case {
         std::string delimiter, text;
@@ -321,6 +335,18 @@ const BrokenCase kBroken[] = {
     {"a picture on a sheet marked none",
      replacing("<actNum>1120</actNum>", "<numInTexture>20<", "<numInTexture>205<"), "<numInTexture>205<",
      "is on sheet 2, which \"imagefile02\" marks \"none\""},
+    {"an in-between that is not a number",
+     replacing("<actNum>1120</actNum>", "<ctrlable>1</ctrlable></item>",
+               "<ctrlable>1</ctrlable><inbetweens>21,x2</inbetweens></item>"),
+     "<inbetweens>", "\"x2\" in the \"inbetweens\" of \"item\" of \"motion\" (actNum 1120)"},
+    {"an in-between beyond cell 23",
+     replacing("<actNum>1120</actNum>", "<ctrlable>1</ctrlable></item>",
+               "<ctrlable>1</ctrlable><inbetweens>21,30</inbetweens></item>"),
+     "<inbetweens>", "picture 30 in \"item\" of \"motion\" (actNum 1120) names cell 30"},
+    {"an in-between on a sheet marked none",
+     replacing("<actNum>1120</actNum>", "<ctrlable>1</ctrlable></item>",
+               "<ctrlable>1</ctrlable><inbetweens>21,207</inbetweens></item>"),
+     "<numInTexture>20<", "picture 207 of motion 1120 is on sheet 2"},
     {"no first sheet", replacing("", "<imagefile01>fighters/fixture_1.png<", "<imagefile01>none<"),
      "<imagefile01>", "\"imagefile01\" must name a sheet"},
     {"a zero hp_max", replacing("", "<hp_max>1000<", "<hp_max>0<"), "<hp_max>", "\"hp_max\" must be above 0"},

@@ -25,6 +25,10 @@ import pictures  # noqa: E402
 from library import (CHARACTERS, STYLES, SourceError, check_library, load_costume, load_layout,  # noqa: E402
                      required_poses)
 from render import render_cell, render_sheet  # noqa: E402
+from tween import blend, pose_for  # noqa: E402
+
+sys.path.insert(0, os.path.join(ROOT, "tools", "charagen"))
+import inbetween  # noqa: E402
 
 SOLID = 128  # alpha above which a pixel belongs to the figure (the light halo stays below it)
 
@@ -360,6 +364,53 @@ class LargePictures(unittest.TestCase):
                 self.assertEqual(solid[:, 600:].sum(), 0, "figures reach into the menu column")
                 # Transparent around the figures so the ring and the menu show.
                 self.assertEqual(alpha(pic)[0, 0], 0)
+
+
+def joints(pose):
+    sk = Skeleton(pose, {}, (128, 128))
+    return [p for side in ("near", "far") for p in sk.arm[side][:3] + sk.leg[side]]
+
+
+class InBetweens(unittest.TestCase):
+    def test_a_blend_starts_and_ends_on_its_key_poses_and_travels_between(self):
+        lib = check_library(SRC, "karate")
+        for a, b in (("jab_wind", "jab"), ("stance_a", "front_kick_chamber"), ("round_chamber", "round_high")):
+            with self.subTest(a=a, b=b):
+                for t, key in ((0.0, a), (1.0, b)):
+                    for p, q in zip(joints(blend(lib[a], lib[b], t)), joints(lib[key])):
+                        self.assertAlmostEqual(math.dist(p, q), 0, delta=0.5)
+                # Halfway, every joint lies near the middle of its two key places.
+                for p, q, m in zip(joints(lib[a]), joints(lib[b]), joints(blend(lib[a], lib[b], 0.5))):
+                    self.assertLess(math.dist(m, ((p[0] + q[0]) / 2, (p[1] + q[1]) / 2)), 0.3 * math.dist(p, q) + 6)
+
+    def test_names_resolve_to_blends_and_unknown_parts_are_refused(self):
+        lib = check_library(SRC, "boxing")
+        self.assertEqual(pose_for(lib, "jab"), lib["jab"])
+        breathing = pose_for(lib, "stance_a>stance_a2@25^87")
+        self.assertLess(breathing["torso"], blend(lib["stance_a"], lib["stance_a2"], 0.25)["torso"])
+        for name in ("jab>hadouken@50", "jab>jab", "jab>straight@x"):
+            with self.subTest(name=name), self.assertRaises(KeyError):
+                pose_for(lib, name)
+        with tempfile.TemporaryDirectory() as tmp:
+            path = os.path.join(tmp, "x.json")
+            write_json(path, {"sheets": [{"file": "fighters/x_0.png", "cells": ["jab_wind>jab@50", "jab>kame@50"]}]})
+            with self.assertRaises(SourceError) as err:
+                load_layout(path, lib)
+            self.assertIn("cell 1", str(err.exception))
+
+    def test_a_blow_keeps_every_entrys_length_and_shows_the_impact_whole(self):
+        frames = [("jab_wind", 1, 0), ("jab", 2, 0), ("jab_wind", 2, 0), ("stance_a", 1, 1)]
+        plans = inbetween.plan_blow(frames, 1, "stance_a")
+        self.assertEqual([len(p) for p in plans], [3, 5, 5, 3])
+        self.assertEqual(plans[1], ["jab"] * 5)
+        self.assertEqual(plans[0], ["stance_a>jab_wind@50", "jab_wind", "jab_wind>jab@50"])
+        self.assertEqual(plans[2][0], "jab>jab_wind@50", "the return starts from the blow")
+        self.assertEqual(plans[3][-1], "stance_a")
+
+    def test_the_stance_breathes_through_six_pictures(self):
+        plans = inbetween.plan_idle([("stance_a", 5, 1), ("stance_a2", 5, 1)])
+        self.assertEqual([len(p) for p in plans], [11, 11])
+        self.assertEqual(len(set(plans[0] + plans[1])), 6)
 
 
 class Output(unittest.TestCase):

@@ -17,10 +17,20 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from characters import CHARACTERS, GESTURES  # noqa: E402
 from movelib import ADVANCE  # noqa: E402
 from fixed import fixed_motions  # noqa: E402
+from inbetween import plan_blow, plan_guard, plan_idle, plan_plain  # noqa: E402
 from vocabulary import poses_of  # noqa: E402
 
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 CELLS = 24
+SHEETS = 11
+
+
+def tween_parts(pose):
+    """The library poses an in-between pose name ("A>B@P" or "A>B@P^R") is made of."""
+    if ">" not in pose:
+        return [pose]
+    a, rest = pose.split(">", 1)
+    return [a, rest.split("@", 1)[0]]
 
 # Poses placed first: sheet 1 holds the stances (its cell 0 is the fight's first picture), sheet 0
 # the reactions and downs; the rest follow on sheet 1, then sheets 2, 3 ...
@@ -87,6 +97,29 @@ class Character:
         st = self.data["sets"][set_index if set_index is not None else 0]
         return [(resolve_pose(p, st), c, k) for p, c, k in mv.frames]
 
+    def step_poses(self, act):
+        """Per frame entry, the poses its steps show (in-betweens included), or None for an entry
+        that shows its own pose throughout. Hit and guard reactions keep one picture per entry:
+        their later entries last as long as the hit's stun, which the file cannot know."""
+        frames = self.frames(act)
+        if 4 <= act <= 10:
+            return [None] * len(frames)
+        mv, set_index, _ = self.motions[act]
+        st = self.data["sets"][set_index if set_index is not None else 0]
+        base = 100 * ((set_index or 0) + 1)
+        if act == base:
+            plans = plan_idle(frames)
+        elif act == base + 3 and self.data.get("can_guard", True):
+            plans = plan_guard(frames)
+        elif act <= 2:
+            # A down follows a hit reaction: it falls from its own first pose.
+            plans = plan_plain(frames, frames[0][0])
+        elif mv.is_attack:
+            plans = plan_blow(frames, mv.hit, st["stance"][0])
+        else:
+            plans = plan_plain(frames, st["stance"][0])
+        return [None if all(p == pose for p in plan) else plan for plan, (pose, _, _) in zip(plans, frames)]
+
     def next_of(self, act):
         mv, set_index, _ = self.motions[act]
         if mv.next is not None:
@@ -110,8 +143,14 @@ class Character:
             for pose, _, _ in self.frames(act):
                 if pose not in used:
                     used.append(pose)
+        # In-between poses come after every key pose, so the key poses keep their places.
+        for act in sorted(self.motions):
+            for plan in self.step_poses(act):
+                for pose in plan or []:
+                    if pose not in used:
+                        used.append(pose)
         vocabulary = poses_of(self.data["style"])
-        unknown = [p for p in used if p not in vocabulary]
+        unknown = [p for p in used if not all(part in vocabulary for part in tween_parts(p))]
         if unknown:
             raise SystemExit(f"{self.data['key']}: poses outside the {self.data['style']} library: {unknown}")
         stances = [p for st in self.data["sets"] for p in st["stance"]]
@@ -129,6 +168,9 @@ class Character:
         while rest:
             sheets.append(rest[:CELLS])
             rest = rest[CELLS:]
+        if len(sheets) > SHEETS:
+            raise SystemExit(f"{self.data['key']}: {len(used)} pictures need {len(sheets)} sheets; "
+                             f"a character has {SHEETS}")
         cell_of = {}
         for k, poses in enumerate(sheets):
             for c, p in enumerate(poses):
@@ -149,7 +191,8 @@ def xml_text(ch):
     out = ['<?xml version="1.0" encoding="utf-8"?>',
            f"<!-- {cd['name']}: {cd['en']['style']}. {cd['en']['summary']} -->",
            "<!-- Written by tools/charagen/charagen.py; frame entries: count (shown 2 x count + 1 steps, -1 holds),",
-           "     numInTexture (sheet x 100 + cell of fighters/" + cd["key"] + "_K.png), ctrlable (1 accepts a command). -->",
+           "     numInTexture (sheet x 100 + cell of fighters/" + cd["key"] + "_K.png), ctrlable (1 accepts a command),",
+           "     inbetweens (pictures of the entry's first steps, one a step; then numInTexture). -->",
            "<character>", "  <setting>"]
 
     def val(name, value, indent=4):
@@ -204,9 +247,15 @@ def xml_text(ch):
                   ("sound", mv.sound), ("hitsound", mv.hitsound)]
         for k, v in fields:
             val(k, v, 6)
-        for pose, count, ctrl in ch.frames(act):
+        for (pose, count, ctrl), plan in zip(ch.frames(act), ch.step_poses(act)):
+            steps = ""
+            if plan is not None:
+                pictures = [ch.picture(p) for p in plan]
+                while pictures and pictures[-1] == ch.picture(pose):
+                    pictures.pop()
+                steps = f"<inbetweens>{','.join(str(p) for p in pictures)}</inbetweens>"
             out.append(f"      <item><count>{count}</count><numInTexture>{ch.picture(pose)}</numInTexture>"
-                       f"<ctrlable>{ctrl}</ctrlable></item>  <!-- {pose} -->")
+                       f"<ctrlable>{ctrl}</ctrlable>{steps}</item>  <!-- {pose} -->")
         out.append("    </motion>")
     out.append("  </action>")
     out.append("</character>")

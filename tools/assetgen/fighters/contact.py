@@ -1,13 +1,16 @@
 #!/usr/bin/env python3
 # Contact sheets for reviewing the fighters' art: writes PNG overview pages into OUT_DIR — one pose
 # gallery per style (every pose in each costume of the style), one page per character's sheets as
-# the layouts place them, and pages of the portraits and start pictures — all with labelled cells
-# on the fight scene's dark background.
+# the layouts place them at 1x, one page per character's motions step by step (the in-between
+# pictures as the fight shows them), and pages of the portraits and start pictures — all with
+# labelled cells on the fight scene's dark background.
 # Usage: contact.py OUT_DIR [--src assets/fighters] [--layouts DIR] [--style STYLE]
 import argparse
+import glob
 import math
 import os
 import sys
+import xml.etree.ElementTree as ET
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
@@ -18,6 +21,7 @@ import pictures  # noqa: E402
 from figure import CELL  # noqa: E402
 from library import CHARACTERS, STYLES, SourceError, check_library, load_costume  # noqa: E402
 from render import draw_cell  # noqa: E402
+from tween import pose_for  # noqa: E402
 
 BACKGROUND = (31 / 255, 31 / 255, 31 / 255)
 LABEL_H = 16
@@ -88,19 +92,98 @@ def character_sheets(src, layouts, key, style, library, out):
     sheets, costume_key = generate.sheets_of(layouts, key, style, library)
     costume = load_costume(src, costume_key)
     cells = [(file, k, name) for file, names in sheets for k, name in enumerate(names) if name is not None]
-    cols, scale = 8, 0.6
+    cols, scale = 8, 1.0
     cw = int(CELL * scale)
-    surface, ctx = _page(cols, max(1, math.ceil(len(cells) / cols)), cw, cw, f"Sheets of {key} ({style})")
+    surface, ctx = _page(cols, max(1, math.ceil(len(cells) / cols)), cw, cw, f"Sheets of {key} ({style}), 1x")
     for i, (file, k, name) in enumerate(cells):
         x, y = _slot(ctx, i, cols, cw, cw)
         ctx.save()
         ctx.translate(x, y)
         ctx.scale(scale, scale)
-        draw_cell(ctx, 0, 0, library[name], costume)
+        draw_cell(ctx, 0, 0, pose_for(library, name), costume)
         ctx.restore()
         sheet = os.path.splitext(os.path.basename(file))[0].rsplit("_", 1)[-1]
         _label(ctx, x, y, cw, cw, f"{sheet}.{k:02d} {name}")
     surface.write_to_png(os.path.join(out, f"sheets_{key}.png"))
+
+
+STRIP_SCALE = 0.34
+
+
+def _character_file(xml_dir, sheet1):
+    """The character file whose sheet 1 is `sheet1`."""
+    for path in sorted(glob.glob(os.path.join(xml_dir, "chara_*.xml"))):
+        root = ET.parse(path).getroot()
+        if any((el.text or "").strip() == sheet1 for el in root.iter("imagefile01")):
+            return root
+    return None
+
+
+def _step_pictures(motion):
+    """(picture, entry, step) of every match step of a motion as the fight shows it; a held entry
+    shows three steps."""
+    out = []
+    for entry, item in enumerate(motion.findall("item")):
+        count = int(item.findtext("count"))
+        key = int(item.findtext("numInTexture"))
+        text = (item.findtext("inbetweens") or "").strip()
+        steps = [int(p) for p in text.split(",")] if text else []
+        for k in range(2 * count + 1 if count >= 0 else 3):
+            out.append((steps[k] if k < len(steps) else key, entry, k))
+    return out
+
+
+def motion_strips(src, layouts, xml_dir, key, style, library, out):
+    """Every motion of a character step by step, as the fight plays it at 60 steps a second: one
+    row per motion, the step that resolves the attack framed in red."""
+    sheets, costume_key = generate.sheets_of(layouts, key, style, library)
+    root = _character_file(xml_dir, sheets[1][0])
+    if root is None:
+        return
+    costume = load_costume(src, costume_key)
+    motions = list(root.iter("motion"))
+    cw = int(CELL * STRIP_SCALE)
+    strips = [_step_pictures(m) for m in motions]
+    cols = max(len(s) for s in strips)
+    label_w = 200
+    width, height = label_w + cols * cw, 28 + len(motions) * (cw + 4)
+    surface = cairo.ImageSurface(cairo.FORMAT_RGB24, width, height)
+    ctx = cairo.Context(surface)
+    ctx.set_source_rgb(*BACKGROUND)
+    ctx.paint()
+    ctx.select_font_face("sans-serif", cairo.FONT_SLANT_NORMAL, cairo.FONT_WEIGHT_BOLD)
+    ctx.set_font_size(16)
+    ctx.set_source_rgb(1.0, 0.73, 0.0)
+    ctx.move_to(8, 20)
+    ctx.show_text(f"Motions of {key}, one picture per match step (attack step framed red)")
+    cache = {}
+    for row, (motion, strip) in enumerate(zip(motions, strips)):
+        y = 28 + row * (cw + 4)
+        ctx.set_font_size(11)
+        ctx.set_source_rgb(1.0, 0.73, 0.0)
+        ctx.move_to(6, y + cw / 2)
+        ctx.show_text(f"{motion.findtext('actNum')} {motion.findtext('actName')}"[:32])
+        attack = int(motion.findtext("attackIndex"))
+        for col, (picture, entry, step) in enumerate(strip):
+            sheet, cell = picture // 100, picture % 100
+            name = sheets[sheet][1][cell] if sheet < len(sheets) else None
+            if name is None:
+                continue
+            if name not in cache:
+                pic = cairo.ImageSurface(cairo.FORMAT_ARGB32, cw, cw)
+                pctx = cairo.Context(pic)
+                pctx.scale(STRIP_SCALE, STRIP_SCALE)
+                draw_cell(pctx, 0, 0, pose_for(library, name), costume)
+                cache[name] = pic
+            x = label_w + col * cw
+            ctx.set_source_surface(cache[name], x, y)
+            ctx.paint()
+            if entry == attack and step == 0:
+                ctx.set_source_rgb(0.9, 0.15, 0.1)
+                ctx.set_line_width(2)
+                ctx.rectangle(x + 1, y + 1, cw - 2, cw - 2)
+                ctx.stroke()
+    surface.write_to_png(os.path.join(out, f"motions_{key}.png"))
 
 
 def portraits_page(src, libraries, out):
@@ -146,6 +229,8 @@ def main():
     ap.add_argument("out")
     ap.add_argument("--src", default=os.path.normpath(os.path.join(here, "..", "..", "..", "assets", "fighters")))
     ap.add_argument("--layouts", help="folder of sheet layouts (default: SRC/sheets)")
+    ap.add_argument("--xml", default=os.path.normpath(os.path.join(here, "..", "..", "..", "assets", "xml")),
+                    help="folder of the character files whose motions the strips show")
     ap.add_argument("--style", help="only this style's gallery and characters")
     args = ap.parse_args()
     os.makedirs(args.out, exist_ok=True)
@@ -159,6 +244,7 @@ def main():
             style_gallery(args.src, style, libraries[style], keys, args.out)
             for key in keys:
                 character_sheets(args.src, layouts, key, style, libraries[style], args.out)
+                motion_strips(args.src, layouts, args.xml, key, style, libraries[style], args.out)
         if not args.style:
             portraits_page(args.src, libraries, args.out)
             start_page(args.src, libraries, args.out)

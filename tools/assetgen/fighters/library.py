@@ -4,6 +4,8 @@ import colorsys
 import json
 import os
 
+from tween import known
+
 STYLES = ["karate", "boxing", "kickboxing", "muaythai", "bajiquan", "capoeira", "taekwondo"]
 
 COMMON_POSES = [
@@ -192,7 +194,7 @@ def load_layout(path, library):
         if os.path.isabs(file) or ".." in file.replace("\\", "/").split("/"):
             raise SourceError(f"{path}: sheet {k}: file \"{file}\" must be a relative name inside the output")
         for c, name in enumerate(cells):
-            if name is not None and name not in library:
+            if name is not None and not known(library, name):
                 raise SourceError(f"{path}: sheet {k}, cell {c}: unknown pose \"{name}\"")
         out.append((file, list(cells) + [None] * (24 - len(cells))))
     return data, out

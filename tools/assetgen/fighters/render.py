@@ -5,6 +5,7 @@ import math
 import cairo
 
 from figure import CELL, GROUND_GAP, draw_figure
+from tween import pose_for
 
 SHEET_COLS, SHEET_ROWS = 4, 6
 # Pixels of the cell's outer ring that stay transparent: the game shows a cell whole, so a glove or
@@ -92,7 +93,7 @@ def render_sheet(cells, library, costume):
     surface, ctx = new_surface(CELL * SHEET_COLS, CELL * sheet_rows(cells))
     for k, name in enumerate(cells):
         if name is not None:
-            draw_cell(ctx, CELL * (k % SHEET_COLS), CELL * (k // SHEET_COLS), library[name], costume)
+            draw_cell(ctx, CELL * (k % SHEET_COLS), CELL * (k // SHEET_COLS), pose_for(library, name), costume)
     surface.flush()
     return surface
 
