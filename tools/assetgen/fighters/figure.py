@@ -566,6 +566,17 @@ def _torso_points(sk, look, g):
     return front, back, pt
 
 
+def _front_v(look, u):
+    """How far forward (in torso units) the bare body's front outline lies at height u of the torso,
+    read off the outline's points (_torso_points)."""
+    b = look.belly
+    front = [(1.0, 7), (0.8, 20), (0.55, 17 + b * 8), (0.3, 15 + b * 12), (0.05, 16 + b * 5), (-0.14, 12)]
+    for (u0, v0), (u1, v1) in zip(front, front[1:]):
+        if u1 <= u <= u0:
+            return v0 + (v1 - v0) * (u0 - u) / (u0 - u1)
+    return front[-1][1]
+
+
 def _smooth_path(ctx, pts):
     ctx.move_to(*pts[0])
     n = len(pts)
@@ -626,16 +637,19 @@ def _hips(p, sk, look, g):
             p.band(pt(-0.3, 0), pt(0.24, 0), 0.0, 0.12, 18 * g, 18 * g, look.top_trim)
     else:
         hip_color = look.bottom_color if look.bottom != "none" else look.skin
-        waist = [pt(0.16, 16 + b * 10), pt(-0.18, 14), pt(-0.22, -17), pt(0.16, -17)]
+        # The waist follows the belly's outline, so a big belly is not crossed by a floating band.
+        waist = [pt(0.16, _front_v(look, 0.16) + 1), pt(-0.18, 14), pt(-0.22, -17), pt(0.16, -17)]
         ctx.move_to(*waist[0])
         for q in waist[1:]:
             ctx.line_to(*q)
         ctx.close_path()
         p.fill_shaded(hip_color, sk.hip, add(sk.hip, sk.fwd, 10), 16 * g)
-        p.capsule(pt(0.14, -16.5), pt(0.14, 15 + b * 10), 3.4 * g, 3.4 * g, look.bottom_trim, light=1.4)
+        p.capsule(pt(0.14, -16.5), pt(0.14, _front_v(look, 0.14) - 2.5), 3.4 * g, 3.4 * g, look.bottom_trim,
+                  light=1.4)
     if look.belt:
-        p.capsule(pt(0.13, -16.5), pt(0.13, 16 + look.belly * 8), 3.4 * g, 3.4 * g, look.belt, light=1.4)
-        knot = pt(0.13, 15.5 + look.belly * 8)
+        front = _front_v(look, 0.13) - 2.5 if top == "none" else 16 + look.belly * 8
+        p.capsule(pt(0.13, -16.5), pt(0.13, front), 3.4 * g, 3.4 * g, look.belt, light=1.4)
+        knot = pt(0.13, front - 0.5)
         p.capsule(knot, add(add(knot, sk.up, -14 * g), sk.fwd, 3), 2.4 * g, 2.2 * g, look.belt)
         p.capsule(knot, add(add(knot, sk.up, -12 * g), sk.fwd, -3), 2.4 * g, 2.2 * g, shade(look.belt, 0.85))
         p.capsule(knot, knot, 3.6 * g, 0, look.belt, light=1.5)
