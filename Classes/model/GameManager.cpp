@@ -728,6 +728,7 @@ int truncateToInt(double value) {
 void GameManager::initTimeAttack() {
     timeLimit = 120.0;
     timeOutShown = false;
+    clockStarted_ = false;
 }
 
 void GameManager::startTimeAttack() {
@@ -736,6 +737,7 @@ void GameManager::startTimeAttack() {
     timeSpent = 0.0;
     secondsLeft = 0;
     clockCounted_ = false;
+    clockStarted_ = true;
 }
 
 GameManager::ClockTexts GameManager::countTimeAttack() {
@@ -768,6 +770,10 @@ void GameManager::restartTimeAttack() {
 }
 
 double GameManager::matchTimeNow() const {
+    // Before this stage's clock starts ("Go!!" still showing) timeStart is unset or the previous
+    // stage's, which would give a stamp the clock never catches up with: the gesture's one-second
+    // window would never close. Such gestures are taken at the very start of the fight.
+    if (!clockStarted_) return 0.0;
     // The time run since the last start or resume plus the time run before it, so stamps keep
     // growing across a pause (subtracting timeSpent would send them back by twice the time spent).
     const eng::WallTime now = eng::clock().now();

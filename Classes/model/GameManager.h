@@ -126,7 +126,8 @@ class GameManager {
     void stopTimeAttack();
     void restartTimeAttack();
     // Match time in seconds for gesture time stamps: (now - timeStart) + timeSpent, the time the
-    // fight has run with pauses left out. It only grows while the clock runs.
+    // fight has run with pauses left out. It only grows while the clock runs, and is 0 from
+    // initTimeAttack until startTimeAttack (the lead-in of a stage or of its retry).
     double matchTimeNow() const;
 
     // --- Sound settings and music (GameManager_Sound.cpp).
@@ -183,4 +184,6 @@ class GameManager {
     std::vector<CharaProblem> readProblems_;
     // countTimeAttack has run since the last startTimeAttack, so timeLeft holds a real count.
     bool clockCounted_ = false;
+    // startTimeAttack has run since the last initTimeAttack: this stage's clock has started.
+    bool clockStarted_ = false;
 };

@@ -98,6 +98,41 @@ TEST_F(FightSceneTest, TapChainRestartsAfterMoreThanOneSecondOfMatchTime) {
     EXPECT_EQ(s->player->ctrlQueue.back(), 1);
 }
 
+// A tap lifted while "Go!!" shows is taken at match time 0, so its chain closes one second into the
+// fight; a tap two seconds in starts a new chain. In a later stage the clock was last started for
+// the stage before, which must not count either.
+class TapDuringGo : public FightSceneTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(TapDuringGo, OpensAChainThatClosesOneSecondIntoTheFight) {
+    const int stage = GetParam();
+    start(0, 1, 6, 1);
+    for (int fought = 1; fought < stage; ++fought) {
+        skipLeadIn();
+        ticks(30 * 60);  // half a minute of this stage's clock
+        winByKnockOut();
+        touch(at::boardOk);
+        ticks(1);  // the next stage's scene takes over
+        ASSERT_NE(running(), nullptr);
+    }
+    ASSERT_EQ(gm().stageNum, stage);
+    SceneFighting* s = running();
+    ASSERT_GT(tickUntilPhase(3), 0);
+    touch(at::open);
+    ASSERT_FALSE(s->player->ctrlQueue.empty());
+    EXPECT_EQ(s->player->ctrlQueue.back(), 1);
+    EXPECT_EQ(s->player->tapChainStart, 0.0);
+    ASSERT_GT(tickUntilPhase(4), 0);
+    ticks(2 * 60);
+    EXPECT_EQ(s->player->tapCount, 0) << "the window closed a second into the fight";
+    touch(at::open);
+    EXPECT_EQ(s->player->ctrlQueue.back(), 1) << "a new chain, not the second tap of the old one";
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, TapDuringGo, ::testing::Values(1, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "stage" + std::to_string(info.param);
+                         });
+
 TEST_F(FightSceneTest, MovesAndLiftsBeforeGoAreIgnoredButTheGestureStartsEarly) {
     SceneFighting* s = start(2);
     ASSERT_GT(tickUntilPhase(2), 0);
