@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <optional>
+#include <tuple>
 
 #include "Fighter.h"
 #include "Roster.h"
@@ -313,6 +314,15 @@ void readScript(ElementReader& reader, const XMLElement* setting, const char* na
     }
 }
 
+// A picture named by a character file is looked up among the resources: an absolute path or one
+// that climbs out with ".." would open a file outside them.
+void checkResourceName(ElementReader& reader, int line, const std::string& key, const std::string& name) {
+    if (!name.empty() && (name[0] == '/' || ("/" + name + "/").find("/../") != std::string::npos))
+        reader.problem(
+            line, key,
+            "\"" + key + "\" " + name + " must name a picture among the resources, as \"chara/a.png\"");
+}
+
 SettingData readSetting(ElementReader& reader, const XMLElement* setting) {
     const std::string where = "\"setting\"";
     SettingData s;
@@ -332,6 +342,15 @@ SettingData readSetting(ElementReader& reader, const XMLElement* setting) {
     if (stmnMaxLine > 0 && s.stmnMax <= 0) {
         reader.problem(stmnMaxLine, "stmn_max",
                        "\"stmn_max\" must be above 0 (it is " + std::to_string(s.stmnMax) + ")");
+    }
+    // Larger maximums overflowed the gauges' arithmetic once and leave no room for the damage sums.
+    constexpr int kLargestSensibleMaximum = 1000000;
+    for (const auto& [value, line, key] :
+         {std::tuple{s.hpMax, hpMaxLine, "hp_max"}, std::tuple{s.stmnMax, stmnMaxLine, "stmn_max"}}) {
+        if (line > 0 && value > kLargestSensibleMaximum)
+            reader.warn(line, key,
+                        "\"" + std::string(key) + "\" " + std::to_string(value) + " is above " +
+                            std::to_string(kLargestSensibleMaximum) + ": no fight needs such a number");
     }
     if (s.weight < 8 && setting->FirstChildElement("weight") != nullptr) {
         reader.warn(setting->FirstChildElement("weight")->GetLineNum(), "weight",
@@ -363,10 +382,14 @@ SettingData readSetting(ElementReader& reader, const XMLElement* setting) {
     }
     for (int k = 0; k < kSheetCount; ++k) {
         const std::string key = std::string("imagefile") + (k < 10 ? "0" : "") + std::to_string(k);
-        if (auto value = reader.text(setting, key.c_str(), where, false, &s.imageLine[k]))
+        if (auto value = reader.text(setting, key.c_str(), where, false, &s.imageLine[k])) {
             s.imageFile[k] = *value;
+            checkResourceName(reader, s.imageLine[k], key, *value);
+        }
     }
     reader.readString(setting, "imagedowneffect", where, s.downEffect);
+    if (const XMLElement* e = setting->FirstChildElement("imagedowneffect"))
+        checkResourceName(reader, e->GetLineNum(), "imagedowneffect", s.downEffect);
     readScript(reader, setting, "AiScriptA", s.scripts[0]);
     readScript(reader, setting, "AiScriptB", s.scripts[1]);
     return s;

@@ -10,6 +10,7 @@
 #include "FightTrace.h"
 #include "FighterSheets.h"
 #include "GameManager.h"
+#include "GaugeLength.h"
 #include "Roster.h"
 #include "SceneRouter.h"
 #include "eng/Actions.h"
@@ -592,13 +593,9 @@ void SceneFighting::createGageBoard(int side) {
 void SceneFighting::updateGageBoard(int side) {
     const bool isPlayer = side == 1;
     const Fighter& f = isPlayer ? *player : *opponent;
-    const auto length = [](int full, int value, int max) {
-        if (max == 0) return 0;  // a maximum of 0 would divide by zero: show an empty bar
-        const int l = full * value / max;
-        return l > 0 ? l : 0;
-    };
-    const int lengths[4] = {length(301, f.hpLimit, f.hpMax), length(301, f.hp, f.hpMax),
-                            length(280, f.staminaLimit, f.stmnMax), length(280, f.stamina, f.stmnMax)};
+    const int lengths[4] = {gaugeLength(301, f.hpLimit, f.hpMax), gaugeLength(301, f.hp, f.hpMax),
+                            gaugeLength(280, f.staminaLimit, f.stmnMax),
+                            gaugeLength(280, f.stamina, f.stmnMax)};
     const float maskWidth = baseLayer->getChildByTag(kTagGaugePlayer)->getContentSize().width;
     const int index = isPlayer ? 0 : 1;
     for (int tagK : kGaugeOrder) {

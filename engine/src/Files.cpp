@@ -48,8 +48,9 @@ std::optional<std::string> Files::readAll(const std::string& name) const {
 }
 
 std::string Files::resolveRelative(const std::string& baseName, const std::string& relative) {
-    if (relative.empty()) return "";
-    if (relative[0] == '/') return relative;
+    // A data file names files among the resources only: an absolute path is refused like a name
+    // that climbs out with "..".
+    if (relative.empty() || relative[0] == '/') return "";
     std::vector<std::string> parts;
     auto push = [&parts](const std::string& text) {
         std::size_t start = 0;

@@ -2,6 +2,8 @@
 // (real, integer, string, true, false). Unknown keys are ignored; missing keys keep their defaults.
 #include <tinyxml2.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -52,17 +54,18 @@ class Reader {
         if (it == d_.end() || it->second.empty()) return;
         char* end = nullptr;
         const float v = std::strtof(it->second.c_str(), &end);
-        if (end != it->second.c_str()) out = v;
+        if (end != it->second.c_str() && std::isfinite(v)) out = v;
     }
-    void integer(const char* key, int& out) const {
+    // A whole number in [low, high]; converted only after the clamp, where the conversion is defined.
+    void integer(const char* key, int& out, int low, int high) const {
         float v = static_cast<float>(out);
         number(key, v);
-        out = static_cast<int>(v);
+        out = static_cast<int>(std::clamp(v, static_cast<float>(low), static_cast<float>(high)));
     }
     void blend(const char* key, std::uint32_t& out) const {
         float v = static_cast<float>(out);
         number(key, v);
-        if (v >= 0) out = static_cast<std::uint32_t>(v);
+        if (v >= 0) out = static_cast<std::uint32_t>(std::min(v, 65535.0f));
     }
     void text(const char* key, std::string& out) const {
         const auto it = d_.find(key);
@@ -106,7 +109,7 @@ bool loadParticleConfig(const std::string& assetName, ParticleConfig& out) {
     ParticleConfig c;
     const Reader r(d);
     r.number("duration", c.duration);
-    r.integer("maxParticles", c.maxParticles);
+    r.integer("maxParticles", c.maxParticles, 0, kMaxParticles);
     r.number("emissionRate", c.emissionRate);
     r.number("angle", c.angle);
     r.number("angleVariance", c.angleVariance);
@@ -139,7 +142,6 @@ bool loadParticleConfig(const std::string& assetName, ParticleConfig& out) {
     std::string texture;
     r.text("textureFileName", texture);
     if (!texture.empty()) c.textureFileName = Files::resolveRelative(assetName, texture);
-    if (c.maxParticles < 0) c.maxParticles = 0;
     if (c.life < 0) c.life = 0;
     out = c;
     return true;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "WebCanvas.h"
 #include "eng/Device.h"
@@ -382,6 +383,11 @@ void Page::load(const std::string& html, const std::string& assetName, float sca
     impl_->title.clear();
     impl_->assetName = assetName;
     impl_->scale = scale > 0 ? scale : 1.0f;
+    if (const int depth = nestingDepth(html); depth > kMaxNesting) {
+        log(LogLevel::Warning, "webview: %s nests its elements %d deep (at most %d); not shown",
+            assetName.c_str(), depth, kMaxNesting);
+        return;
+    }
     impl_->doc = litehtml::document::createFromUTF8(html.c_str(), impl_.get(), &sharedContext());
 }
 
@@ -405,17 +411,25 @@ int Page::height() const {
     return impl_->doc ? impl_->doc->height() : 0;
 }
 
-Image Page::render(int maxHeightPixels) const {
-    const int w = static_cast<int>(std::lround(width() * impl_->scale));
+Image Page::render(int maxHeightPixels, int maxWidthPixels) const {
+    if (!impl_->doc) return Image{};
+    const int w = std::min(maxWidthPixels, static_cast<int>(std::lround(width() * impl_->scale)));
     const int h = std::min(maxHeightPixels, static_cast<int>(std::lround(height() * impl_->scale)));
-    Canvas canvas(w, std::max(0, h), Color4B{255, 255, 255, 255});
-    if (impl_->doc && w > 0 && h > 0) {
-        const litehtml::position clip(0, 0, width(), height());
-        impl_->drawing = &canvas;
-        impl_->doc->draw(reinterpret_cast<litehtml::uint_ptr>(&canvas), 0, 0, &clip);
+    try {
+        Canvas canvas(std::max(0, w), std::max(0, h), Color4B{255, 255, 255, 255});
+        if (w > 0 && h > 0) {
+            const litehtml::position clip(0, 0, width(), height());
+            impl_->drawing = &canvas;
+            impl_->doc->draw(reinterpret_cast<litehtml::uint_ptr>(&canvas), 0, 0, &clip);
+            impl_->drawing = nullptr;
+        }
+        return canvas.take();
+    } catch (const std::bad_alloc&) {
         impl_->drawing = nullptr;
+        log(LogLevel::Error, "webview: no memory to paint %s at %d x %d pixels", impl_->assetName.c_str(), w,
+            h);
+        return Image{};
     }
-    return canvas.take();
 }
 
 std::string Page::click(int x, int y) {
@@ -431,6 +445,65 @@ std::string Page::click(int x, int y) {
 
 const std::string& Page::title() const {
     return impl_->title;
+}
+
+namespace {
+
+// Elements that never hold children, or whose end tag may be left out (the parser closes them when
+// a sibling starts), so they add nothing to the depth a page can reach.
+bool isUncountedElement(const std::string& name) {
+    static const char* const kNames[] = {"area",  "base", "br",    "col",   "embed",  "hr",       "img",
+                                         "input", "link", "meta",  "param", "source", "track",    "wbr",
+                                         "p",     "li",   "dt",    "dd",    "option", "optgroup", "tr",
+                                         "td",    "th",   "thead", "tbody", "tfoot",  "colgroup", "caption",
+                                         "rb",    "rt",   "rp",    "html",  "head",   "body",     "!doctype"};
+    for (const char* n : kNames) {
+        if (name == n) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int nestingDepth(const std::string& html) {
+    int depth = 0, deepest = 0;
+    std::size_t i = 0;
+    while ((i = html.find('<', i)) != std::string::npos) {
+        if (html.compare(i, 4, "<!--") == 0) {
+            const std::size_t end = html.find("-->", i + 4);
+            if (end == std::string::npos) break;
+            i = end + 3;
+            continue;
+        }
+        const bool closing = i + 1 < html.size() && html[i + 1] == '/';
+        std::size_t j = i + (closing ? 2 : 1);
+        std::string name;
+        while (j < html.size() && (std::isalnum(static_cast<unsigned char>(html[j])) || html[j] == '!' ||
+                                   html[j] == '-' || html[j] == ':')) {
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(html[j])));
+            ++j;
+        }
+        if (name.empty()) {  // a '<' in text ("a < b") starts no tag
+            ++i;
+            continue;
+        }
+        const std::size_t close = html.find('>', j);
+        if (close == std::string::npos) break;
+        i = close + 1;
+        if (isUncountedElement(name)) continue;
+        if (closing) {
+            depth = std::max(0, depth - 1);
+            continue;
+        }
+        deepest = std::max(deepest, ++depth);
+        if (name == "script" || name == "style" || name == "textarea" || name == "title") {
+            // Raw text up to the element's end tag.
+            const std::size_t end = html.find("</" + name, i);
+            if (end == std::string::npos) break;
+            i = end;
+        }
+    }
+    return deepest;
 }
 
 const char* masterStyleSheet() {

@@ -17,7 +17,8 @@
 namespace eng {
 namespace {
 
-// Tallest picture of a page we paint (pixels); longer pages are cut there with one log line.
+// Tallest and widest picture of a page we paint (pixels); larger pages are cut there with one log
+// line, so that a damaged style cannot ask for gigabytes.
 constexpr int kMaxPagePixels = 8192;
 // A touch that moves further than this (design units) is a drag, not a click.
 constexpr float kDragThreshold = 8.0f;
@@ -146,13 +147,21 @@ void WebView::navigate(const std::string& url) {
     impl_->pageHtml = *html;
     impl_->hasPage = true;
     impl_->laidOutScale = 0.0f;  // new fonts for the new page
-    relayout();
+    if (!relayout()) {
+        // A page that cannot be laid out or painted is a failed load, shown as nothing at all.
+        log(LogLevel::Warning, "webview: cannot show %s", url.c_str());
+        impl_->hasPage = false;
+        impl_->texture = nullptr;
+        loaded_ = false;
+        if (const auto failed = onDidFailLoading) failed(*this, url);
+        return;
+    }
     scrollY_ = 0;
     loaded_ = true;
     if (const auto finished = onDidFinishLoading) finished(*this, url);
 }
 
-void WebView::relayout() {
+bool WebView::relayout() {
     Impl& d = *impl_;
     const Size view = getContentSize();
     const float density = outputDensity();
@@ -170,11 +179,16 @@ void WebView::relayout() {
             kMaxPagePixels);
         d.pageHeight = kMaxPagePixels / density * d.fitScale;
     }
-    const Image image = d.page.render(kMaxPagePixels);
+    if (d.page.width() * density > kMaxPagePixels) {
+        log(LogLevel::Warning, "webview: %s is wider than %d pixels; the rest is cut", currentFile_.c_str(),
+            kMaxPagePixels);
+    }
+    const Image image = d.page.render(kMaxPagePixels, kMaxPagePixels);
     d.imageWidth = image.width;
     d.imageHeight = image.height;
     d.texture = image.width > 0 && image.height > 0 ? renderer().createTexture(image) : nullptr;
     scrollBy(0);  // keep the scroll position inside the new page
+    return d.page.isLoaded() && (d.texture != nullptr || d.page.height() == 0);
 }
 
 float WebView::pageHeight() const {
@@ -183,7 +197,7 @@ float WebView::pageHeight() const {
 
 bool WebView::pixelsOfPage(Image& out) const {
     if (!impl_->hasPage) return false;
-    out = impl_->page.render(kMaxPagePixels);
+    out = impl_->page.render(kMaxPagePixels, kMaxPagePixels);
     return true;
 }
 

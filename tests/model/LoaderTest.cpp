@@ -290,6 +290,11 @@ std::function<std::string(const std::string&)> replacing(std::string anchor, std
 }
 
 const BrokenCase kBroken[] = {
+    {"a picture outside the resources", replacing("", "fighters/fixture_0.png", "/etc/passwd"),
+     "<imagefile00>", "\"imagefile00\" /etc/passwd must name a picture among the resources"},
+    {"a picture above the resources", replacing("", "effects/down_fixture.png", "effects/../../down.png"),
+     "<imagedowneffect>",
+     "\"imagedowneffect\" effects/../../down.png must name a picture among the resources"},
     {"a missing setting value", replacing("", "<weight>20</weight>\n", ""), "<setting>",
      "missing element \"weight\" in \"setting\""},
     {"a missing motion value", replacing("<actNum>1100</actNum>", "<guardcrush>0</guardcrush>", ""),
@@ -414,6 +419,10 @@ const BrokenCase kDoubtful[] = {
      "\"impact\" -1 in \"motion\" (actNum 1101) is not 0, 1 or 2"},
     {"a light fighter", replacing("", "<weight>20</weight>", "<weight>6</weight>"), "<weight>",
      "\"weight\" 6 is below 8"},
+    {"a huge hp maximum", replacing("", "<hp_max>1000<", "<hp_max>8000000<"), "<hp_max>",
+     "\"hp_max\" 8000000 is above 1000000"},
+    {"a huge stamina maximum", replacing("", "<stmn_max>500<", "<stmn_max>2147483647<"), "<stmn_max>",
+     "\"stmn_max\" 2147483647 is above 1000000"},
     {"an unknown think style", replacing("", "<ThinkStyleB>1<", "<ThinkStyleB>3<"), "<ThinkStyleB>",
      "\"ThinkStyleB\" 3 is not a think style"},
     {"a ctrlable of 2", replacing("<actNum>1120</actNum>", "<ctrlable>1<", "<ctrlable>2<"), "<ctrlable>2<",

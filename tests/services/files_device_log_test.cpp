@@ -71,7 +71,7 @@ TEST(FilesResolveRelative, FoldsDotsAgainstTheBaseFolder) {
         {"index.html", "a.png", "a.png"},
         {"tutorial/e_index.html", "../../etc/passwd", ""},
         {"tutorial/e_index.html", "", ""},
-        {"tutorial/e_index.html", "/abs/file.png", "/abs/file.png"},
+        {"tutorial/e_index.html", "/etc/hostname", ""},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(eng::Files::resolveRelative(c.base, c.relative), c.expected)

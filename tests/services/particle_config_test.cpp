@@ -84,6 +84,39 @@ TEST(ParticleConfig, MissingKeysKeepTheirDefaults) {
     EXPECT_EQ(c.textureFileName, "");
 }
 
+TEST(ParticleConfig, HugeOrNonFiniteNumbersAreClampedOrIgnoredBeforeBecomingIntegers) {
+    struct Case {
+        const char* maxParticles;
+        const char* blendSource;
+        const char* speed;
+        int expectedMax;
+        std::uint32_t expectedSource;
+        float expectedSpeed;
+    };
+    const eng::ParticleConfig defaults;
+    const Case cases[] = {
+        {"1e10", "1e10", "1e10", eng::kMaxParticles, 65535, 1e10f},
+        {"inf", "inf", "inf", defaults.maxParticles, defaults.blend.src, defaults.speed},
+        {"nan", "-nan", "nan", defaults.maxParticles, defaults.blend.src, defaults.speed},
+        {"-1e10", "-5", "-3", 0, defaults.blend.src, -3},
+        {"2147483648", "770", "1e39", eng::kMaxParticles, 770, defaults.speed},
+    };
+    ScratchDir dir;
+    SearchPathScope paths(dir.path().string());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.maxParticles);
+        writeFile(dir.file("odd.plist"), std::string("<plist><dict><key>maxParticles</key><real>") +
+                                             c.maxParticles + "</real><key>blendFuncSource</key><real>" +
+                                             c.blendSource + "</real><key>speed</key><real>" + c.speed +
+                                             "</real></dict></plist>");
+        eng::ParticleConfig out;
+        ASSERT_TRUE(eng::loadParticleConfig("odd.plist", out));
+        EXPECT_EQ(out.maxParticles, c.expectedMax);
+        EXPECT_EQ(out.blend.src, c.expectedSource);
+        EXPECT_FLOAT_EQ(out.speed, c.expectedSpeed);
+    }
+}
+
 TEST(ParticleConfig, BrokenDescriptionsAreRefusedWithOneLogLine) {
     struct Case {
         const char* name;

@@ -25,7 +25,8 @@ class Files {
     // The asset name of `relative` as seen from the folder of the asset `baseName`
     // ("tutorial/e_index.html" + "img/a.png" -> "tutorial/img/a.png"; "../x.png" from
     // "tutorial/e/p.html" -> "tutorial/x.png"). "." and ".." are folded; "" when the result would
-    // climb above the top of the search path. An absolute `relative` is returned as it stands.
+    // climb above the top of the search path or `relative` is an absolute path (data files name files
+    // among the resources only).
     static std::string resolveRelative(const std::string& baseName, const std::string& relative);
 
   private:

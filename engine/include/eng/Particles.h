@@ -34,8 +34,13 @@ struct ParticleConfig {
     std::string textureFileName;
 };
 
+// The most particles one emitter keeps: a description asking for more gets this many.
+inline constexpr int kMaxParticles = 10000;
+
 // Reads a plist into `out`; false (and `out` untouched) when the file is missing or malformed, with
-// one log line. Keys missing from the file keep the defaults above.
+// one log line. Keys missing from the file keep the defaults above, and so do numbers that are not
+// finite (inf, nan, 1e99); maxParticles is clamped to 0..kMaxParticles and the blend factors to
+// 0..65535 before they become integers.
 bool loadParticleConfig(const std::string& assetName, ParticleConfig& out);
 
 class ParticleSystem : public Node {

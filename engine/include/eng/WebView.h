@@ -56,7 +56,8 @@ class WebView : public Node {
 
   private:
     void navigate(const std::string& url);
-    void relayout();
+    // False when the page could not be laid out or painted.
+    bool relayout();
     float outputDensity() const;
 
     std::unique_ptr<Impl> impl_;
