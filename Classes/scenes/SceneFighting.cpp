@@ -124,6 +124,7 @@ bool SceneFighting::init() {
 
     addChild(base, kTagBaseLayer, kTagBaseLayer);
     baseLayer->addChild(ring, kTagRing, kTagRing);
+    addArenaBeside(*ring);
     ring->setPosition(visibleOrigin.x + W / 2, visibleOrigin.y + ringSize.height / 2);
     ring->setScale(1.0f);
     flashNode->setOpacity(0);
@@ -193,6 +194,22 @@ bool SceneFighting::init() {
     scheduleUpdate();
     if (FightTrace* trace = FightTrace::active()) trace->sceneBuilt(g);
     return true;
+}
+
+// The arena beyond the ring's sides hangs on the ring, so it moves and zooms with the camera and
+// the screen never shows empty space when the fighters stand near a side; it is drawn behind the
+// ring, whose edges fade into it. The fighters' limits stay the ring's own width.
+void SceneFighting::addArenaBeside(eng::Sprite& ring) {
+    constexpr float kOverlap = 40.0f;  // columns of each side picture under the ring's faded edge
+    const float width = ring.getContentSize().width;
+    auto left = eng::Sprite::create("arena_left.png");
+    left->setAnchorPoint({1.0f, 0.0f});
+    left->setPosition(kOverlap, 0.0f);
+    ring.addChild(left, -1, kTagArenaLeft);
+    auto right = eng::Sprite::create("arena_right.png");
+    right->setAnchorPoint({0.0f, 0.0f});
+    right->setPosition(width - kOverlap, 0.0f);
+    ring.addChild(right, -1, kTagArenaRight);
 }
 
 void SceneFighting::buildMessageBoards() {

@@ -57,6 +57,8 @@ class SceneFighting : public eng::Node {
         kTagGuardButton = 5013,
         kTagSwitchButton = 5014,
         kTagPauseButton = 5015,
+        kTagArenaLeft = 5016,  // on the ring, behind it
+        kTagArenaRight = 5017,
         kTagCurtain = 10000,
         kTagOpeningPlayerName = 10001,
         kTagOpeningVs = 10002,
@@ -164,6 +166,7 @@ class SceneFighting : public eng::Node {
     FightControls& controls() { return *controls_; }
 
   private:
+    void addArenaBeside(eng::Sprite& ring);
     void buildMessageBoards();
     void buildButtons();
     void buildMenus();

@@ -1,5 +1,5 @@
 // What the fight looks like on the headless host's screen: the VS screen, the ring after
-// "Get set", and the dimmed retry dialog.
+// "Get set", the dimmed retry dialog, and the arena beside the ring when the fighters reach a side.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -71,6 +71,75 @@ TEST(FightLook, VsScreenThenTheRingThenTheDimmedRetryDialog) {
         ASSERT_TRUE(host.screenshot(shot));
         EXPECT_LT(brightness(shot.at(400, 440)), before) << "the retry dialog dims the screen";
         EXPECT_GT(countPixels(shot, 300, 150, 500, 210, isAmber), 50) << "\"Retry?\" in amber";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// The longest run of pixels of exactly the screen's background colour in any column, and where.
+struct VoidColumn {
+    int x = -1;
+    int run = 0;
+};
+
+VoidColumn longestBackgroundRun(const eng::Image& shot) {
+    const eng::Color4B background{31, 31, 31, 255};
+    VoidColumn worst;
+    for (int x = 0; x < shot.width; ++x) {
+        int run = 0;
+        for (int y = 0; y < shot.height; ++y) {
+            run = shot.at(x, y) == background ? run + 1 : 0;
+            if (run > worst.run) worst = {x, run};
+        }
+    }
+    return worst;
+}
+
+}  // namespace
+
+TEST(FightLook, NoFrameOfAFightWhoseFightersBackAwayShowsAVoidBesideTheRing) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zarvok_fight_void_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    eng::HostConfig config;
+    config.resourceDirs = {ZARVOK_TEST_RESOURCES};
+    config.settingsPath = (dir / "settings.xml").string();
+    config.clockStartSeconds = 1700002000;
+    {
+        eng::HeadlessHost host(config);
+        ASSERT_TRUE(host.ok()) << host.error();
+        GameManager::resetForTests();
+        GameManager& g = *GameManager::getInstance();
+        g.gameMode = 2;
+        g.playerChara = 1;
+        g.enemyChara = 1;
+        eng::Director::getInstance().runWithScene(SceneFighting::createScene());
+        host.step(1);
+        auto* scene = eng::Director::getInstance().getRunningScene()->getChildByTag<SceneFighting>(0);
+        ASSERT_NE(scene, nullptr);
+        for (int i = 0; i < 600 && scene->fightPhase < 4; ++i) host.step(1);
+        ASSERT_EQ(scene->fightPhase, 4) << "the lead-in should have ended";
+        // The player backs away with a left flick every 20 frames while the opponent follows;
+        // the camera keeps their midpoint centred, so the ring's left side comes into view.
+        VoidColumn worst;
+        int worstFrame = -1;
+        eng::Image shot;
+        for (int frame = 0; frame < 700; ++frame) {
+            if (frame % 20 == 0) host.touchDown(400, 240);
+            if (frame % 20 == 2) host.touchMove(340, 240);
+            if (frame % 20 == 3) host.touchUp(340, 240);
+            host.step(1);
+            ASSERT_TRUE(host.screenshot(shot));
+            const VoidColumn v = longestBackgroundRun(shot);
+            if (v.run > worst.run) {
+                worst = v;
+                worstFrame = frame;
+            }
+        }
+        EXPECT_LT(scene->player->posX, 100.0f) << "the player should have backed to the ring's side";
+        EXPECT_LT(worst.run, 60) << "frame " << worstFrame << ", column " << worst.x << ": " << worst.run
+                                 << " pixels of the bare background in a row";
     }
     std::filesystem::remove_all(dir);
 }
