@@ -4,6 +4,7 @@
 
 #include "FightOptions.h"
 #include "GameManager.h"
+#include "SceneFighting.h"
 #include "SceneRouter.h"
 #include "eng/Audio.h"
 #include "eng/Director.h"
@@ -55,6 +56,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
 }
 
 void AppDelegate::applicationDidEnterBackground() {
+    // A fight pauses as if Pause had been touched: the match clock reads the wall clock, so time
+    // away would otherwise be taken off the match.
+    if (SceneFighting* fight = SceneFighting::running()) fight->pauseForBackground();
     eng::Director::getInstance().stopAnimation();
     eng::audio().pauseBackgroundMusic();
 }

@@ -789,6 +789,20 @@ void SceneFighting::leaveFight() {
 // ---------------------------------------------------------------------------------------------
 // Pause menu and tutorial
 
+// The game went to the background (focus lost, window minimised): wherever Pause could be touched
+// now, the pause menu opens as if it had been, so the match clock stops and the player resumes
+// from the menu on return.
+void SceneFighting::pauseForBackground() {
+    if (loadFailed || pauseMenuShown || quitDialogShown) return;
+    if (fightPhase < FightPhase::kGetSet || fightPhase == FightPhase::kStageOver) return;
+    openPauseMenu();
+}
+
+SceneFighting* SceneFighting::running() {
+    eng::Scene* scene = eng::Director::getInstance().getRunningScene();
+    return scene ? scene->getChildByTag<SceneFighting>(0) : nullptr;
+}
+
 void SceneFighting::openPauseMenu() {
     baseLayer->getChildByTag(kTagPauseMenu)->setVisible(true);
     pauseMenuShown = true;

@@ -28,6 +28,8 @@ class SceneFighting : public eng::Node {
     static std::shared_ptr<eng::Scene> createScene();
     // The set-up alone; nothing when it fails.
     static std::shared_ptr<SceneFighting> create();
+    // The fight layer of the running scene; nullptr when another scene runs.
+    static SceneFighting* running();
 
     SceneFighting();
     ~SceneFighting() override;
@@ -114,6 +116,8 @@ class SceneFighting : public eng::Node {
 
     // --- Menus opened from the controls.
     void openPauseMenu();
+    // The game went to the background: the pause menu opens as Pause would open it now.
+    void pauseForBackground();
 
     // --- Fields. The match holds the rules' state; the fields below named as the match's are the
     // match's own, under the names the scene has always had.

@@ -3,6 +3,7 @@
 #include "CaseNames.h"
 #include "SceneTestSupport.h"
 
+#include "AppDelegate.h"
 #include <vector>
 
 #include "eng/Director.h"
@@ -214,6 +215,41 @@ TEST_F(FightSceneTest, PauseMenuStopsTheFightAndTheClockUntilContinue) {
     ticks(2);
     // 61 counted steps of the clock have run: the ten paused seconds are not counted.
     EXPECT_NEAR(gm().timeLeft, 120.0 - 61.0 / 60.0, 0.001);
+}
+
+TEST_F(FightSceneTest, GoingToTheBackgroundDuringAFightOpensThePauseMenuAndStopsTheClock) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    ticks(60);
+    AppDelegate app;
+    app.applicationDidEnterBackground();
+    EXPECT_TRUE(s->pauseMenuShown);
+    EXPECT_TRUE(shown(10005));
+    clock->advanceMicros(10 * 1000000);  // ten seconds away
+    app.applicationWillEnterForeground();
+    ticks(30);
+    EXPECT_TRUE(s->pauseMenuShown) << "the player resumes from the menu";
+    touch(at::pauseContinue);
+    ticks(2);
+    // 61 counted steps of the clock have run: the time away and in the menu is not counted.
+    EXPECT_NEAR(gm().timeLeft, 120.0 - 61.0 / 60.0, 0.001);
+}
+
+TEST_F(FightSceneTest, GoingToTheBackgroundLeavesAnOpenDialogOrTheResultAsItIs) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    backKey();
+    ASSERT_TRUE(s->quitDialogShown);
+    AppDelegate app;
+    app.applicationDidEnterBackground();
+    EXPECT_FALSE(s->pauseMenuShown) << "the quit dialog stays the one open";
+    app.applicationWillEnterForeground();
+    backKey();
+    winByKnockOut();
+    ASSERT_TRUE(shown(SceneFighting::kTagResultBoard));
+    app.applicationDidEnterBackground();
+    EXPECT_FALSE(s->pauseMenuShown) << "no menu over the result";
+    app.applicationWillEnterForeground();
 }
 
 TEST_F(FightSceneTest, BackKeyOpensAndClosesTheQuitDialogWithTheClockPaused) {
