@@ -379,9 +379,12 @@ class InBetweens(unittest.TestCase):
                 for t, key in ((0.0, a), (1.0, b)):
                     for p, q in zip(joints(blend(lib[a], lib[b], t)), joints(lib[key])):
                         self.assertAlmostEqual(math.dist(p, q), 0, delta=0.5)
-                # Halfway, every joint lies near the middle of its two key places.
+                # Halfway, every joint is on its way: nearer to either key place than the two are apart
+                # (a joint swinging on an arc leaves the straight line between them).
                 for p, q, m in zip(joints(lib[a]), joints(lib[b]), joints(blend(lib[a], lib[b], 0.5))):
-                    self.assertLess(math.dist(m, ((p[0] + q[0]) / 2, (p[1] + q[1]) / 2)), 0.3 * math.dist(p, q) + 6)
+                    self.assertLessEqual(max(math.dist(m, p), math.dist(m, q)), math.dist(p, q) + 2)
+                    if math.dist(p, q) > 20:
+                        self.assertGreater(min(math.dist(m, p), math.dist(m, q)), 0.2 * math.dist(p, q))
 
     def test_names_resolve_to_blends_and_unknown_parts_are_refused(self):
         lib = check_library(SRC, "boxing")

@@ -209,6 +209,41 @@ class Painter:
         self.capsule_path(a, b, ra, rb)
         self.fill_shaded(color, a, b, max(ra, rb), **kw)
 
+    def muscle_path(self, a, b, ra, rb, bulge, at):
+        """A limb segment shaped like flesh: round ends of radii ra and rb and a belly of `bulge`
+        times the larger end's radius at fraction `at` along a->b, the sides easing in between."""
+        dx, dy = b[0] - a[0], b[1] - a[1]
+        d = math.hypot(dx, dy)
+        if d < 1e-6:
+            self.capsule_path(a, b, ra, rb)
+            return
+        u = (dx / d, dy / d)
+        n = (-u[1], u[0])
+        rm = max(ra, rb) * bulge
+
+        def radius(t):
+            if t <= at:
+                k = t / at if at > 0 else 1.0
+                return ra + (rm - ra) * (1 - math.cos(math.pi * k)) / 2
+            k = (t - at) / (1 - at)
+            return rm + (rb - rm) * (1 - math.cos(math.pi * k)) / 2
+
+        ts = [i / 10 for i in range(11)]
+        ctx = self.ctx
+        ctx.new_sub_path()
+        ang = math.atan2(dy, dx)
+        ctx.arc(b[0], b[1], rb, ang - math.pi / 2, ang + math.pi / 2)
+        for t in reversed(ts):
+            ctx.line_to(*add(lerp(a, b, t), n, radius(t)))
+        ctx.arc(a[0], a[1], ra, ang + math.pi / 2, ang + 3 * math.pi / 2)
+        for t in ts:
+            ctx.line_to(*add(lerp(a, b, t), n, -radius(t)))
+        ctx.close_path()
+
+    def muscle(self, a, b, ra, rb, color, bulge=1.12, at=0.4, **kw):
+        self.muscle_path(a, b, ra, rb, bulge, at)
+        self.fill_shaded(color, a, b, max(ra, rb) * bulge, **kw)
+
     def band(self, a, b, t0, t1, ra, rb, color, light=1.3):
         """A straight-edged band around the limb a->b between fractions t0 and t1 (hems, cuffs,
         arm bands), ra and rb being its half widths at a and b."""
@@ -466,16 +501,49 @@ def _hand(p, sk, look, wr, fa_angle, g, depth, open_hand):
     skin = _tint(look.skin, depth)
     if look.wraps:
         p.capsule(add(wr, d, -7 * g), add(wr, d, 1 * g), 5.4 * g, 5.6 * g, _tint(look.wraps, depth))
+    n = (-d[1], d[0])
+    if n[1] > 0:
+        n = (-n[0], -n[1])
     if open_hand:
-        p.capsule(add(wr, d, 1 * g), add(wr, d, 13 * g), 5.4 * g, 4.2 * g, skin)
-        n = (-d[1], d[0])
-        if n[1] > 0:
-            n = (-n[0], -n[1])
-        p.capsule(add(add(wr, d, 3 * g), n, 4 * g), add(add(wr, d, 8 * g), n, 7 * g), 2.2 * g, 1.8 * g, skin)
+        # Palm, four fingers fanning out from it and the thumb standing off to the side.
+        p.capsule(add(wr, d, 1 * g), add(wr, d, 8 * g), 5.2 * g, 4.8 * g, skin)
+        base = add(wr, d, 8 * g)
+        for k, spread in enumerate((-0.5, -0.17, 0.17, 0.5)):
+            tip_dir = add(d, n, spread * 0.45)
+            start = add(base, n, spread * 6.5 * g)
+            p.capsule(start, add(start, tip_dir, (6.5 - abs(spread) * 3) * g), 1.7 * g, 1.4 * g, skin)
+        p.capsule(add(add(wr, d, 3 * g), n, 4 * g), add(add(wr, d, 8 * g), n, 8 * g), 2.2 * g, 1.8 * g, skin)
     else:
         p.capsule(add(wr, d, 1 * g), add(wr, d, 6 * g), 6.2 * g, 6.6 * g, skin)
         if look.wraps:
             p.capsule(add(wr, d, 2 * g), add(wr, d, 6 * g), 6.0 * g, 6.3 * g, _tint(look.wraps, depth))
+        # Knuckles: the folded fingers' joints across the front of the fist.
+        ink = shade(look.wraps if look.wraps else skin, 0.55)
+        front = add(wr, d, 9.5 * g)
+        for off in (-3.2, 0.0, 3.2):
+            q = add(front, n, off * g)
+            p.line([add(q, d, -2.2 * g), add(q, d, -0.4 * g)], ink, 0.9)
+
+
+def _joint_mark(p, root, joint, end, r, skin):
+    """Makes a bare elbow or knee read as a joint: a crease on the inside of the bend and a lit cap
+    on the outside."""
+    u1 = (joint[0] - root[0], joint[1] - root[1])
+    u2 = (end[0] - joint[0], end[1] - joint[1])
+    l1, l2 = math.hypot(*u1) or 1.0, math.hypot(*u2) or 1.0
+    u1, u2 = (u1[0] / l1, u1[1] / l1), (u2[0] / l2, u2[1] / l2)
+    # Outside of the bend: against the turn from the first segment to the second.
+    inside = (u2[0] - u1[0], u2[1] - u1[1])
+    k = math.hypot(*inside)
+    if k < 0.15:
+        return
+    inside = (inside[0] / k, inside[1] / k)
+    n = (-u2[1], u2[0])
+    crease = add(joint, inside, r * 0.55)
+    p.line([add(crease, n, -r * 0.35), add(crease, n, r * 0.35)], shade(skin, 0.6), 1.1)
+    cap = add(joint, inside, -r * 0.45)
+    p.capsule(cap, add(cap, u2, r * 0.3), r * 0.32, r * 0.26, shade(skin, 1.12), light=1.25, dark=0.95,
+              outline=0.0)
 
 
 def _arm(p, sk, look, side, g, depth, pose):
@@ -485,10 +553,13 @@ def _arm(p, sk, look, side, g, depth, pose):
     fr_a, fr_b = [r * g for r in RADII["forearm"]]
     if look.belly > 0:
         ra, rb = ra * 1.08, rb * 1.08
-    p.capsule(sh, el, ra * 1.25, rb, skin)
+    # Shoulder and biceps swell towards the shoulder, the forearm just below the elbow.
+    p.muscle(sh, el, ra * 1.25, rb, skin, bulge=1.06, at=0.3)
     if look.armbands:
         p.band(sh, el, 0.4, 0.56, ra * 1.1, rb * 1.1, _tint(look.armbands, depth), light=1.5)
-    p.capsule(el, wr, fr_a, fr_b, skin)
+    p.muscle(el, wr, fr_a, fr_b, skin, bulge=1.14, at=0.28)
+    if look.sleeve <= 1.0:
+        _joint_mark(p, sh, el, wr, rb, skin)
     if look.sleeve > 0:
         top = _tint(look.top_color, depth)
         p.capsule(lerp(sh, el, -0.05), el, ra * 1.45, rb * 1.25, top)
@@ -521,11 +592,14 @@ def _leg(p, sk, look, side, g, depth):
     if look.shoes and look.shoe_height > 0:
         p.capsule(lerp(kn, an, 1 - look.shoe_height), an, sb * 1.08, sb * 1.15, foot_color)
 
-    p.capsule(kn, an, sa, sb, skin)
+    # The calf swells high on the shin, the thigh below the hip.
+    p.muscle(kn, an, sa, sb, skin, bulge=1.2, at=0.3)
     if look.shoes and look.shoe_height > 0:
         p.capsule(lerp(kn, an, 1 - look.shoe_height), an, sb * 1.1, sb * 1.15, foot_color)
         p.band(kn, an, 1 - look.shoe_height, 1.04 - look.shoe_height, sa * 1.12, sb * 1.12, shade(foot_color, 1.5))
-    p.capsule(hp, kn, ta, tb, skin)
+    p.muscle(hp, kn, ta, tb, skin, bulge=1.05, at=0.35)
+    if look.leg_cover < 1.0:
+        _joint_mark(p, hp, kn, an, tb, skin)
     cover = look.leg_cover
     bc = _tint(look.bottom_color, depth)
     loose = 1.25 if look.bottom in ("gi", "dobok", "trousers") else 1.1
