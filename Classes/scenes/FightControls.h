@@ -1,21 +1,106 @@
-// Touch and key handling of the fight scene: the Pause, Switch and Guard buttons, taps and flicks
-// becoming control codes, the back key, and the buttons of the menus and result boards.
+// Touch and key handling of the fight: the Pause, Switch and Guard buttons, gestures becoming
+// control codes through the gesture recogniser, the back key, and the buttons of the menus and
+// result boards. The controls know the fight only through FightControlsHost.
 #pragma once
 
+#include "FightMatch.h"
+#include "GestureRecogniser.h"
 #include "eng/Input.h"
+#include "eng/Node.h"
 #include "eng/Types.h"
 
-class SceneFighting;
+// Tags of the fight's scene tree (a node's z-order equals its tag).
+struct FightTags {
+    enum Tag {
+        kTagBaseLayer = 1,
+        kTagRing = 2,
+        kTagOpponentSprite = 3,
+        kTagPlayerSprite = 4,
+        kTagGaugePlayer = 3000,
+        kTagGaugeOpponent = 3001,
+        kTagClock = 4000,
+        kTagMessage = 5000,
+        kTagCounterPlayer = 5001,
+        kTagHeadShotPlayer = 5002,
+        kTagOverHeatPlayer = 5003,
+        kTagCounterOpponent = 5004,
+        kTagHeadShotOpponent = 5005,
+        kTagOverHeatOpponent = 5006,
+        kTagNamePlayer = 5007,
+        kTagNameOpponent = 5008,
+        kTagSparksOnOpponent = 5009,
+        kTagSparksOnPlayer = 5010,
+        kTagLimitSparksPlayer = 5011,
+        kTagLimitSparksOpponent = 5012,
+        kTagGuardButton = 5013,
+        kTagSwitchButton = 5014,
+        kTagPauseButton = 5015,
+        kTagArenaLeft = 5016,  // on the ring, behind it
+        kTagArenaRight = 5017,
+        kTagCurtain = 10000,
+        kTagOpeningPlayerName = 10001,
+        kTagOpeningVs = 10002,
+        kTagOpeningOpponentName = 10003,
+        kTagBanner = 10004,
+        kTagPauseMenu = 10005,
+        kTagRetryDialog = 10006,
+        kTagResultBoard = 10007,
+        kTagClearSummary = 10008,
+        kTagQuitDialog = 10009,
+        kTagLoadErrorBoard = 10010,
+        kTagAccessBoard = 30004,
+        kTagFlash = 50000,
+        kTagTutorial = 60000,
+    };
+};
+
+// What the controls read and start in the fight they steer. The fight scene provides it, with the
+// names it has always had for these operations.
+class FightControlsHost {
+  public:
+    // The layer that holds the buttons and boards; it sits at the origin.
+    virtual eng::Node* controlsLayer() = 0;
+    // The tutorial page beside the pause menu, or nullptr.
+    virtual eng::Node* tutorialPage() = 0;
+    virtual FightMatch& fightMatch() = 0;
+    // A character file was refused: only the error board's OK does anything.
+    virtual bool fightLoadFailed() const = 0;
+    // Which menu is open; the controls open and close them.
+    virtual bool& pauseMenuOpen() = 0;
+    virtual bool& quitDialogOpen() = 0;
+
+    virtual void openPauseMenu() = 0;
+    virtual void deleteTutorial() = 0;
+    virtual void resetControlVal() = 0;
+    virtual void changeMotionPicture_Plyer01() = 0;
+    virtual void makeClearSummaryBoard() = 0;
+    virtual void resetScoresOnOneGame() = 0;
+    virtual void saveScoresOnSingle() = 0;
+    virtual void resetScoresOnSingle() = 0;
+    virtual void retryGame() = 0;
+    virtual void back2FightingScene() = 0;
+    virtual void back2SelectScene() = 0;
+    virtual void backTitleScene() = 0;
+    virtual void leaveFight() = 0;
+
+  protected:
+    ~FightControlsHost() = default;
+};
 
 class FightControls {
   public:
-    explicit FightControls(SceneFighting& scene) : scene_(scene) {}
+    explicit FightControls(FightControlsHost& host) : host_(host) {}
 
     // The touch listener's handlers. Every touch-down is claimed.
     bool onTouchBegan(const eng::Touch& touch);
     void onTouchMoved(const eng::Touch& touch);
     void onTouchEnded(const eng::Touch& touch);
     void onKeyReleased(eng::KeyCode key);
+
+    // The recogniser the gestures go through; the match step reads its Guard and drives its hold
+    // timer, and a reset of the controls clears it.
+    GestureRecogniser& gestures() { return gestures_; }
+    const GestureRecogniser& gestures() const { return gestures_; }
 
   private:
     // Each returns true when the touch hit one of its buttons (the touch is then used up).
@@ -25,7 +110,8 @@ class FightControls {
     void resultButtons(const eng::Vec2& location);
     bool loadErrorButton(const eng::Vec2& location);
 
-    // Buttons on the base layer (which sits at the origin): their bounding box holds the location.
+    // Buttons on the controls layer (which sits at the origin): their bounding box holds the
+    // location.
     bool baseButtonTouched(int tag, const eng::Vec2& location) const;
     // A board counts only while it exists and is visible; its button child is hit in the board's
     // own coordinates.
@@ -36,9 +122,9 @@ class FightControls {
     bool overTutorial(const eng::Vec2& location) const;
 
     void send(int code);
-    void endBothChains();
     void releaseGuard();
     void openQuitDialog();
 
-    SceneFighting& scene_;
+    FightControlsHost& host_;
+    GestureRecogniser gestures_;
 };

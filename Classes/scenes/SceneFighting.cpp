@@ -415,7 +415,7 @@ void SceneFighting::update(float /*dt*/) {
         return;
     }
     const bool paused = pauseMenuShown || quitDialogShown;
-    const MatchStepResult result = match.step({paused, guardHeld});
+    const MatchStepResult result = match.step({paused, controls_->gestures().guardHeld()});
     if (result.clockCounted && g.gameMode != GameMode::kPractice) {
         g.updateMessageBoard(baseLayer, result.clockText, kTagClock);
     }
@@ -439,12 +439,7 @@ void SceneFighting::update(float /*dt*/) {
     updateGageBoard(2);
 
     if (fightPhase <= FightPhase::kKnockOutCalled) {
-        if (flickTracking) {
-            const eng::WallTime now = eng::clock().now();
-            const std::int64_t held = (static_cast<std::int64_t>(now.sec) - touchDownTime.sec) * 1000000 +
-                                      (static_cast<std::int64_t>(now.usec) - touchDownTime.usec);
-            if (held > 90000) charged = true;
-        }
+        controls_->gestures().holdTimer(eng::clock().now());
         if (timedOut) resetControlVal();
     }
     g.changeBackgroundMusic();
@@ -685,9 +680,7 @@ void SceneFighting::resetOctagonScaleAnimation() {
 
 void SceneFighting::resetControlVal() {
     match.resetControls();
-    flickTracking = false;
-    guardHeld = false;
-    charged = false;
+    controls_->gestures().clear();
 }
 
 void SceneFighting::makeScoreboard() {
@@ -756,11 +749,7 @@ void SceneFighting::retryGame() {
 void SceneFighting::resetStageState() {
     pauseMenuShown = quitDialogShown = false;
     ringZooming = false;
-    charged = false;
-    touchDownTime = eng::clock().now();
-    flickTracking = guardHeld = false;
-    touchStart = {0, 0};
-    flickDistance = 40.0f;
+    controls_->gestures().reset(eng::clock().now());
 }
 
 void SceneFighting::back2FightingScene() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "FightControls.h"
 #include "FightMatch.h"
 #include "FightScoring.h"
 #include "Fighter.h"
@@ -20,9 +21,9 @@ class Texture;
 class ParticleSystem;
 }  // namespace eng
 
-class FightControls;
-
-class SceneFighting : public eng::Node {
+// The scene's tags are FightTags (SceneFighting::kTagRing and so on); the controls steer it
+// through FightControlsHost.
+class SceneFighting : public eng::Node, public FightTags, public FightControlsHost {
   public:
     // A new engine scene holding a freshly set-up SceneFighting (tag 0, z 0).
     static std::shared_ptr<eng::Scene> createScene();
@@ -34,49 +35,6 @@ class SceneFighting : public eng::Node {
     SceneFighting();
     ~SceneFighting() override;
 
-    // Tags of the scene tree (a node's z-order equals its tag).
-    enum Tag {
-        kTagBaseLayer = 1,
-        kTagRing = 2,
-        kTagOpponentSprite = 3,
-        kTagPlayerSprite = 4,
-        kTagGaugePlayer = 3000,
-        kTagGaugeOpponent = 3001,
-        kTagClock = 4000,
-        kTagMessage = 5000,
-        kTagCounterPlayer = 5001,
-        kTagHeadShotPlayer = 5002,
-        kTagOverHeatPlayer = 5003,
-        kTagCounterOpponent = 5004,
-        kTagHeadShotOpponent = 5005,
-        kTagOverHeatOpponent = 5006,
-        kTagNamePlayer = 5007,
-        kTagNameOpponent = 5008,
-        kTagSparksOnOpponent = 5009,
-        kTagSparksOnPlayer = 5010,
-        kTagLimitSparksPlayer = 5011,
-        kTagLimitSparksOpponent = 5012,
-        kTagGuardButton = 5013,
-        kTagSwitchButton = 5014,
-        kTagPauseButton = 5015,
-        kTagArenaLeft = 5016,  // on the ring, behind it
-        kTagArenaRight = 5017,
-        kTagCurtain = 10000,
-        kTagOpeningPlayerName = 10001,
-        kTagOpeningVs = 10002,
-        kTagOpeningOpponentName = 10003,
-        kTagBanner = 10004,
-        kTagPauseMenu = 10005,
-        kTagRetryDialog = 10006,
-        kTagResultBoard = 10007,
-        kTagClearSummary = 10008,
-        kTagQuitDialog = 10009,
-        kTagLoadErrorBoard = 10010,
-        kTagAccessBoard = 30004,
-        kTagFlash = 50000,
-        kTagTutorial = 60000,
-    };
-
     // --- Set-up.
     bool init();
 
@@ -84,12 +42,13 @@ class SceneFighting : public eng::Node {
     void update(float dt) override;
 
     // --- Touch controls (the handlers themselves are in FightControls).
-    void resetControlVal();
+    // The control queues of both fighters and the gesture state back to their start.
+    void resetControlVal() override;
 
     // --- Gauges, pictures, ring camera.
     void createGageBoard(int side);
     void updateGageBoard(int side);
-    void changeMotionPicture_Plyer01();
+    void changeMotionPicture_Plyer01() override;
     void changeMotionPicture_Plyer02();
     void updateStageCondition();
     void runOctagonScaleAnimation(float duration, float scale);
@@ -97,27 +56,35 @@ class SceneFighting : public eng::Node {
 
     // --- Stage result, run summary and the single-player run record.
     void makeScoreboard();
-    void makeClearSummaryBoard();
-    void resetScoresOnOneGame();
-    void saveScoresOnSingle();
-    void resetScoresOnSingle();
+    void makeClearSummaryBoard() override;
+    void resetScoresOnOneGame() override;
+    void saveScoresOnSingle() override;
+    void resetScoresOnSingle() override;
 
     // --- Retry and scene changes.
-    void retryGame();
-    void back2FightingScene();
-    void back2SelectScene();
-    void backTitleScene();
+    void retryGame() override;
+    void back2FightingScene() override;
+    void back2SelectScene() override;
+    void backTitleScene() override;
     // back2SelectScene in free fight and practice, backTitleScene otherwise.
-    void leaveFight();
+    void leaveFight() override;
 
     // --- Tutorial page beside the pause menu.
     void makeTutorial();
-    void deleteTutorial();
+    void deleteTutorial() override;
 
     // --- Menus opened from the controls.
-    void openPauseMenu();
+    void openPauseMenu() override;
     // The game went to the background: the pause menu opens as Pause would open it now.
     void pauseForBackground();
+
+    // --- What the controls reach (FightControlsHost).
+    eng::Node* controlsLayer() override { return baseLayer; }
+    eng::Node* tutorialPage() override { return getChildByTag(kTagTutorial); }
+    FightMatch& fightMatch() override { return match; }
+    bool fightLoadFailed() const override { return loadFailed; }
+    bool& pauseMenuOpen() override { return pauseMenuShown; }
+    bool& quitDialogOpen() override { return quitDialogShown; }
 
     // --- Fields. The match holds the rules' state; the fields below named as the match's are the
     // match's own, under the names the scene has always had.
@@ -146,12 +113,6 @@ class SceneFighting : public eng::Node {
     eng::Sprite* flashSprite = nullptr;
     eng::Sprite* curtainSprite = nullptr;
     eng::Sprite* bannerSprite = nullptr;
-    bool charged = false;
-    eng::WallTime touchDownTime;
-    bool flickTracking = false;
-    bool guardHeld = false;
-    eng::Vec2 touchStart;
-    float flickDistance = 40.0f;
     float ringCenterX = 0;
     float groundY = 0;
     // [0] the player's board, [1] the opponent's; index k - 1 holds the bar with tag k.
@@ -168,6 +129,7 @@ class SceneFighting : public eng::Node {
     std::string loadError;
 
     FightControls& controls() { return *controls_; }
+    const FightControls& controls() const { return *controls_; }
 
   private:
     void addArenaBeside(eng::Sprite& ring);

@@ -49,14 +49,21 @@ TEST_P(EveryCpu, ScriptsOfBothSetsKnockOutAStandingPlayerWithinTheRound) {
 }
 
 TEST_P(EveryCpu, EveryGestureBlowLandsFromTheClosestDistance) {
-    auto attacker = load(GetParam().number);
-    auto defender = load(3);
+    // Practice: the defender only stands (no computer turn), and no blow ends the match.
+    game_->gameMode = GameMode::kPractice;
+    FightMatch match(*game_);
+    match.player = load(GetParam().number);
+    match.opponent = load(3);
+    Fighter* attacker = match.player.get();
+    Fighter* defender = match.opponent.get();
     for (int set = 0; set < 2; ++set) {
         for (int code = 1; code <= 13; ++code) {
             const int act = attacker->ctrlMotion[set][code];
             if (act < 0 || attacker->motions.at(act).attackReach == 0) continue;
             attacker->initialize(1);
             defender->initialize(2);
+            match.begin(RingLimits{1600.0f, 600.0f});
+            match.startFight();
             attacker->ctrlSet = set;
             attacker->posX = 700.0f;
             defender->posX = 700.0f + 97.0f;  // as close as movement lets them stand
@@ -64,9 +71,8 @@ TEST_P(EveryCpu, EveryGestureBlowLandsFromTheClosestDistance) {
             ASSERT_TRUE(attacker->changeMotion(act, true));
             int result = -1;
             for (int step = 0; step < 200 && result < 0 && attacker->curAct == act; ++step) {
-                attacker->movePosition(defender.get());
-                result = attacker->doAttack(defender.get());
-                attacker->updateMotion();
+                match.step({});
+                result = match.lastPlayerAttack;
             }
             EXPECT_GE(result, 0) << "set " << set << " code " << code << ": "
                                  << attacker->motions.at(act).actName << " never lands";

@@ -138,9 +138,9 @@ TEST_F(FightSceneTest, MovesAndLiftsBeforeGoAreIgnoredButTheGestureStartsEarly) 
     SceneFighting* s = start(2);
     ASSERT_GT(tickUntilPhase(2), 0);
     down(at::open);
-    EXPECT_TRUE(s->flickTracking);
+    EXPECT_TRUE(s->controls().gestures().tracking());
     move(at::open + eng::Vec2{100, 0});
-    EXPECT_TRUE(s->flickTracking) << "no flick before Go!!";
+    EXPECT_TRUE(s->controls().gestures().tracking()) << "no flick before Go!!";
     ASSERT_GT(tickUntilPhase(3), 0);
     up(at::open);
     ASSERT_EQ(s->player->ctrlQueue.size(), 1u);
@@ -151,14 +151,14 @@ TEST_F(FightSceneTest, GuardHeldTakesTheGuardStanceAndSlidingOffOrLiftingRelease
     SceneFighting* s = start(2);
     skipLeadIn();
     down(at::guard);
-    EXPECT_TRUE(s->guardHeld);
-    EXPECT_FALSE(s->flickTracking);
+    EXPECT_TRUE(s->controls().gestures().guardHeld());
+    EXPECT_FALSE(s->controls().gestures().tracking());
     ticks(1);
     EXPECT_EQ(s->player->curAct, 103);
     move(at::guard + eng::Vec2{10, 10});
-    EXPECT_TRUE(s->guardHeld) << "moving on the button keeps the guard";
+    EXPECT_TRUE(s->controls().gestures().guardHeld()) << "moving on the button keeps the guard";
     move({300, 200});
-    EXPECT_FALSE(s->guardHeld);
+    EXPECT_FALSE(s->controls().gestures().guardHeld());
     EXPECT_EQ(s->player->curAct, 100);
     up({300, 200});
     EXPECT_TRUE(s->player->ctrlQueue.empty()) << "the finger that held the guard sends nothing";
@@ -167,7 +167,7 @@ TEST_F(FightSceneTest, GuardHeldTakesTheGuardStanceAndSlidingOffOrLiftingRelease
     ticks(3);
     EXPECT_EQ(s->player->curAct, 103);
     up(at::guard);
-    EXPECT_FALSE(s->guardHeld);
+    EXPECT_FALSE(s->controls().gestures().guardHeld());
     EXPECT_EQ(s->player->curAct, 100);
 }
 
@@ -181,7 +181,7 @@ TEST_F(FightSceneTest, SwitchFlipsTheControlSetEmptiesTheQueuesAndStartsNoGestur
     EXPECT_EQ(s->player->curAct, 200);
     EXPECT_TRUE(s->player->ctrlQueue.empty());
     EXPECT_TRUE(s->opponent->ctrlQueue.empty());
-    EXPECT_FALSE(s->flickTracking);
+    EXPECT_FALSE(s->controls().gestures().tracking());
     touch(at::switchButton);
     EXPECT_EQ(s->player->ctrlSet, 0);
     EXPECT_EQ(s->player->curAct, 100);

@@ -1,11 +1,12 @@
 // The match without its scene: the same seed and the same input give the same trace whether the
 // fight scene steps the match (touches on the screen, ticks of the director) or a FightMatch is
-// stepped alone with the codes the touches become.
+// stepped alone, its input going through a GestureRecogniser as presses, moves and releases.
 #include <fstream>
 #include <sstream>
 
 #include "FightMatch.h"
 #include "FightTrace.h"
+#include "GestureRecogniser.h"
 #include "SceneTestSupport.h"
 #include "eng/Sprite.h"
 
@@ -80,21 +81,36 @@ TEST_F(MatchAlone, StepsAsTheSceneDoesAndWritesTheSameTrace) {
     const auto ringPicture = eng::Director::getInstance().getTextureCache().addImage("octagon.png");
     match.begin(
         RingLimits{static_cast<float>(ringPicture->width()), static_cast<float>(ringPicture->height())});
-    bool guardHeld = false;
+    GestureRecogniser gestures;
+    gestures.reset(eng::clock().now());
+    const auto tap = [&] {
+        gestures.press(at::open, eng::clock().now());
+        match.queueCode(gestures.release(*match.player, gm().matchTimeNow()));
+    };
     for (int step = 1; step <= kSteps; ++step) {
-        if (step == kTapStep) match.queueCode(1);    // Tap01
-        if (step == kFlickStep) match.queueCode(5);  // RightFlick01
-        if (step == kGuardDownStep) guardHeld = true;
+        if (step == kTapStep) tap();
+        if (step == kFlickStep) {
+            gestures.press(at::open, eng::clock().now());
+            match.queueCode(gestures.move(at::open + eng::Vec2{60, 0}, *match.player, gm().matchTimeNow()));
+        }
+        if (step == kGuardDownStep) gestures.holdGuard();
         if (step == kGuardUpStep) {
             match.releaseGuard();
-            guardHeld = false;
+            gestures.releaseGuard();
         }
-        if (step == kSwitchStep) match.switchControlSet();
+        if (step == kSwitchStep) {
+            match.switchControlSet();
+            gestures.clear();
+        }
         if (step == kLastTapStep) {
             match.opponent->hp = 1;
-            match.queueCode(1);
+            tap();
         }
-        match.step({false, guardHeld});
+        const MatchStepResult result = match.step({false, gestures.guardHeld()});
+        if (match.fightPhase <= FightPhase::kKnockOutCalled) gestures.holdTimer(eng::clock().now());
+        for (const MatchEvent& e : result.events) {
+            if (e.type == MatchEvent::Type::ControlsTimedOut) gestures.clear();
+        }
         alone->onTick();
     }
     FightTrace::close();

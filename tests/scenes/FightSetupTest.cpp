@@ -132,8 +132,8 @@ TEST_F(FightSceneTest, CharacterFiveHasNoGuardButtonAndItsPlaceStartsAGesture) {
     EXPECT_FALSE(shown(5013));
     skipLeadIn();
     down(at::guard);
-    EXPECT_FALSE(s->guardHeld);
-    EXPECT_TRUE(s->flickTracking);
+    EXPECT_FALSE(s->controls().gestures().guardHeld());
+    EXPECT_TRUE(s->controls().gestures().tracking());
     up(at::guard);
     ASSERT_FALSE(s->player->ctrlQueue.empty());
     EXPECT_EQ(s->player->ctrlQueue.back(), 1);
