@@ -13,6 +13,7 @@ PACKAGES=(
   fonts-lato fonts-dejavu-core fonts-ipafont-gothic
   sox libsox-fmt-mp3 lame espeak-ng
   xvfb xauth python3 python3-cairo python3-numpy
+  clang libclang-rt-14-dev
 )
 
 missing=()
