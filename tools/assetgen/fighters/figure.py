@@ -779,12 +779,21 @@ def _head(p, sk, look, g, pose):
                         hp(0.5, -0.95), hp(0.95, -0.55)],
             "mohawk": [hp(1.45, 0.35), hp(0.9, 0.6), hp(0.85, 0.2), hp(0.9, -0.4), hp(0.2, -0.95), hp(0.3, -1.15),
                        hp(1.2, -0.6)],
+            # Shaved close: a thin shell over the skull.
+            "buzz": [hp(1.03, 0.15), hp(0.82, 0.62), hp(0.68, 0.66), hp(0.8, 0.1), hp(0.55, -0.55),
+                     hp(0.25, -0.96), hp(0.75, -0.78)],
+            "ponytail": [hp(1.08, 0.05), hp(0.85, 0.7), hp(0.55, 0.8), hp(0.6, 0.25), hp(0.35, -0.3),
+                         hp(0.1, -0.95), hp(0.55, -0.98), hp(0.95, -0.6)],
         }[style]
         _smooth_path(ctx, hpts)
         # Dark hair gets a lighter sheen so it does not melt into the dark background.
         p.fill_shaded(hair, hp(1, 0), hp(-1, 0), r, light=1.35 if max(hair) > 0.25 else 1.22)
         if style == "topknot":
             p.capsule(hp(1.05, -0.45), hp(1.2, -0.6), 4.5, 4.5, hair, light=1.35)
+        if style == "ponytail":
+            # Tied at the back of the head, the tail hanging and swinging a little behind.
+            p.capsule(hp(0.45, -0.95), hp(0.5, -1.15), 3.6, 3.6, shade(hair, 0.8), light=1.3)
+            p.capsule(hp(0.5, -1.15), hp(-0.9, -1.55), 4.2, 2.4, hair, light=1.35 if max(hair) > 0.25 else 1.22)
         if style == "long":
             p.capsule(hp(0.2, -0.95), hp(-1.6, -1.3), 4.5, 3.0, hair, light=1.3)
     if look.headband:

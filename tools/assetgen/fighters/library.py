@@ -133,7 +133,7 @@ def check_library(src, style):
     return lib
 
 
-HAIR_STYLES = {"short", "crop", "spiky", "long", "afro", "topknot", "mohawk", "bald"}
+HAIR_STYLES = {"short", "crop", "spiky", "long", "afro", "topknot", "mohawk", "bald", "buzz", "ponytail"}
 TOP_TYPES = {"none", "gi", "dobok", "jacket"}
 BOTTOM_TYPES = {"trunks", "shorts", "long_trunks", "trousers", "gi", "dobok"}
 COLOR_FIELDS = ["skin", "hair_color", "beard", "belt", "cord", "gloves", "glove_trim", "wraps", "shoes", "headband",
