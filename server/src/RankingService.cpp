@@ -127,8 +127,10 @@ Reply RankingService::submitScore(const Params& params, const std::string& addre
         if (const auto problem = checkRun(run)) return refuse(422, "run refused: " + *problem, true);
 
         const std::int64_t runId = storage_.addRun(*playerId, run, todayUtc());
-        invalidateRanking();
         const std::int64_t place = storage_.placeOf(runId, run.values[ScoreSum], placeCountLimit);
+        // Only a run that enters the top rows changes the ranking reply. (A rebuild that read the
+        // rows before this run was stored is then not cached: the generation moved on.)
+        if (place <= rankingSize) invalidateRanking();
         const std::string text =
             place > placeCountLimit ? "below " + ordinal(placeCountLimit) : ordinal(place);
         std::string body = "{\"error\":\"\",\"result\":";
