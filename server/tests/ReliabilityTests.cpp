@@ -57,7 +57,7 @@ class ServiceProcess {
             _exit(127);
         }
         httplib::Client probe("127.0.0.1", port_);
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 2000; ++i) {  // up to 20 s on a busy machine
             if (probe.Get("/genrateranking_zarvok02?app_key=" + appKey)) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -155,6 +155,7 @@ TEST_P(RankingReliabilityTest, ManyConnectionsMixingReadsAndWritesLoseNothing) {
     ServiceProcess service(database_, connections + 16);
 
     std::atomic<std::int64_t> nextScore{1}, errors{0}, registrations{0}, reads{0};
+    std::string firstError;
     std::mutex mutex;
     std::vector<std::int64_t> acknowledged;
     std::vector<double> latencies;
@@ -190,7 +191,10 @@ TEST_P(RankingReliabilityTest, ManyConnectionsMixingReadsAndWritesLoseNothing) {
                     if (ok) mine.push_back(score);
                 }
                 times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-                if (!ok) ++errors;
+                if (!ok && errors++ == 0) {
+                    std::lock_guard lock(mutex);
+                    firstError = "request kind " + std::to_string(pick) + " failed";
+                }
             }
             std::lock_guard lock(mutex);
             acknowledged.insert(acknowledged.end(), mine.begin(), mine.end());
@@ -203,7 +207,7 @@ TEST_P(RankingReliabilityTest, ManyConnectionsMixingReadsAndWritesLoseNothing) {
     const std::multiset<std::int64_t> stored = storedScores(database_);
     std::size_t missing = 0;
     for (const std::int64_t score : acknowledged) missing += stored.count(score) == 1 ? 0 : 1;
-    EXPECT_EQ(errors.load(), 0);
+    EXPECT_EQ(errors.load(), 0) << firstError;
     EXPECT_EQ(missing, 0u);
     EXPECT_EQ(stored.size(), acknowledged.size());
     EXPECT_EQ(integrity(), "");
