@@ -85,7 +85,9 @@ def generate(src, out, layouts):
         tasks.append((src, out, file, cells, style, costume))
         tasks.append((src, out, mirror_sheet(file), cells, style, alternate_costume(costume)))
     # Sheets are independent files, so they are drawn side by side; the bytes do not depend on the order.
-    workers = max(1, min(4, os.cpu_count() or 1))
+    # As many as the cores this process may run on (a CI machine may give it two), at most four.
+    cores = len(os.sched_getaffinity(0)) if hasattr(os, "sched_getaffinity") else (os.cpu_count() or 1)
+    workers = max(1, min(4, cores))
     if workers > 1:
         with multiprocessing.get_context("fork").Pool(workers) as pool:
             pool.map(_sheet_task, tasks, chunksize=1)
