@@ -140,6 +140,9 @@ class GameManager {
     void applySoundVolumes();
     // Store a volume (0..100 percent, clamped) and apply it at once.
     void setMusicVolume(int percent);
+    // The "reduce flashes" option ("ReduceFlashes", default off): impact flashes stay faint.
+    bool reduceFlashes() const;
+    void setReduceFlashes(bool on);
     void setEffectsVolume(int percent);
     int musicVolume() const;
     int effectsVolume() const;

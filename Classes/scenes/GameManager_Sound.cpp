@@ -1,5 +1,5 @@
-// The stored sound settings (the switch and the two volumes) and the endless alternation of the two
-// background-music tracks.
+// The stored sound settings (the switch and the two volumes), the option that tones down flashes,
+// and the endless alternation of the two background-music tracks.
 #include "GameManager.h"
 
 #include <algorithm>
@@ -13,6 +13,7 @@ const char* const kTrackFiles[2] = {"music/zarvok_music01.mp3", "music/zarvok_mu
 // Volumes in percent with sound on; sound off mutes both channels.
 const char* const kMusicVolumeKey = "MusicVolume";
 const char* const kEffectsVolumeKey = "EffectsVolume";
+const char* const kReduceFlashesKey = "ReduceFlashes";
 constexpr int kDefaultMusicVolume = 40;
 constexpr int kDefaultEffectsVolume = 80;
 
@@ -53,6 +54,15 @@ void GameManager::setMusicVolume(int percent) {
 void GameManager::setEffectsVolume(int percent) {
     storePercent(kEffectsVolumeKey, percent);
     applySoundVolumes();
+}
+
+bool GameManager::reduceFlashes() const {
+    return eng::settings().getBool(kReduceFlashesKey, false);
+}
+
+void GameManager::setReduceFlashes(bool on) {
+    eng::settings().setBool(kReduceFlashesKey, on);
+    eng::settings().flush();
 }
 
 void GameManager::applySoundVolumes() {

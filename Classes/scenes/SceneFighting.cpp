@@ -546,9 +546,12 @@ void SceneFighting::slideLabel(int tag, bool fromLeft) {
                                     eng::easeIn(eng::moveBy(0.4f, {-dx, 0}), 4.0f)}));
 }
 
+// The white flash of an impact blow: full white for a frame, then a 0.2 s fade. With the stored
+// "reduce flashes" setting (for players sensitive to flashing) it starts at a low opacity instead.
 void SceneFighting::flash() {
+    constexpr std::uint8_t kReducedFlashOpacity = 40;
     flashSprite->stopAllActions();
-    flashSprite->setOpacity(255);
+    flashSprite->setOpacity(gm().reduceFlashes() ? kReducedFlashOpacity : 255);
     flashSprite->runAction(eng::fadeOut(0.2f));
 }
 

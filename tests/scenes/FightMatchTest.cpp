@@ -89,6 +89,21 @@ TEST_F(FightSceneTest, ImpactKnockOutFlashesAndShowsTheBannerBandOfItsImpact) {
     EXPECT_GT(s->bannerSprite->getOpacity(), 0) << "the banner fades in after a quarter of a second";
 }
 
+TEST_F(FightSceneTest, WithReduceFlashesStoredTheImpactFlashStaysFaint) {
+    gm().setReduceFlashes(true);
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    s->opponent->hp = 1;
+    s->player->insertControlSeaquence(3);  // Tap03 of the fixture: the punch with impact 2
+    ASSERT_GT(tickUntilPhase(5, 60), 0);
+    ASSERT_EQ(gm().stageImpactKo, 1);
+    EXPECT_GT(s->flashSprite->getOpacity(), 0) << "still a flash";
+    EXPECT_LE(s->flashSprite->getOpacity(), 40);
+    ticks(20);
+    EXPECT_EQ(s->flashSprite->getOpacity(), 0);
+    EXPECT_TRUE(eng::settings().getBool("ReduceFlashes", false)) << "kept with the other settings";
+}
+
 TEST_F(FightSceneTest, HitThatLeavesExactlyZeroHpEndsNoStage) {
     SceneFighting* s = start(2);
     skipLeadIn();
