@@ -148,6 +148,11 @@ class GameManager {
     int effectsVolume() const;
 
     // --- Boards and buttons (GameManager_Boards.cpp). (x, y) is the lower-left corner.
+    // Fills a panel with an opaque board in the standard frame `picture`, under the panel's lines
+    // and buttons, so that nothing beneath the panel shows through. The score boards have one.
+    void addBoardPlate(eng::Node* panel, const std::string& picture);
+    static constexpr int kBoardPlateTag = 20;
+    static constexpr int kBoardPlateUnderTag = 21;
     void createMessageBoard(eng::Node* parent, const std::string& picture, const eng::Rect& sourceRect,
                             const eng::Rect& centreRect, const eng::Color3B& colour, const std::string& font,
                             float fontSize, const std::string& text, int z, int tag, int opacity, int x,

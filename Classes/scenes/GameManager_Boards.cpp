@@ -15,9 +15,12 @@ constexpr eng::Rect kFrameSource{0, 0, 180, 60};
 constexpr eng::Rect kFrameCentre{10, 10, 170, 50};
 constexpr int kPanelButtonWidth = 180;
 constexpr int kPanelButtonHeight = 60;
-// The panels' background: black at 200 of 255 carried by the colour's alpha, so that the panel's
-// children (labels, buttons) keep their full opacity.
+// The panels' background: black at 200 of 255 (the panel's opacity, which its children share).
 constexpr eng::Color4B kPanelBackground{0, 0, 0, 200};
+// The solid colour under a board plate: the black frame's own plate colour, fully opaque.
+constexpr eng::Color4B kPlateColour{18, 18, 20, 255};
+// The frame picture's border, kept at its size however large the plate.
+constexpr float kPlateBorder = 10.0f;
 
 eng::Color4B opaque(const eng::Color3B& c) {
     return {c.r, c.g, c.b, 255};
@@ -55,6 +58,20 @@ void addPanelButton(GameManager& gm, eng::Node* panel, const std::string& pictur
 }
 
 }  // namespace
+
+void GameManager::addBoardPlate(eng::Node* panel, const std::string& picture) {
+    const eng::Size size = panel->getContentSize();
+    // The panel passes its opacity on to its children: at full opacity the plate, and the lines
+    // and buttons on it, are drawn solid. The frame's plate lets a little through; the solid layer
+    // under it does not.
+    panel->setOpacity(255);
+    auto under = eng::LayerColor::create(kPlateColour, size.width, size.height);
+    panel->addChild(under, 0, kBoardPlateUnderTag);
+    auto frame = eng::NineSlice::createWhole(picture, kPlateBorder);
+    frame->setContentSize(size);
+    frame->setPosition(size.width / 2, size.height / 2);
+    panel->addChild(frame, 0, kBoardPlateTag);
+}
 
 void GameManager::createMessageBoard(eng::Node* parent, const std::string& picture,
                                      const eng::Rect& sourceRect, const eng::Rect& centreRect,
@@ -117,6 +134,7 @@ void GameManager::createScoreBoard(eng::Node* parent, const std::string& /*pictu
                                    const std::string& text2, int x2, int y2, float size2,
                                    const std::string& text3, int x3, int y3, float size3) {
     auto panel = makePanel(parent, z, tag, x, y, w, h);
+    addBoardPlate(panel.get(), pictureB);
     auto title = makeLabel(text1, "Arial", true, size1, colour, eng::TextAlign::Center);
     placeByUpperLeft(*title, x1, y1);
     panel->addChild(title, 3, 3);

@@ -279,6 +279,9 @@ void SceneFighting::buildMenus() {
          W / 2 + 90, H / 2 - 120, 28);
     menu(kTagRetryDialog, "Retry?", W / 2, H / 2 + 60, 32, "Yes", W / 2 - 180, H / 2 - 120, 20, "No", W / 2,
          H / 2 - 120, 20);
+    // The retry question and its answers read on a board of their own, over the stage's last
+    // message and the HUD.
+    g.addBoardPlate(baseLayer->getChildByTag(kTagRetryDialog), kFrameBlack);
 }
 
 void SceneFighting::loadTextures() {

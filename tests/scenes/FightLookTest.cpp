@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 
 #include "GameManager.h"
 #include "SceneFighting.h"
@@ -143,3 +144,91 @@ TEST(FightLook, NoFrameOfAFightWhoseFightersBackAwayShowsAVoidBesideTheRing) {
     }
     std::filesystem::remove_all(dir);
 }
+
+namespace {
+
+// Every part of the fight's HUD on the base layer: gauges, clock, message and side labels, name
+// boards and buttons.
+const int kHudTags[] = {SceneFighting::kTagGaugePlayer,
+                        SceneFighting::kTagGaugeOpponent,
+                        SceneFighting::kTagClock,
+                        SceneFighting::kTagMessage,
+                        SceneFighting::kTagCounterPlayer,
+                        SceneFighting::kTagHeadShotPlayer,
+                        SceneFighting::kTagOverHeatPlayer,
+                        SceneFighting::kTagCounterOpponent,
+                        SceneFighting::kTagHeadShotOpponent,
+                        SceneFighting::kTagOverHeatOpponent,
+                        SceneFighting::kTagNamePlayer,
+                        SceneFighting::kTagNameOpponent,
+                        SceneFighting::kTagGuardButton,
+                        SceneFighting::kTagSwitchButton,
+                        SceneFighting::kTagPauseButton};
+
+struct BoardCase {
+    const char* name;
+    bool playerWins;
+    int boardTag;
+};
+
+void PrintTo(const BoardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+}  // namespace
+
+class BoardOverHud : public ::testing::TestWithParam<BoardCase> {};
+
+// The result board and the retry dialog are boards of their own: hiding the whole HUD under them
+// changes no pixel of the screen.
+TEST_P(BoardOverHud, HidesTheHudBeneathItCompletely) {
+    const BoardCase& c = GetParam();
+    const auto dir = std::filesystem::temp_directory_path() /
+                     ("zarvok_fight_board_" + std::to_string(getpid()) + "_" + c.name);
+    std::filesystem::create_directories(dir);
+    eng::HostConfig config;
+    config.resourceDirs = {SCENE_FIXTURE_ASSETS, ZARVOK_TEST_RESOURCES};
+    config.settingsPath = (dir / "settings.xml").string();
+    config.clockStartSeconds = 1700000000;
+    {
+        eng::HeadlessHost host(config);
+        ASSERT_TRUE(host.ok()) << host.error();
+        GameManager::resetForTests();
+        GameManager::getInstance()->enemyChara = 6;
+        eng::Director::getInstance().runWithScene(SceneFighting::createScene());
+        host.step(1);
+        auto* scene = eng::Director::getInstance().getRunningScene()->getChildByTag<SceneFighting>(0);
+        ASSERT_NE(scene, nullptr);
+        for (int i = 0; i < 600 && scene->fightPhase < 4; ++i) host.step(1);
+        (c.playerWins ? scene->opponent : scene->player)->hp = 1;
+        // The fixture's punch: code 1 from the player, the script line 300 from the computer.
+        (c.playerWins ? scene->player : scene->opponent)->insertControlSeaquence(c.playerWins ? 1 : 300);
+        for (int i = 0; i < 400 && scene->fightPhase != 7; ++i) host.step(1);
+        ASSERT_EQ(scene->fightPhase, 7);
+        eng::Node* board = scene->baseLayer->getChildByTag(c.boardTag);
+        ASSERT_NE(board, nullptr);
+        ASSERT_TRUE(board->isVisible());
+        host.step(1);
+        eng::Image withHud, withoutHud;
+        ASSERT_TRUE(host.screenshot(withHud));
+        for (int tag : kHudTags) scene->baseLayer->getChildByTag(tag)->setVisible(false);
+        host.step(1);
+        ASSERT_TRUE(host.screenshot(withoutHud));
+        // What the player sees: the colour (the off-screen picture's alpha is not shown).
+        const auto sameColour = [](const eng::Color4B& a, const eng::Color4B& b) {
+            return a.r == b.r && a.g == b.g && a.b == b.b;
+        };
+        int differing = 0;
+        for (int y = 0; y < withHud.height; ++y) {
+            for (int x = 0; x < withHud.width; ++x)
+                differing += sameColour(withHud.at(x, y), withoutHud.at(x, y)) ? 0 : 1;
+        }
+        EXPECT_EQ(differing, 0) << "pixels where the HUD shows through the board";
+    }
+    std::filesystem::remove_all(dir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boards, BoardOverHud,
+                         ::testing::Values(BoardCase{"ResultBoard", true, SceneFighting::kTagResultBoard},
+                                           BoardCase{"RetryDialog", false, SceneFighting::kTagRetryDialog}),
+                         [](const ::testing::TestParamInfo<BoardCase>& info) { return info.param.name; });
