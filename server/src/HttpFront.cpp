@@ -247,7 +247,7 @@ void HttpFront::route() {
     });
     const int threads = settings_.threads;
     s.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
-    s.set_keep_alive_max_count(1000);
+    s.set_keep_alive_max_count(100000);
     s.set_keep_alive_timeout(5);
     s.set_read_timeout(5);
     s.set_write_timeout(5);

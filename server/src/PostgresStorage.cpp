@@ -12,7 +12,7 @@ namespace ranking {
 
 namespace {
 
-constexpr int poolSize = 8;
+constexpr int poolSize = 32;
 
 struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }

@@ -37,7 +37,7 @@ struct ServiceSettings {
 // Rows in the ranking reply.
 inline constexpr int rankingSize = 100;
 // Places of a new run are counted up to this many runs ahead of it.
-inline constexpr std::int64_t placeCountLimit = 10000;
+inline constexpr std::int64_t placeCountLimit = 1000;
 
 class RankingService {
   public:

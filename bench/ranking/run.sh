@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# Service benchmark: wrk on loopback against zarvok-ranking (ranking reads and score writes) and,
+# in the same run, against nginx serving the same ranking JSON as a static file; at 8 and 64
+# connections; on SQLite and on a PostgreSQL server started in a temporary folder.
+# Usage: bash bench/ranking/run.sh [seconds per measurement, default 10]
+# Needs a build (build/release, else build/default), wrk and nginx (apt-get install wrk nginx-light).
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+SECONDS_EACH=${1:-10}
+BIN=build/release/server/zarvok-ranking
+[ -x "$BIN" ] || BIN=build/default/server/zarvok-ranking
+for tool in wrk nginx curl; do
+  command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install wrk nginx-light curl)"; exit 2; }
+done
+KEY=BenchKey0001
+tmp=$(mktemp -d)
+chmod 755 "$tmp"  # nginx workers and the PostgreSQL user read below it
+pids=()
+cleanup() {
+  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; wait "$p" 2>/dev/null || true; done
+  [ -f "$tmp/nginx.pid" ] && kill "$(cat "$tmp/nginx.pid")" 2>/dev/null || true
+  if [ -d "$tmp/pg" ]; then $PGRUN "$PGBIN/pg_ctl" -D "$tmp/pg/data" -m fast -w stop >/dev/null 2>&1 || true; fi
+  rm -rf "$tmp"
+}
+trap cleanup EXIT
+free_port() { python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])'; }
+# Requests per second and non-2xx count from one wrk run.
+measure() { # connections url [script]
+  local out
+  if [ -n "${3:-}" ]; then out=$(wrk -t 4 -c "$1" -d "${SECONDS_EACH}s" -s "$3" "$2"); else out=$(wrk -t 4 -c "$1" -d "${SECONDS_EACH}s" "$2"); fi
+  local rps errs
+  rps=$(awk '/Requests\/sec/ {print $2}' <<<"$out")
+  errs=$(awk '/Non-2xx/ {print $5}' <<<"$out"); errs=${errs:-0}
+  local sockerr; sockerr=$(awk '/Socket errors/ {print $0}' <<<"$out")
+  echo "$rps ${errs}${sockerr:+ ($sockerr)}"
+}
+
+bench_engine() { # name database
+  local port; port=$(free_port)
+  "$BIN" --port "$port" --app-key "$KEY" --database "$2" --threads 128 --register-limit 0 --submit-limit 0 >/dev/null &
+  pids+=($!)
+  for _ in $(seq 100); do curl -sf "http://127.0.0.1:$port/genrateranking_zarvok02?app_key=$KEY" >/dev/null && break; sleep 0.1; done
+  local reply id secret
+  reply=$(curl -sf "http://127.0.0.1:$port/makeuser_zarvok02?app_key=$KEY&nickname=bench")
+  id=$(python3 -c 'import json,sys;print(json.loads(sys.argv[1])["id"])' "$reply")
+  secret=$(python3 -c 'import json,sys;print(json.loads(sys.argv[1])["secret_id"])' "$reply")
+  export BASE_QUERY="/makescore_zarvok02?app_key=$KEY&id=$id&secret_id=$secret&code01=Bench&code02=The%20Boredom"
+  # A full ranking of 100 rows first, so reads serve the reply's real size.
+  wrk -t 1 -c 1 -d 1s -s bench/ranking/write.lua "http://127.0.0.1:$port" >/dev/null
+  mkdir -p "$tmp/www"
+  curl -sf "http://127.0.0.1:$port/genrateranking_zarvok02?app_key=$KEY" >"$tmp/www/genrateranking_zarvok02"
+  curl -sf "http://127.0.0.1:$NGINX_PORT/genrateranking_zarvok02?app_key=$KEY" | cmp -s - "$tmp/www/genrateranking_zarvok02" ||
+    { echo "nginx does not serve the ranking file"; exit 1; }
+  for c in 8 64; do
+    read -r svc svcerr < <(measure "$c" "http://127.0.0.1:$port/genrateranking_zarvok02?app_key=$KEY")
+    read -r ngx ngxerr < <(measure "$c" "http://127.0.0.1:$NGINX_PORT/genrateranking_zarvok02?app_key=$KEY")
+    read -r wr wrerr < <(measure "$c" "http://127.0.0.1:$port" bench/ranking/write.lua)
+    ratio=$(python3 -c "print(f'{$svc/$ngx:.2f}')")
+    printf '| %s | %d | %.0f | %.0f | %sx | %.0f | %s |\n' "$1" "$c" "$svc" "$ngx" "$ratio" "$wr" "reads $svcerr, nginx $ngxerr, writes $wrerr"
+  done
+  kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true
+}
+
+NGINX_PORT=$(free_port)
+mkdir -p "$tmp/www"
+cat >"$tmp/nginx.conf" <<CONF
+worker_processes 4;
+pid $tmp/nginx.pid;
+error_log $tmp/nginx-error.log;
+events { worker_connections 1024; }
+http {
+  access_log off;
+  server {
+    listen 127.0.0.1:$NGINX_PORT;
+    root $tmp/www;
+    default_type "application/json; charset=utf-8";
+    location / { try_files \$uri =404; }
+  }
+}
+CONF
+nginx -c "$tmp/nginx.conf" -p "$tmp"
+
+echo "Ranking service vs nginx (same JSON as a static file), ${SECONDS_EACH} s each, wrk -t 4; $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs)"
+echo
+echo "| engine | connections | service reads/s | nginx reads/s | reads vs nginx | writes/s | non-2xx |"
+echo "| --- | --- | --- | --- | --- | --- | --- |"
+bench_engine SQLite "$tmp/rank.db"
+
+PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort | tail -1 || true)
+PGRUN=""
+if [ -n "$PGBIN" ]; then
+  mkdir -p "$tmp/pg"
+  if [ "$(id -u)" -eq 0 ]; then chown nobody "$tmp/pg"; PGRUN="runuser -u nobody --"; fi
+  PGPORT=$(free_port)
+  $PGRUN "$PGBIN/initdb" -D "$tmp/pg/data" -U zarvok --auth=trust -E UTF8 --no-locale >/dev/null
+  $PGRUN "$PGBIN/pg_ctl" -D "$tmp/pg/data" -o "-k $tmp/pg -p $PGPORT -h 127.0.0.1 -c max_connections=200" -l "$tmp/pg/log" -w start >/dev/null
+  psql -q -h 127.0.0.1 -p "$PGPORT" -U zarvok -d postgres -c "CREATE DATABASE bench" >/dev/null
+  bench_engine PostgreSQL "postgresql://zarvok@127.0.0.1:$PGPORT/bench"
+else
+  echo "(PostgreSQL not installed: its rows are skipped)"
+fi
