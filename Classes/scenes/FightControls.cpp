@@ -49,6 +49,17 @@ void FightControls::hideBoard(int boardTag) {
 // ---------------------------------------------------------------------------------------------
 // Touch-down
 
+bool FightControls::gesturesMayStart() const {
+    const int phase = host_.fightMatch().fightPhase;
+    return !host_.fightLoadFailed() && phase >= 1 && phase != 7 && !host_.quitDialogOpen() &&
+           !host_.pauseMenuOpen();
+}
+
+bool FightControls::gesturesMayEnd() const {
+    return !host_.fightLoadFailed() && host_.fightMatch().fightPhase > FightPhase::kReady &&
+           !host_.pauseMenuOpen() && !host_.quitDialogOpen();
+}
+
 bool FightControls::onTouchBegan(const eng::Touch& touch) {
     const eng::Vec2 location = touch.location;
     if (host_.fightLoadFailed()) {
@@ -108,25 +119,30 @@ bool FightControls::pauseMenuButtons(const eng::Vec2& location) {
 }
 
 bool FightControls::fightInput(const eng::Vec2& location) {
-    GameManager& g = gm();
     if (baseButtonTouched(FightTags::kTagPauseButton, location)) {
         host_.openPauseMenu();
         return true;
     }
-    if (roster::character(g.playerChara).hasGuard &&
-        baseButtonTouched(FightTags::kTagGuardButton, location)) {
-        gestures_.holdGuard();
-        return true;
-    }
+    if (baseButtonTouched(FightTags::kTagGuardButton, location) && pressGuard()) return true;
     if (baseButtonTouched(FightTags::kTagSwitchButton, location)) {
-        host_.fightMatch().switchControlSet();
-        host_.resetControlVal();
-        host_.changeMotionPicture_Plyer01();
-        eng::audio().playEffect("sound/switch.mp3", false, 1.0f, 0.0f, 1.0f);
+        pressSwitch();
         return true;
     }
     gestures_.press(location, eng::clock().now());
     return false;
+}
+
+bool FightControls::pressGuard() {
+    if (!roster::character(gm().playerChara).hasGuard) return false;
+    gestures_.holdGuard();
+    return true;
+}
+
+void FightControls::pressSwitch() {
+    host_.fightMatch().switchControlSet();
+    host_.resetControlVal();
+    host_.changeMotionPicture_Plyer01();
+    eng::audio().playEffect("sound/switch.mp3", false, 1.0f, 0.0f, 1.0f);
 }
 
 void FightControls::resultButtons(const eng::Vec2& location) {
@@ -233,7 +249,83 @@ void FightControls::openQuitDialog() {
     host_.quitDialogOpen() = true;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Bound keys
+
+namespace {
+
+// Where a key's gesture is pressed: the screen's centre, clear of the fight's buttons. Only the
+// move from it matters to the recogniser.
+constexpr eng::Vec2 kKeyGesturePoint{400.0f, 240.0f};
+
+}  // namespace
+
+void FightControls::onKeyPressed(eng::KeyCode key) {
+    const std::optional<FightKeyAction> action = bindings_.actionFor(key);
+    if (!action) return;
+    if (*action == FightKeyAction::Pause) {
+        // Pause again closes the menu, as its "back to the fight" button does.
+        if (host_.pauseMenuOpen() && !host_.quitDialogOpen()) {
+            hideBoard(FightTags::kTagPauseMenu);
+            host_.pauseMenuOpen() = false;
+            gm().restartTimeAttack();
+            host_.deleteTutorial();
+        } else if (gesturesMayStart()) {
+            host_.openPauseMenu();
+        }
+        return;
+    }
+    if (!gesturesMayStart()) return;
+    switch (*action) {
+        case FightKeyAction::Guard:
+            if (!gestures_.tracking() && pressGuard()) guardByKey_ = true;
+            break;
+        case FightKeyAction::Switch:
+            pressSwitch();
+            break;
+        default:
+            // One gesture at a time, as with one finger; none while the guard is held.
+            if (gestureKey_ || gestures_.guardHeld()) return;
+            gestureKey_ = key;
+            gestures_.press(kKeyGesturePoint, eng::clock().now());
+            break;
+    }
+}
+
+void FightControls::endKeyGesture(FightKeyAction action) {
+    constexpr float kPast = GestureRecogniser::kFlickDistance + 1.0f;
+    eng::Vec2 to = kKeyGesturePoint;
+    switch (action) {
+        case FightKeyAction::FlickRight:
+            to.x += kPast;
+            break;
+        case FightKeyAction::FlickLeft:
+            to.x -= kPast;
+            break;
+        case FightKeyAction::FlickUp:
+            to.y += kPast;
+            break;
+        case FightKeyAction::FlickDown:
+            to.y -= kPast;
+            break;
+        default:
+            send(gestures_.release(*host_.fightMatch().player, gm().matchTimeNow()));
+            return;
+    }
+    send(gestures_.move(to, *host_.fightMatch().player, gm().matchTimeNow()));
+}
+
 void FightControls::onKeyReleased(eng::KeyCode key) {
+    if (const std::optional<FightKeyAction> action = bindings_.actionFor(key)) {
+        if (*action == FightKeyAction::Guard && guardByKey_) {
+            guardByKey_ = false;
+            if (gestures_.guardHeld() && gesturesMayEnd()) releaseGuard();
+        } else if (gestureKey_ == key) {
+            gestureKey_.reset();
+            if (gestures_.tracking() && gesturesMayEnd()) endKeyGesture(*action);
+        }
+        return;
+    }
     if (key != eng::KeyCode::Back || host_.fightLoadFailed()) return;
     const int phase = host_.fightMatch().fightPhase;
     if (phase < 3 || phase > 5) return;

@@ -5,6 +5,7 @@
 
 #include "FightMatch.h"
 #include "GestureRecogniser.h"
+#include "KeyBindings.h"
 #include "eng/Input.h"
 #include "eng/Node.h"
 #include "eng/Types.h"
@@ -96,6 +97,13 @@ class FightControls {
     void onTouchMoved(const eng::Touch& touch);
     void onTouchEnded(const eng::Touch& touch);
     void onKeyReleased(eng::KeyCode key);
+    // A bound key pressed: a tap or flick key starts a gesture (its release ends it, as a lift or a
+    // flick-long move would), Guard holds the guard until its release, Switch and Pause press their
+    // buttons. Gated like the touches they stand for.
+    void onKeyPressed(eng::KeyCode key);
+
+    void setKeyBindings(KeyBindings bindings) { bindings_ = std::move(bindings); }
+    const KeyBindings& keyBindings() const { return bindings_; }
 
     // The recogniser the gestures go through; the match step reads its Guard and drives its hold
     // timer, and a reset of the controls clears it.
@@ -124,7 +132,19 @@ class FightControls {
     void send(int code);
     void releaseGuard();
     void openQuitDialog();
+    // The buttons' actions, shared by their touches and their keys.
+    bool pressGuard();
+    void pressSwitch();
+    // Touches and keys may start a gesture (a press) / move or end one.
+    bool gesturesMayStart() const;
+    bool gesturesMayEnd() const;
+    // A key's gesture: released with its action, which decides the move that ends it.
+    void endKeyGesture(FightKeyAction action);
 
     FightControlsHost& host_;
     GestureRecogniser gestures_;
+    KeyBindings bindings_ = KeyBindings::defaults();
+    // The tap or flick key whose gesture is tracked, if a key started it.
+    std::optional<eng::KeyCode> gestureKey_;
+    bool guardByKey_ = false;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "FightControls.h"
 #include "FightScoring.h"
@@ -20,6 +21,7 @@
 #include "eng/Log.h"
 #include "eng/Particles.h"
 #include "eng/Random.h"
+#include "eng/Settings.h"
 #include "eng/Sprite.h"
 #include "eng/WebView.h"
 
@@ -372,11 +374,16 @@ void SceneFighting::registerListeners() {
     dispatcher.addListenerWithFixedPriority(touchListener, 100);
 
     keyListener = eng::KeyListener::create();
-    keyListener->onKeyPressed = [](eng::KeyCode) {};
+    keyListener->onKeyPressed = [weak](eng::KeyCode key) {
+        if (auto s = weak.lock()) s->controls().onKeyPressed(key);
+    };
     keyListener->onKeyReleased = [weak](eng::KeyCode key) {
         if (auto s = weak.lock()) s->controls().onKeyReleased(key);
     };
     dispatcher.addListenerWithSceneGraphPriority(keyListener, this);
+    // The fight's keys: the defaults, remapped by controls.conf beside the settings.
+    controls_->setKeyBindings(
+        KeyBindings::load(std::filesystem::path(eng::settings().filePath()).parent_path().string()));
 
     eng::setAccelerometerEnabled(true);
     accelerationListener = eng::AccelerationListener::create();

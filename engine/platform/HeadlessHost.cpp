@@ -141,6 +141,20 @@ void HeadlessHost::key(KeyCode key) {
     deliverScriptedEvent(ev);
 }
 
+void HeadlessHost::keyDown(KeyCode key) {
+    ScriptedEvent ev;
+    ev.kind = ScriptedEvent::Kind::KeyDown;
+    ev.key = key;
+    deliverScriptedEvent(ev);
+}
+
+void HeadlessHost::keyUp(KeyCode key) {
+    ScriptedEvent ev;
+    ev.kind = ScriptedEvent::Kind::KeyUp;
+    ev.key = key;
+    deliverScriptedEvent(ev);
+}
+
 void HeadlessHost::text(const std::string& utf8) {
     ScriptedEvent ev;
     ev.kind = ScriptedEvent::Kind::Text;

@@ -99,6 +99,9 @@ class WindowHost {
             case SDLK_SPACE:
                 return typing ? KeyCode::Unknown : KeyCode::Space;
             default:
+                // Letters for the fight's key bindings, never while text is typed.
+                if (!typing && k.sym >= SDLK_a && k.sym <= SDLK_z)
+                    return static_cast<KeyCode>(static_cast<int>(KeyCode::A) + (k.sym - SDLK_a));
                 return KeyCode::Unknown;
         }
     }

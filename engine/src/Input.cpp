@@ -4,6 +4,7 @@
 #include "eng/Input.h"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_map>
 
 #include "eng/Director.h"
@@ -32,7 +33,26 @@ void collectSubtree(Node* node, std::vector<Node*>& out) {
     for (const auto& child : node->getChildren()) collectSubtree(child.get(), out);
 }
 
+constexpr const char* kNamedKeys[] = {"",      "back", "menu", "enter", "backspace", "left",
+                                      "right", "up",   "down", "space", ""};
+constexpr const char* kLetters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
+                                    "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
+
 }  // namespace
+
+const char* keyName(KeyCode key) {
+    const int k = static_cast<int>(key);
+    if (key >= KeyCode::A && key <= KeyCode::Z) return kLetters[k - static_cast<int>(KeyCode::A)];
+    return k >= 0 && k < static_cast<int>(std::size(kNamedKeys)) ? kNamedKeys[k] : "";
+}
+
+KeyCode keyByName(const std::string& name) {
+    if (name.empty()) return KeyCode::Unknown;
+    for (int k = static_cast<int>(KeyCode::Unknown); k <= static_cast<int>(KeyCode::Z); ++k) {
+        if (name == keyName(static_cast<KeyCode>(k))) return static_cast<KeyCode>(k);
+    }
+    return KeyCode::Unknown;
+}
 
 void EventDispatcher::add(std::shared_ptr<EventListener> listener, int priority, Node* target) {
     if (!listener) {

@@ -14,17 +14,10 @@ namespace {
 
 constexpr std::uintmax_t kMaxInputFileBytes = 64u << 20;
 
-struct KeyName {
-    const char* name;
-    KeyCode code;
-};
-constexpr KeyName kKeyNames[] = {
-    {"back", KeyCode::Back},           {"menu", KeyCode::Menu},
-    {"enter", KeyCode::Enter},         {"return", KeyCode::Enter},
-    {"backspace", KeyCode::Backspace}, {"left", KeyCode::Left},
-    {"right", KeyCode::Right},         {"up", KeyCode::Up},
-    {"down", KeyCode::Down},           {"space", KeyCode::Space},
-};
+// A key's name in an input file: the engine's key names, and "return" for Enter.
+KeyCode scriptKey(const std::string& name) {
+    return name == "return" ? KeyCode::Enter : keyByName(name);
+}
 
 bool readNumber(std::istringstream& in, float& out) {
     in >> out;
@@ -100,22 +93,23 @@ bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::strin
         }
         return nothingMore(args, kind, why);
     }
-    if (kind == "key") {
+    if (kind == "key" || kind == "keydown" || kind == "keyup") {
         std::string name;
         args >> name;
         std::transform(name.begin(), name.end(), name.begin(),
                        [](unsigned char c) { return std::tolower(c); });
-        for (const auto& k : kKeyNames) {
-            if (name == k.name) {
-                ev.kind = ScriptedEvent::Kind::Key;
-                ev.key = k.code;
-                return nothingMore(args, kind, why);
-            }
+        ev.key = scriptKey(name);
+        if (ev.key == KeyCode::Unknown) {
+            why = "unknown key \"" + name +
+                  "\" (back, menu, enter, backspace, left, right, up, down, space, or a letter a to z)";
+            return false;
         }
-        why = "unknown key \"" + name + "\" (back, menu, enter, backspace, left, right, up, down, space)";
-        return false;
+        ev.kind = kind == "key"       ? ScriptedEvent::Kind::Key
+                  : kind == "keydown" ? ScriptedEvent::Kind::KeyDown
+                                      : ScriptedEvent::Kind::KeyUp;
+        return nothingMore(args, kind, why);
     }
-    why = "unknown event \"" + kind + "\" (down, move, up, cancel, key, text, scroll)";
+    why = "unknown event \"" + kind + "\" (down, move, up, cancel, key, keydown, keyup, text, scroll)";
     return false;
 }
 
@@ -212,6 +206,14 @@ void deliverScriptedEvent(const ScriptedEvent& ev) {
                 d.keyDown(ev.key);
                 d.keyUp(ev.key);
             }
+            break;
+        // A held key goes to the listeners only while no text field takes the keyboard, as the
+        // desktop host sends no letters to a fight while text is typed.
+        case ScriptedEvent::Kind::KeyDown:
+            if (sink == nullptr) d.keyDown(ev.key);
+            break;
+        case ScriptedEvent::Kind::KeyUp:
+            if (sink == nullptr) d.keyUp(ev.key);
             break;
     }
 }

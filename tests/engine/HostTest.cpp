@@ -121,6 +121,24 @@ TEST(InputScript, ReadsTimedTouchesKeysTextAndScrolls) {
     EXPECT_EQ(e[5].line, 7);
 }
 
+TEST(InputScript, HeldKeysAndLettersHaveTheirOwnEvents) {
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(eng::InputScript::parse("1 keydown J\n9 keyup j\n9 key p\n", script, error)) << error;
+    using K = eng::ScriptedEvent::Kind;
+    ASSERT_EQ(script.events.size(), 3u);
+    EXPECT_EQ(script.events[0].kind, K::KeyDown);
+    EXPECT_EQ(script.events[0].key, eng::KeyCode::J);
+    EXPECT_EQ(script.events[1].kind, K::KeyUp);
+    EXPECT_EQ(script.events[2].kind, K::Key);
+    EXPECT_EQ(script.events[2].key, eng::KeyCode::P);
+    for (int k = static_cast<int>(eng::KeyCode::Back); k <= static_cast<int>(eng::KeyCode::Z); ++k) {
+        const auto key = static_cast<eng::KeyCode>(k);
+        if (key == eng::KeyCode::Other) continue;
+        EXPECT_EQ(eng::keyByName(eng::keyName(key)), key) << eng::keyName(key);
+    }
+}
+
 TEST(InputScript, NamesTheLineThatCannotBeRead) {
     const std::pair<std::string, std::string> cases[] = {
         {"10 down 5\n", "1: \"down\" needs X and Y"},
@@ -132,6 +150,7 @@ TEST(InputScript, NamesTheLineThatCannotBeRead) {
         {"9000000000000000000 up 1 2\n", "1: frame 9000000000000000000 is past the last frame"},
         {"10 down 5 6 7\n", "1: \"down\" takes no more than its values; \"7\" is left over"},
         {"10 key back now\n", "1: \"key\" takes no more than its values; \"now\""},
+        {"10 keydown jj\n", "1: unknown key \"jj\""},
         {"10 scroll 1 2 3 4 # four\n", "1: \"scroll\" takes no more than its values; \"4\""},
     };
     for (const auto& [text, message] : cases) {

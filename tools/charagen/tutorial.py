@@ -107,12 +107,48 @@ def character_page(ch, lang):
             body.append(f"<tr{cls}><td>{esc(gesture)}</td><td>{esc(name)}</td>"
                         f"<td class=\"note\">{esc(note)}</td></tr>")
         body.append("</table>")
+    body.append(KEYS[lang].rstrip("\n"))
     body.append(f"<h2>{t['tips']}</h2>\n<ul>")
     for tip in txt["tips"]:
         body.append(f"<li>{esc(tip)}</li>")
     body.append("</ul>")
     body.append(f'<p><a href="{prefix}index.html">{t["back"]}</a></p>')
     return page(lang, cd["name"], "\n".join(body) + "\n")
+
+
+# The default keys of the desktop program (KeyBindings in the game), on every page.
+KEYS = {
+    "en": """<h2>On a computer</h2>
+<table>
+<tr><th>Key</th><th>Does</th></tr>
+<tr><td>J</td><td>Tap (held a moment: charged tap)</td></tr>
+<tr class="odd"><td>D or Right arrow</td><td>Right flick (held a moment: charged)</td></tr>
+<tr><td>A or Left arrow</td><td>Left flick (held a moment: charged)</td></tr>
+<tr class="odd"><td>W or Up arrow</td><td>Up flick (held a moment: charged)</td></tr>
+<tr><td>S or Down arrow</td><td>Down flick (held a moment: charged)</td></tr>
+<tr class="odd"><td>K</td><td>Guard, while held</td></tr>
+<tr><td>L</td><td>Switch</td></tr>
+<tr class="odd"><td>P</td><td>Pause (again: back to the fight)</td></tr>
+<tr><td>Esc</td><td>Quit dialog</td></tr>
+</table>
+<p class="note">The keys can be changed in controls.conf beside the settings file.</p>
+""",
+    "ja": """<h2>パソコンでの操作</h2>
+<table>
+<tr><th>キー</th><th>動作</th></tr>
+<tr><td>J</td><td>タップ（少し押し続けると長押しタップ）</td></tr>
+<tr class="odd"><td>D または右矢印</td><td>右フリック（押し続けると長押し）</td></tr>
+<tr><td>A または左矢印</td><td>左フリック（押し続けると長押し）</td></tr>
+<tr class="odd"><td>W または上矢印</td><td>上フリック（押し続けると長押し）</td></tr>
+<tr><td>S または下矢印</td><td>下フリック（押し続けると長押し）</td></tr>
+<tr class="odd"><td>K</td><td>押している間ガード</td></tr>
+<tr><td>L</td><td>Switch</td></tr>
+<tr class="odd"><td>P</td><td>Pause（もう一度押すと試合に戻る）</td></tr>
+<tr><td>Esc</td><td>終了の確認</td></tr>
+</table>
+<p class="note">キーは設定ファイルと同じフォルダーのcontrols.confで変更できます。</p>
+""",
+}
 
 
 INDEX = {
@@ -212,6 +248,7 @@ def index_page(chars, lang):
                     f'<li><a href="{prefix}{PAGE_NAMES[cd["number"]]}">{esc(cd["name"])}</a>：'
                     f"{esc(cd[lang]['summary'])}</li>\n")
     body.append("</ul>\n")
+    body.append(KEYS[lang])
     title = "How to play" if lang == "en" else "遊び方"
     return page(lang, title, "".join(body))
 

@@ -38,7 +38,7 @@ class Settings;
 
 // One line of an input file: what happens at the start of which frame.
 struct ScriptedEvent {
-    enum class Kind { Down, Move, Up, Cancel, Key, Text, Scroll };
+    enum class Kind { Down, Move, Up, Cancel, Key, KeyDown, KeyUp, Text, Scroll };
     std::uint64_t frame = 0;
     Kind kind = Kind::Down;
     Vec2 at;          // design units (touches, scroll)
@@ -50,7 +50,9 @@ struct ScriptedEvent {
 };
 
 // A file of timed input, one event a line: "FRAME down X Y", "FRAME move X Y", "FRAME up X Y",
-// "FRAME cancel X Y", "FRAME key NAME" (back, menu, enter, backspace, left, right, up, down, space),
+// "FRAME cancel X Y", "FRAME key NAME" (back, menu, enter, backspace, left, right, up, down, space,
+// or a letter a to z: a press and a release), "FRAME keydown NAME" and "FRAME keyup NAME" (the
+// press and the release apart, for keys held over several frames),
 // "FRAME text SOME TEXT" (the rest of the line), "FRAME scroll X Y DY". Blank lines and lines that
 // start with '#' are skipped; on other lines except text, '#' starts a comment.
 struct InputScript {
@@ -112,7 +114,9 @@ class HeadlessHost {
     void touchUp(float x, float y, int id = 0);
     void tap(float x, float y, int id = 0);  // down and up at the same place
     void key(KeyCode key);                   // press and release
-    void text(const std::string& utf8);      // to the text-input sink, when there is one
+    void keyDown(KeyCode key);               // press only (held until keyUp)
+    void keyUp(KeyCode key);
+    void text(const std::string& utf8);  // to the text-input sink, when there is one
 
     // Adds events to deliver at their frames (frames already run are delivered at the next step).
     void feed(const InputScript& script);

@@ -27,7 +27,53 @@ struct Touch {
     Vec2 previousLocation;
 };
 
-enum class KeyCode { Unknown, Back, Menu, Enter, Backspace, Left, Right, Up, Down, Space, Other };
+// The device's back and menu keys, the keys a text field and a menu need, and the letter keys,
+// which a fight may bind to its gestures and buttons (the host sends letters only while no text
+// field is open; M stays the menu key).
+enum class KeyCode {
+    Unknown,
+    Back,
+    Menu,
+    Enter,
+    Backspace,
+    Left,
+    Right,
+    Up,
+    Down,
+    Space,
+    Other,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+};
+
+// The key's lower-case name as input files and key bindings write it ("back", "enter", "j"), or
+// "" for Unknown and Other; keyByName is its inverse (Unknown for a name it does not know).
+const char* keyName(KeyCode key);
+KeyCode keyByName(const std::string& name);
 
 struct Acceleration {
     double x = 0, y = 0, z = 0, timestamp = 0;
