@@ -192,9 +192,15 @@ void FightControls::resultButtons(const eng::Vec2& location) {
         g.stageRetry += 1;
         host_.retryGame();
     } else if (boardButtonTouched(FightTags::kTagRetryDialog, 3, location)) {
-        if (g.gameMode < 2) host_.saveScoresOnSingle();
-        host_.leaveFight();
+        declineRetry();
     }
+}
+
+// "No" at the retry dialog (or the Back key there): a run is stored to be continued, and the
+// fight is left.
+void FightControls::declineRetry() {
+    if (gm().gameMode < 2) host_.saveScoresOnSingle();
+    host_.leaveFight();
 }
 
 bool FightControls::loadErrorButton(const eng::Vec2& location) {
@@ -328,6 +334,10 @@ void FightControls::onKeyReleased(eng::KeyCode key) {
     }
     if (key != eng::KeyCode::Back || host_.fightLoadFailed()) return;
     const int phase = host_.fightMatch().fightPhase;
+    if (phase == FightPhase::kStageOver && boardShown(FightTags::kTagRetryDialog)) {
+        declineRetry();
+        return;
+    }
     if (phase < 3 || phase > 5) return;
     if (host_.quitDialogOpen()) {
         hideBoard(FightTags::kTagQuitDialog);

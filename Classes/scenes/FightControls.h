@@ -20,6 +20,7 @@ struct FightTags {
         kTagGaugePlayer = 3000,
         kTagGaugeOpponent = 3001,
         kTagClock = 4000,
+        kTagClockRunLine = 4001,  // single-player run: stage and running score under the clock
         kTagMessage = 5000,
         kTagCounterPlayer = 5001,
         kTagHeadShotPlayer = 5002,
@@ -49,6 +50,7 @@ struct FightTags {
         kTagClearSummary = 10008,
         kTagQuitDialog = 10009,
         kTagLoadErrorBoard = 10010,
+        kTagOpeningRunLine = 10011,  // single-player run: stage and running score on the VS screen
         kTagAccessBoard = 30004,
         kTagFlash = 50000,
         kTagTutorial = 60000,
@@ -117,6 +119,7 @@ class FightControls {
     bool fightInput(const eng::Vec2& location);
     void resultButtons(const eng::Vec2& location);
     bool loadErrorButton(const eng::Vec2& location);
+    void declineRetry();
 
     // Buttons on the controls layer (which sits at the origin): their bounding box holds the
     // location.

@@ -353,6 +353,22 @@ void SceneFighting::buildOpeningLabels() {
         opponentName->setPosition(W / 2 + static_cast<float>(w / 2), H / 2 - static_cast<float>(h));
     }
     baseLayer->addChild(opponentName, kTagOpeningOpponentName, kTagOpeningOpponentName);
+    if (!GameMode::isSingleRun(gm().gameMode)) return;
+    // In a single-player run the VS screen and the clock tell which stage this is and the score so far.
+    const std::string line = runLine(gm());
+    auto opening = make(line);
+    opening->setPosition(W / 2, H / 2 - 3 * opening->getContentSize().height);
+    baseLayer->addChild(opening, kTagOpeningRunLine, kTagOpeningRunLine);
+    auto underClock = eng::Label::createWithTTF(line, kFont, 16);
+    underClock->setTextColor({kAmber.r, kAmber.g, kAmber.b, 255});
+    underClock->enableShadow({0, 0, 0, 255}, {1, -1}, 0);
+    underClock->setAlignment(eng::TextAlign::Center);
+    underClock->setPosition(W / 2, 3 * H / 4 - underClock->getContentSize().height / 2 - 2);
+    baseLayer->addChild(underClock, kTagClockRunLine, kTagClockRunLine);
+}
+
+std::string SceneFighting::runLine(const GameManager& g) {
+    return "Stage " + std::to_string(g.stageNum) + "  Score " + std::to_string(g.scoreSum);
 }
 
 void SceneFighting::registerListeners() {
@@ -502,7 +518,7 @@ void SceneFighting::showEvent(const MatchEvent& e) {
 
 void SceneFighting::showPhaseChange(int phase) {
     if (phase == FightPhase::kGetSet) {
-        for (int tag : {kTagOpeningPlayerName, kTagOpeningVs, kTagOpeningOpponentName}) {
+        for (int tag : {kTagOpeningPlayerName, kTagOpeningVs, kTagOpeningOpponentName, kTagOpeningRunLine}) {
             if (eng::Node* n = baseLayer->getChildByTag(tag)) n->setOpacity(0);
         }
         curtainSprite->setOpacity(0);

@@ -139,6 +139,8 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void loadTextures();
     void buildFighterSprites();
     void buildOpeningLabels();
+    // "Stage 3  Score 250": the stage of a single-player run and its running score.
+    static std::string runLine(const GameManager& g);
     void registerListeners();
     void unregisterListeners();
     void showLoadError();

@@ -130,16 +130,30 @@ INSTANTIATE_TEST_SUITE_P(Announced, LeaveDuringWin,
                                            LeaveDuringWinCase{"Decision", false, 6}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(FightSceneTest, LosingAndLeavingAStageStoresItWithItsScore) {
+// How the player declines the retry: "No", or the Back key at the dialog.
+class DeclineRetry : public FightSceneTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(DeclineRetry, LosingAndLeavingAStageStoresItWithItsScore) {
     start(0, 1, 6, 1);
     skipLeadIn();
     loseByKnockOut();
     const int adsBefore = platform::NativeBridge::requestCount();
-    touch(at::retryNo);
+    if (GetParam()) {
+        backKey();
+    } else {
+        touch(at::retryNo);
+    }
     EXPECT_EQ(stored("stage_num_saved"), 1);
     EXPECT_EQ(stored("score_sum_saved"), 0);
     EXPECT_EQ(platform::NativeBridge::requestCount(), adsBefore + 1);
+    ticks(1);
+    EXPECT_EQ(running(), nullptr) << "the fight is left for the title";
 }
+
+INSTANTIATE_TEST_SUITE_P(Answers, DeclineRetry, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("BackKey") : std::string("No");
+                         });
 
 TEST_F(FightSceneTest, RetryingTwiceThenWinningChargesBothRetriesAndKeepsTheHitsTaken) {
     SceneFighting* s = start(0, 1, 6, 1);

@@ -171,3 +171,27 @@ TEST_F(FightSceneTest, RefusedCharacterFileShowsABoardNamingItAndOkLeavesTheFigh
     ticks(1);
     EXPECT_EQ(running(), nullptr);
 }
+
+TEST_F(FightSceneTest, ARunShowsItsStageAndRunningScoreOnTheVsScreenAndUnderTheClock) {
+    gm().scoreSum = 250;
+    SceneFighting* s = start(0, 1, 6, 3);
+    for (int tag : {SceneFighting::kTagOpeningRunLine, SceneFighting::kTagClockRunLine}) {
+        auto* line = s->baseLayer->getChildByTag<eng::Label>(tag);
+        ASSERT_NE(line, nullptr) << "tag " << tag;
+        EXPECT_EQ(line->getString(), "Stage 3  Score 250");
+        EXPECT_EQ(line->getLocalZOrder(), tag);
+    }
+    const eng::Rect clock = s->baseLayer->getChildByTag(SceneFighting::kTagClock)->getBoundingBox();
+    const eng::Rect underClock =
+        s->baseLayer->getChildByTag(SceneFighting::kTagClockRunLine)->getBoundingBox();
+    EXPECT_LE(underClock.maxY(), clock.minY()) << "the line sits under the clock board";
+    ASSERT_GT(tickUntilPhase(1), 0);
+    EXPECT_EQ(s->baseLayer->getChildByTag(SceneFighting::kTagOpeningRunLine)->getOpacity(), 0)
+        << "it leaves with the VS screen";
+}
+
+TEST_F(FightSceneTest, AFreeFightIsNoRunAndShowsNoRunLine) {
+    SceneFighting* s = start(2);
+    EXPECT_EQ(s->baseLayer->getChildByTag(SceneFighting::kTagClockRunLine), nullptr);
+    EXPECT_EQ(s->baseLayer->getChildByTag(SceneFighting::kTagOpeningRunLine), nullptr);
+}
