@@ -179,6 +179,11 @@ class HttpFront::Server final : public httplib::Server {
   public:
     explicit Server(const HttpSettings& settings) : settings_(settings) {}
 
+    // The library listens with a backlog of 5: a burst of new connections then overflows the
+    // accept queue and their first requests wait a second for a retransmission. Listening again
+    // on the bound socket raises the backlog.
+    void widenBacklog() { ::listen(svr_sock_, SOMAXCONN); }
+
   private:
     // Replaces the library's connection loop (same keep-alive rules) with one that reads
     // through GuardedStream.
@@ -312,9 +317,13 @@ std::optional<std::string> HttpFront::bind() {
     const std::string where = settings_.host + ":" + std::to_string(settings_.port);
     if (settings_.port == 0) {
         port_ = server_->bind_to_any_port(settings_.host);
-        if (port_ > 0) return std::nullopt;
+        if (port_ > 0) {
+            server_->widenBacklog();
+            return std::nullopt;
+        }
     } else if (server_->bind_to_port(settings_.host, settings_.port)) {
         port_ = settings_.port;
+        server_->widenBacklog();
         return std::nullopt;
     }
     return "cannot listen on " + where +
