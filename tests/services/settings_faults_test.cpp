@@ -5,8 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <iostream>
+#include <random>
+#include <thread>
 
 #include "TestSupport.h"
 #include "eng/Settings.h"
@@ -191,6 +197,51 @@ TEST(SettingsFaults, AFileWithCrLfLineEndsIsRead) {
     EXPECT_EQ(s.getString("userName"), "Kai");
     EXPECT_EQ(s.getInt("stage_num_saved"), 5);
     EXPECT_FALSE(s.getBool("SoundMode", true));
+}
+
+// The payload written with generation `g`: its length and letter follow g, so a record mixed
+// from two writes shows.
+std::string payloadFor(int g) {
+    return std::string(static_cast<std::size_t>(100 + g % 900), static_cast<char>('a' + g % 26));
+}
+
+TEST(SettingsFaults, AWriterKilledAtRandomMomentsLeavesTheOldOrTheNewRecord) {
+    ScratchDir dir;
+    const std::string path = dir.file("settings.txt");
+    std::mt19937 rng(20261224);
+    std::uniform_int_distribution<int> delayMicros(0, 15000);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int kills = 0, torn = 0, lastSeen = 0;
+    for (; kills < 300 && std::chrono::steady_clock::now() < deadline; ++kills) {
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            Settings s(path);
+            s.setWriteBehind(true);
+            const auto stop = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            for (int g = s.getInt("generation") + 1; std::chrono::steady_clock::now() < stop; ++g) {
+                s.setInt("generation", g);
+                s.setString("payload", payloadFor(g));
+                s.flushPending();
+            }
+            ::_exit(0);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayMicros(rng)));
+        ::kill(writer, SIGKILL);
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+
+        const Settings s(path);
+        const int g = s.getInt("generation");
+        const bool whole = !fs::exists(path + ".damaged") &&
+                           (g == 0 ? !s.has("payload") : s.getString("payload") == payloadFor(g));
+        if (!whole || g < lastSeen) ++torn;
+        lastSeen = g;
+    }
+    std::cout << "settings writer killed " << kills << " times, " << lastSeen << " records written, " << torn
+              << " torn or older files\n";
+    EXPECT_GE(kills, 100);
+    EXPECT_GT(lastSeen, 0);
+    EXPECT_EQ(torn, 0);
 }
 
 }  // namespace
