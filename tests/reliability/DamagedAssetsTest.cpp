@@ -82,11 +82,17 @@ std::string nestedPage(int depth) {
 }
 
 enum class Start { Fight, Tutorial };
+enum class Damage { Missing, Garbage, CutInHalf, NestedTooDeep, FarTooWide };
+
+// The character file and the first picture sheet of character 1 are named by these stand-ins, as
+// their names are read from the resources when the case runs.
+constexpr const char* kCharacterOne = "@character";
+constexpr const char* kSheetOfCharacterOne = "@sheet";
 
 struct DamagedCase {
     const char* what;
-    std::string file;
-    std::optional<std::string> contents;  // nullopt: the file is missing
+    const char* file;
+    Damage damage;
     Start start;
     bool logged = true;  // a log line names the file (garbage that still decodes or shows needs none)
 };
@@ -95,36 +101,51 @@ void PrintTo(const DamagedCase& c, std::ostream* os) {
     *os << c.what;
 }
 
-const std::string kGarbage =
-    std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xff\xff\xff", 24) + std::string(300, '\xa5');
-
-std::vector<DamagedCase> damagedCases() {
-    const std::string character = characterFileFor(1);
-    const std::string xml = readText(fs::path(ZARVOK_TEST_RESOURCES) / character);
-    return {
-        {"a missing fighter picture", firstSheetOfCharacterOne(), std::nullopt, Start::Fight},
-        {"a fighter picture of garbage", firstSheetOfCharacterOne(), kGarbage, Start::Fight},
-        {"a missing sound", "sound/hit_dosh.mp3", std::nullopt, Start::Fight},
-        {"a sound of garbage", "sound/shu.mp3", kGarbage, Start::Fight, false},
-        {"the font of garbage", "fonts/Coda-Heavy.ttf", kGarbage, Start::Fight},
-        {"a missing font", "fonts/Coda-Heavy.ttf", std::nullopt, Start::Tutorial},
-        {"a missing character file", character, std::nullopt, Start::Fight},
-        {"a character file cut in half", character, xml.substr(0, xml.size() / 2), Start::Fight},
-        {"a character file of garbage", character, kGarbage, Start::Fight},
-        {"a missing tutorial page", "tutorial/e_index.html", std::nullopt, Start::Tutorial},
-        {"a tutorial page of garbage", "tutorial/e_index.html", kGarbage, Start::Tutorial, false},
-        {"a tutorial page nested too deep", "tutorial/e_index.html", nestedPage(20000), Start::Tutorial},
-        {"a tutorial page far too wide", "tutorial/e_index.html",
-         "<div style=\"width:2000000px;height:20000px\">wide</div>", Start::Tutorial},
-    };
+// What the damaged file holds instead, or nullopt when it is left out.
+std::optional<std::string> damagedContents(Damage damage, const std::string& file) {
+    switch (damage) {
+        case Damage::Missing:
+            return std::nullopt;
+        case Damage::Garbage:
+            return std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xff\xff\xff", 20) +
+                   std::string(300, '\xa5');
+        case Damage::CutInHalf: {
+            const std::string text = readText(fs::path(ZARVOK_TEST_RESOURCES) / file);
+            return text.substr(0, text.size() / 2);
+        }
+        case Damage::NestedTooDeep:
+            return nestedPage(20000);
+        case Damage::FarTooWide:
+            return "<div style=\"width:2000000px;height:20000px\">wide</div>";
+    }
+    return std::nullopt;
 }
+
+const DamagedCase kDamagedCases[] = {
+    {"a missing fighter picture", kSheetOfCharacterOne, Damage::Missing, Start::Fight},
+    {"a fighter picture of garbage", kSheetOfCharacterOne, Damage::Garbage, Start::Fight},
+    {"a missing sound", "sound/hit_dosh.mp3", Damage::Missing, Start::Fight},
+    {"a sound of garbage", "sound/shu.mp3", Damage::Garbage, Start::Fight, false},
+    {"the font of garbage", "fonts/Coda-Heavy.ttf", Damage::Garbage, Start::Fight},
+    {"a missing font", "fonts/Coda-Heavy.ttf", Damage::Missing, Start::Tutorial},
+    {"a missing character file", kCharacterOne, Damage::Missing, Start::Fight},
+    {"a character file cut in half", kCharacterOne, Damage::CutInHalf, Start::Fight},
+    {"a character file of garbage", kCharacterOne, Damage::Garbage, Start::Fight},
+    {"a missing tutorial page", "tutorial/e_index.html", Damage::Missing, Start::Tutorial},
+    {"a tutorial page of garbage", "tutorial/e_index.html", Damage::Garbage, Start::Tutorial, false},
+    {"a tutorial page nested too deep", "tutorial/e_index.html", Damage::NestedTooDeep, Start::Tutorial},
+    {"a tutorial page far too wide", "tutorial/e_index.html", Damage::FarTooWide, Start::Tutorial},
+};
 
 class DamagedAssets : public ::testing::TestWithParam<DamagedCase> {};
 
 TEST_P(DamagedAssets, GiveAPlaceholderOrAnErrorBoardAndTheGameGoesOn) {
     {
         const DamagedCase& c = GetParam();
-        const DamagedResources res({{c.file, c.contents}});
+        const std::string file = c.file == std::string(kCharacterOne)          ? characterFileFor(1)
+                                 : c.file == std::string(kSheetOfCharacterOne) ? firstSheetOfCharacterOne()
+                                                                               : c.file;
+        const DamagedResources res({{file, damagedContents(c.damage, file)}});
         std::vector<std::string> logs;
         const eng::LogSink previous =
             eng::setLogSink([&logs](eng::LogLevel, const std::string& line) { logs.push_back(line); });
@@ -157,14 +178,14 @@ TEST_P(DamagedAssets, GiveAPlaceholderOrAnErrorBoardAndTheGameGoesOn) {
         }
         eng::setLogSink(previous);
         GameManager::resetForTests();
-        const std::string base = fs::path(c.file).filename().string();
+        const std::string base = fs::path(file).filename().string();
         bool named = false;
         for (const auto& line : logs) named = named || line.find(base) != std::string::npos;
         EXPECT_TRUE(named || !c.logged) << "no log line names " << base;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DamagedAssets, ::testing::ValuesIn(damagedCases()), [](const auto& info) {
+INSTANTIATE_TEST_SUITE_P(Cases, DamagedAssets, ::testing::ValuesIn(kDamagedCases), [](const auto& info) {
     std::string name;
     for (const char ch : std::string(info.param.what))
         name += std::isalnum(static_cast<unsigned char>(ch)) ? ch : '_';
