@@ -3,7 +3,8 @@
 //   {"trace":"zarvok-fight","mode":M,"stage":S,"player":P,"playerFile":"...","enemy":E,"enemyFile":"..."}
 //   {"seed":N}                       each seeding of the random generator, when it happens
 //   {"scene":K,"mode":..,"stage":..,"player":..,"enemy":..}   a fight scene finished its set-up
-//   {"tick":T,"fightPhase":..,"phaseFrames":..,"stageOutcome":..,"attack":[p,q],"player":{...},"opponent":{...}}
+//   {"tick":T,"fightPhase":..,"phaseFrames":..,"stageOutcome":..,"attack":[p,q],"player":{...},"opponent":{...},
+//    "winScore":W,"stageScore":S or null,"run":{"score_sum_saved":..,"count_decision_saved":..,...}}
 #include "FightTrace.h"
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include "FightMatch.h"
 #include "Fighter.h"
 #include "GameManager.h"
+#include "RunRecord.h"
 #include "eng/Director.h"
 #include "eng/Log.h"
 #include "eng/Random.h"
@@ -95,6 +97,20 @@ std::string fighterJson(const Fighter& f) {
            ",\"damageHold\":" + std::to_string(f.damageHold) + ",\"queue\":" + queue + "}";
 }
 
+// The score side of the step: the win score, the stage's score once the result has come due, and
+// the run's running score and counters under the keys the run record stores them with.
+std::string scoreJson(const FightMatch& match) {
+    const GameManager& g = match.game();
+    std::string run;
+    for (const RunRecordField& f : RunRecord::kFields) {
+        if (f.kind != RunRecordField::Kind::RunScore && f.kind != RunRecordField::Kind::RunCounter) continue;
+        run += std::string(run.empty() ? "" : ",") + "\"" + f.key + "\":" + std::to_string(g.*f.writtenFrom);
+    }
+    return ",\"winScore\":" + std::to_string(g.winScore) +
+           ",\"stageScore\":" + (match.stageScore ? std::to_string(g.thisStageScore) : std::string("null")) +
+           ",\"run\":{" + run + "}";
+}
+
 }  // namespace
 
 namespace {
@@ -175,5 +191,5 @@ void FightTrace::step(const FightMatch& match) {
               ",\"phaseFrames\":" + std::to_string(match.phaseFrames) + ",\"stageOutcome\":" +
               std::to_string(match.stageOutcome) + ",\"attack\":[" + std::to_string(match.lastPlayerAttack) +
               "," + std::to_string(match.lastOpponentAttack) + "],\"player\":" + fighterJson(*match.player) +
-              ",\"opponent\":" + fighterJson(*match.opponent) + "}");
+              ",\"opponent\":" + fighterJson(*match.opponent) + scoreJson(match) + "}");
 }

@@ -268,6 +268,37 @@ TEST_F(FightSceneTest, TraceOfTheSameInputIsTheSameByteForByte) {
         << "the tap's punch lands a plain hit of type 1";
 }
 
+TEST_F(FightSceneTest, TraceShowsTheWinScoreTheStageScoreOnceDueAndTheRunCounters) {
+    start(0);
+    ASSERT_TRUE(FightTrace::open((tempDir / "run.jsonl").string(), gm()));
+    skipLeadIn();
+    winByKnockOut();  // the knock-out, 180 steps of announcement, then the result
+    FightTrace::close();
+    std::istringstream lines(readFile(tempDir / "run.jsonl"));
+    std::string line, knockOut, lastBeforeResult, result;
+    while (std::getline(lines, line)) {
+        if (line.find("\"fightPhase\":5,\"phaseFrames\":0,") != std::string::npos) knockOut = line;
+        if (line.find("\"fightPhase\":5,") != std::string::npos) lastBeforeResult = line;
+        if (line.find("\"fightPhase\":7,") != std::string::npos) result = line;
+    }
+    ASSERT_FALSE(knockOut.empty());
+    ASSERT_FALSE(result.empty());
+    const std::string counters = "\"count_ko_saved\":1,\"count_counter_ko_saved\":0";
+    EXPECT_NE(knockOut.find(",\"winScore\":80,\"stageScore\":null,\"run\":{\"score_sum_saved\":0,"),
+              std::string::npos)
+        << knockOut;
+    EXPECT_NE(knockOut.find(counters), std::string::npos)
+        << "the won stage's counters count at the knock-out";
+    EXPECT_NE(lastBeforeResult.find("\"stageScore\":null"), std::string::npos) << lastBeforeResult;
+    const std::string score = std::to_string(gm().thisStageScore);
+    EXPECT_GT(gm().thisStageScore, 0);
+    EXPECT_NE(result.find(",\"winScore\":80,\"stageScore\":" + score +
+                          ",\"run\":{\"score_sum_saved\":" + score + ","),
+              std::string::npos)
+        << result;
+    EXPECT_EQ(result.substr(result.size() - 2), "}}");
+}
+
 TEST_F(FightSceneTest, FreeFightPastTheTwelfthStageKeepsTheStoredRun) {
     eng::settings().setInt("stage_num_saved", 4);
     eng::settings().setInt("score_sum_saved", 90);
