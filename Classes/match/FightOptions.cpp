@@ -5,6 +5,7 @@
 
 #include "FightTrace.h"
 #include "GameManager.h"
+#include "GameStates.h"
 #include "Roster.h"
 #include "eng/Log.h"
 
@@ -32,12 +33,12 @@ int intOption(const std::map<std::string, std::string>& options, const std::stri
 bool FightOptions::apply(const std::map<std::string, std::string>& options) {
     if (options.count("fight") == 0) return false;
     GameManager& g = *GameManager::getInstance();
-    g.gameMode = intOption(options, "mode", 0, 3, 2);
+    g.gameMode = intOption(options, "mode", GameMode::kSingle, GameMode::kPractice, GameMode::kFreeFight);
     g.stageNum = intOption(options, "stage", 1, roster::kStages, 1);
     g.playerChara = intOption(options, "player", 1, roster::kCount, 1);
-    const int defaultEnemy = g.gameMode < 2 ? roster::opponentForStage(g.stageNum) : 1;
+    const int defaultEnemy = GameMode::isSingleRun(g.gameMode) ? roster::opponentForStage(g.stageNum) : 1;
     g.enemyChara = intOption(options, "enemy", 1, roster::kCount, defaultEnemy);
-    if (g.gameMode < 2) g.scoreCharacter = g.playerChara;
+    if (GameMode::isSingleRun(g.gameMode)) g.scoreCharacter = g.playerChara;
     const auto trace = options.find("trace");
     if (trace != options.end()) FightTrace::open(trace->second, g);
     return true;

@@ -60,7 +60,7 @@ void GameManager::initialize() {
     userId.clear();
     secretId.clear();
     netAvailable = true;
-    gameMode = 2;
+    gameMode = GameMode::kFreeFight;
     stageNum = 0;
     playerChara = 1;
     enemyChara = 1;

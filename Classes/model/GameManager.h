@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "OnlineProtocol.h"
+#include "GameStates.h"
 #include "RankingDataUnit.h"
 #include "Roster.h"
 #include "eng/Clock.h"
@@ -54,7 +55,7 @@ class GameManager {
     std::string secretId;
     bool netAvailable = true;
     bool soundMode = true;
-    int gameMode = 2;
+    int gameMode = GameMode::kFreeFight;  // GameStates.h names the values
     int stageNum = 0;
     int playerChara = 1;
     int enemyChara = 1;

@@ -67,14 +67,14 @@ bool FightControls::onTouchBegan(const eng::Touch& touch) {
         return true;
     }
     const int phase = host_.fightMatch().fightPhase;
-    if (phase >= 1 && host_.quitDialogOpen()) {
+    if (phase >= FightPhase::kGetSet && host_.quitDialogOpen()) {
         if (quitDialogButtons(location)) return true;
-    } else if (phase >= 1 && host_.pauseMenuOpen()) {
+    } else if (phase >= FightPhase::kGetSet && host_.pauseMenuOpen()) {
         if (pauseMenuButtons(location)) return true;
         // The tutorial page lies over the right half like a window of its own: its touches are
         // its own (links, dragging the page), as on the phone.
         if (overTutorial(location)) return false;
-    } else if (phase >= 1 && phase != 7) {
+    } else if (phase >= FightPhase::kGetSet && phase != FightPhase::kStageOver) {
         if (fightInput(location)) return true;
     }
     resultButtons(location);
@@ -105,7 +105,7 @@ bool FightControls::pauseMenuButtons(const eng::Vec2& location) {
         return true;
     }
     if (boardButtonTouched(FightTags::kTagPauseMenu, 3, location)) {
-        if (gm().gameMode < 2) {
+        if (GameMode::isSingleRun(gm().gameMode)) {
             // A win still being announced is not kept: the stored stage is fought again, and its
             // counters will be counted when it is won then.
             if (host_.fightMatch().countersBeforeWin)
@@ -146,25 +146,25 @@ void FightControls::pressSwitch() {
 }
 
 void FightControls::resultButtons(const eng::Vec2& location) {
-    if (host_.fightMatch().fightPhase != 7) return;
+    if (host_.fightMatch().fightPhase != FightPhase::kStageOver) return;
     GameManager& g = gm();
-    if (host_.fightMatch().stageOutcome == 1) {
+    if (host_.fightMatch().stageOutcome == StageOutcome::kPlayerWon) {
         if (boardButtonTouched(FightTags::kTagResultBoard, 2, location)) {
             hideBoard(FightTags::kTagResultBoard);
             g.stageNum += 1;
-            const bool singleRun = g.gameMode == 0 || g.gameMode == 1;
+            const bool singleRun = GameMode::isSingleRun(g.gameMode);
             if (g.stageNum <= roster::kStages) {
                 if (singleRun) {
                     host_.resetScoresOnOneGame();
                     g.enemyChara = roster::opponentForStage(g.stageNum);
                     host_.saveScoresOnSingle();
                     host_.back2FightingScene();
-                } else if (g.gameMode == 2 || g.gameMode == 3) {
+                } else if (g.gameMode == GameMode::kFreeFight || g.gameMode == GameMode::kPractice) {
                     host_.back2SelectScene();
                 }
             } else if (singleRun) {
                 host_.makeClearSummaryBoard();
-            } else if (g.gameMode == 2 || g.gameMode == 3) {
+            } else if (g.gameMode == GameMode::kFreeFight || g.gameMode == GameMode::kPractice) {
                 // A free fight is no run: it has no summary, and the summary's OK would clear the
                 // stored run of the single-player mode.
                 host_.back2SelectScene();
@@ -199,7 +199,7 @@ void FightControls::resultButtons(const eng::Vec2& location) {
 // "No" at the retry dialog (or the Back key there): a run is stored to be continued, and the
 // fight is left.
 void FightControls::declineRetry() {
-    if (gm().gameMode < 2) host_.saveScoresOnSingle();
+    if (GameMode::isSingleRun(gm().gameMode)) host_.saveScoresOnSingle();
     host_.leaveFight();
 }
 
@@ -338,7 +338,7 @@ void FightControls::onKeyReleased(eng::KeyCode key) {
         declineRetry();
         return;
     }
-    if (phase < 3 || phase > 5) return;
+    if (phase < FightPhase::kGo || phase > FightPhase::kKnockOutCalled) return;
     if (host_.quitDialogOpen()) {
         hideBoard(FightTags::kTagQuitDialog);
         host_.quitDialogOpen() = false;

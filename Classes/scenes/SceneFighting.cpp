@@ -240,8 +240,8 @@ void SceneFighting::buildMessageBoards() {
                              l.tag, l.tag, 255, l.x, l.y, 180, 60);
     }
     g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28,
-                         g.gameMode == 3 ? "--:--:--" : "02:00.000", kTagClock, kTagClock, 255, W / 2 - 90,
-                         3 * H / 4, 180, 60);
+                         g.gameMode == GameMode::kPractice ? "--:--:--" : "02:00.000", kTagClock, kTagClock,
+                         255, W / 2 - 90, 3 * H / 4, 180, 60);
 }
 
 void SceneFighting::buildButtons() {
@@ -276,7 +276,7 @@ void SceneFighting::buildMenus() {
                                s3);
     };
     menu(kTagPauseMenu, "Pause", W / 4, H / 2 + 60, 32, "Continue", W / 4 - 180, H / 2 - 120, 20,
-         g.gameMode < 2 ? "Save&Back" : "Back", W / 4, H / 2 - 120, 20);
+         GameMode::isSingleRun(g.gameMode) ? "Save&Back" : "Back", W / 4, H / 2 - 120, 20);
     menu(kTagQuitDialog, "Quit game?", W / 2, H / 2, 32, "Yes", W / 2 - 270, H / 2 - 120, 28, "No",
          W / 2 + 90, H / 2 - 120, 28);
     menu(kTagRetryDialog, "Retry?", W / 2, H / 2 + 60, 32, "Yes", W / 2 - 180, H / 2 - 120, 20, "No", W / 2,
@@ -753,7 +753,7 @@ void SceneFighting::resetScoresOnSingle() {
 
 void SceneFighting::retryGame() {
     GameManager& g = gm();
-    if (g.gameMode != 3) g.updateMessageBoard(baseLayer, "02:00.000", kTagClock);
+    if (g.gameMode != GameMode::kPractice) g.updateMessageBoard(baseLayer, "02:00.000", kTagClock);
     resetControlVal();
     match.retry();
     const eng::Size ring = ringSprite->getContentSize();
@@ -797,7 +797,7 @@ void SceneFighting::backTitleScene() {
 
 void SceneFighting::leaveFight() {
     const int mode = gm().gameMode;
-    if (mode == 2 || mode == 3) {
+    if (mode == GameMode::kFreeFight || mode == GameMode::kPractice) {
         back2SelectScene();
     } else {
         backTitleScene();

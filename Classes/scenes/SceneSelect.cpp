@@ -5,6 +5,7 @@
 
 #include "FrontendStyle.h"
 #include "GameManager.h"
+#include "GameStates.h"
 #include "Roster.h"
 #include "RunRecord.h"
 #include "SceneRouter.h"
@@ -31,8 +32,6 @@ namespace {
 const char* const kConfirmSound = "sound/ahhh2.mp3";
 const char* const kChangeSound = "sound/furi_kick.mp3";
 constexpr eng::Rect kPortraitRect{0, 0, 400, 480};
-constexpr int kFreeFight = 2;
-constexpr int kPractice = 3;
 constexpr float kSlideSeconds = 0.4f;
 constexpr float kSlideRate = 4.0f;
 constexpr float kFlashSeconds = 0.2f;
@@ -185,7 +184,7 @@ bool SceneSelect::selectChara(const eng::Touch& touch) {
         if (!hits(node(kEntryTag + i), touch.location)) continue;
         const int chara = i + 1;
         node(kHighlightTag + i)->setOpacity(255);
-        const bool opponent = gm->gameMode == kFreeFight && selectStep == 3;
+        const bool opponent = gm->gameMode == GameMode::kFreeFight && selectStep == 3;
         int& target = opponent ? gm->enemyChara : gm->playerChara;
         if (chara != target) eng::audio().playEffect(kChangeSound, false, 1.0f, 0.0f, 1.0f);
         target = chara;
@@ -257,7 +256,7 @@ bool SceneSelect::onTouchBegan(const eng::Touch& touch) {
     }
     if (choiceMade) return true;
     const bool onOk = hits(node(kOkTag), touch.location);
-    if (gm->gameMode == kFreeFight) {
+    if (gm->gameMode == GameMode::kFreeFight) {
         if (onOk) {
             if (selectStep == 1 && roster::isCharacter(gm->playerChara)) {
                 confirm(false);
@@ -273,7 +272,7 @@ bool SceneSelect::onTouchBegan(const eng::Touch& touch) {
         gm->scoreCharacter = gm->playerChara;
         eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
         gm->enemyChara =
-            gm->gameMode == kPractice
+            gm->gameMode == GameMode::kPractice
                 ? roster::opponentForStage(static_cast<int>(eng::random().next() % roster::kStages) + 1)
                 : roster::opponentForStage(gm->stageNum);
         return true;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "GameStates.h"
 #include "SceneListeners.h"
 #include "eng/Input.h"
 #include "eng/Node.h"
@@ -43,7 +44,17 @@ class SceneTitle : public eng::Node {
     static constexpr int kTutorialViewTag = 70000;  // on the scene itself
     static constexpr int kLeaveFrames = 120;
 
-    enum MenuEntry { SingleMode = 0, Continue, FreeFight, Practice, Tutorial, WebRanking, Quit, kMenuCount };
+    // The first four entries choose the game mode of the same number.
+    enum MenuEntry {
+        SingleMode = GameMode::kSingle,
+        Continue = GameMode::kSingleContinued,
+        FreeFight = GameMode::kFreeFight,
+        Practice = GameMode::kPractice,
+        Tutorial,
+        WebRanking,
+        Quit,
+        kMenuCount
+    };
 
     // --- Fields.
     std::string menuLabels[kMenuCount] = {"Single Mode", "Continue",    "Free Fight", "Practice",
