@@ -2,6 +2,7 @@
 // gives, open and close menus and start the scene changes; the match step does the rest.
 #include "FightControls.h"
 
+#include "ChildLookup.h"
 #include "GameManager.h"
 #include "Roster.h"
 #include "RunRecord.h"
@@ -251,7 +252,7 @@ void FightControls::onTouchEnded(const eng::Touch& /*touch*/) {
 
 void FightControls::openQuitDialog() {
     gm().stopTimeAttack();
-    host_.controlsLayer()->getChildByTag(FightTags::kTagQuitDialog)->setVisible(true);
+    childByTag(host_.controlsLayer(), FightTags::kTagQuitDialog).setVisible(true);
     host_.quitDialogOpen() = true;
 }
 

@@ -2,6 +2,7 @@
 // create and place nodes; scenes find the parts again by tag and handle the touches themselves.
 #include "GameManager.h"
 
+#include "ChildLookup.h"
 #include "eng/EditBox.h"
 #include "eng/Label.h"
 #include "eng/Log.h"
@@ -107,8 +108,7 @@ void GameManager::createCtrlButton(eng::Node* parent, const std::string& picture
                                    int z, int x, int y, int w, int h) {
     createMessageBoard(parent, picture, sourceRect, centreRect, colour, font, fontSize, text, z, tag, 255, x,
                        y, w, h);
-    auto* label = parent->getChildByTag(tag)->getChildByTag(1);
-    label->setRotation(45.0f);
+    childByTag(&childByTag(parent, tag), 1).setRotation(45.0f);
 }
 
 void GameManager::createPauseMenuBoard(eng::Node* parent, const std::string& /*pictureA*/,

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "ChildLookup.h"
 #include "FightControls.h"
 #include "FightScoring.h"
 #include "FightTrace.h"
@@ -149,10 +150,10 @@ bool SceneFighting::init() {
     auto limitOpponent = eng::ParticleSystem::create("particles/hpmax_delete.plist");
     limitSparks[0] = limitPlayer.get();
     limitSparks[1] = limitOpponent.get();
-    baseLayer->getChildByTag(kTagGaugePlayer)
-        ->addChild(limitPlayer, kTagLimitSparksPlayer, kTagLimitSparksPlayer);
-    baseLayer->getChildByTag(kTagGaugeOpponent)
-        ->addChild(limitOpponent, kTagLimitSparksOpponent, kTagLimitSparksOpponent);
+    childByTag(baseLayer, kTagGaugePlayer)
+        .addChild(limitPlayer, kTagLimitSparksPlayer, kTagLimitSparksPlayer);
+    childByTag(baseLayer, kTagGaugeOpponent)
+        .addChild(limitOpponent, kTagLimitSparksOpponent, kTagLimitSparksOpponent);
 
     buildMessageBoards();
     buildButtons();
@@ -190,8 +191,7 @@ bool SceneFighting::init() {
     resetScoresOnOneGame();
     buildOpeningLabels();
     registerListeners();
-    if (!roster::character(g.playerChara).hasGuard)
-        baseLayer->getChildByTag(kTagGuardButton)->setVisible(false);
+    if (!roster::character(g.playerChara).hasGuard) childByTag(baseLayer, kTagGuardButton).setVisible(false);
     updateStageCondition();
     scheduleUpdate();
     if (FightTrace* trace = FightTrace::active()) trace->sceneBuilt(g);
@@ -220,7 +220,7 @@ void SceneFighting::buildMessageBoards() {
     const int H = static_cast<int>(visibleSize.height);
     g.createMessageBoard(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28, "GameOver",
                          kTagMessage, kTagMessage, 255, W / 4, H / 2 - 120, W / 2, 60);
-    baseLayer->getChildByTag(kTagMessage)->setOpacity(0);
+    childByTag(baseLayer, kTagMessage).setOpacity(0);
     struct SideLabel {
         int tag;
         const char* text;
@@ -427,7 +427,7 @@ void SceneFighting::showLoadError() {
     gm().createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
                           kTagLoadErrorBoard, kTagLoadErrorBoard, 0, 0, W, H, "Character file error", 5,
                           H - 5, 28, loadError, 5, H - 45, 18, "OK", W - 180, 0, 28);
-    baseLayer->getChildByTag(kTagLoadErrorBoard)->setVisible(true);
+    childByTag(baseLayer, kTagLoadErrorBoard).setVisible(true);
     curtainSprite->setOpacity(0);
 }
 
@@ -487,8 +487,8 @@ void SceneFighting::showEvent(const MatchEvent& e) {
             changeMotionPicture_Plyer02();
             break;
         case MatchEvent::Type::FightersMoved:
-            ringSprite->getChildByTag(kTagPlayerSprite)->setPosition(player->posX, player->posY);
-            ringSprite->getChildByTag(kTagOpponentSprite)->setPosition(opponent->posX, opponent->posY);
+            childByTag(ringSprite, kTagPlayerSprite).setPosition(player->posX, player->posY);
+            childByTag(ringSprite, kTagOpponentSprite).setPosition(opponent->posX, opponent->posY);
             break;
         case MatchEvent::Type::Hit:
             if (e.damageType >= 1 && e.damageType <= 7) {
@@ -526,7 +526,7 @@ void SceneFighting::showPhaseChange(int phase) {
         if (stageOutcome == StageOutcome::kPlayerWon) {
             makeScoreboard();
         } else {
-            baseLayer->getChildByTag(kTagRetryDialog)->setVisible(true);
+            childByTag(baseLayer, kTagRetryDialog).setVisible(true);
         }
     }
 }
@@ -555,7 +555,7 @@ void SceneFighting::runImpactBanner(int winnerIndex, int impact) {
 }
 
 void SceneFighting::showMessage(const std::string& text, float fade, float hold) {
-    eng::Node* board = baseLayer->getChildByTag(kTagMessage);
+    eng::Node* board = &childByTag(baseLayer, kTagMessage);
     gm().updateMessageBoard(baseLayer, text, kTagMessage);
     board->stopAllActions();
     board->runAction(eng::sequence({eng::easeOut(eng::fadeIn(fade), 4.0f), eng::delayTime(hold),
@@ -564,7 +564,7 @@ void SceneFighting::showMessage(const std::string& text, float fade, float hold)
 
 // The side announcements slide in from beyond their screen edge, wait, and slide back out.
 void SceneFighting::slideLabel(int tag, bool fromLeft) {
-    eng::Node* label = baseLayer->getChildByTag(tag);
+    eng::Node* label = &childByTag(baseLayer, tag);
     const float dx = fromLeft ? 180.0f : -180.0f;
     label->stopAllActions();
     label->setPositionX(fromLeft ? -90.0f : visibleSize.width + 90.0f);
@@ -587,7 +587,7 @@ void SceneFighting::spark(eng::ParticleSystem* emitter, const Fighter& target, i
 }
 
 void SceneFighting::gaugeSpark(int boardTag, eng::ParticleSystem* emitter, bool rightEnd) {
-    const eng::Node* bar = baseLayer->getChildByTag(boardTag)->getChildByTag(1);
+    const eng::Node* bar = &childByTag(&childByTag(baseLayer, boardTag), 1);
     const float halfWidth = bar->getContentSize().width / 2;
     emitter->setPosition(bar->getPositionX() + (rightEnd ? halfWidth : -halfWidth), bar->getPositionY());
     emitter->resetSystem();
@@ -637,7 +637,7 @@ void SceneFighting::updateGageBoard(int side) {
     const int lengths[4] = {gaugeLength(301, f.hpLimit, f.hpMax), gaugeLength(301, f.hp, f.hpMax),
                             gaugeLength(280, f.staminaLimit, f.stmnMax),
                             gaugeLength(280, f.stamina, f.stmnMax)};
-    const float maskWidth = baseLayer->getChildByTag(kTagGaugePlayer)->getContentSize().width;
+    const float maskWidth = childByTag(baseLayer, kTagGaugePlayer).getContentSize().width;
     const int index = isPlayer ? 0 : 1;
     for (int tagK : kGaugeOrder) {
         eng::Sprite* bar = gageBars[index][tagK - 1];
@@ -656,9 +656,8 @@ void SceneFighting::showPicture(int index) {
     const int picture = item.pictureAt(f.itemFrames);
     const int sheet = picture / 100;
     const int cell = picture % 100;
-    auto* sprite = getChildByTag(kTagBaseLayer)
-                       ->getChildByTag(kTagRing)
-                       ->getChildByTag<eng::Sprite>(index == 0 ? kTagPlayerSprite : kTagOpponentSprite);
+    auto* sprite = &childByTag<eng::Sprite>(&childByTag(&childByTag(this, kTagBaseLayer), kTagRing),
+                                            index == 0 ? kTagPlayerSprite : kTagOpponentSprite);
     // A frame entry that names a sheet the character has not loaded, or a cell outside the grid,
     // keeps the picture shown before instead of drawing from a missing texture.
     if (sheet < 0 || sheet > 10 || cell < 0 || cell > 23 || !sheetTextures[index][sheet]) {
@@ -721,7 +720,7 @@ void SceneFighting::makeScoreboard() {
     g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
                        kTagResultBoard, kTagResultBoard, 0, 0, W, H, "", 5, H - 5, 32, text, 5, H - 5, 28,
                        "OK", W - 180, 0, 28);
-    baseLayer->getChildByTag(kTagResultBoard)->setVisible(true);
+    childByTag(baseLayer, kTagResultBoard).setVisible(true);
 }
 
 void SceneFighting::makeClearSummaryBoard() {
@@ -732,7 +731,7 @@ void SceneFighting::makeClearSummaryBoard() {
     g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
                        kTagClearSummary, kTagClearSummary, 0, 0, W, H, g.userName, 5, H - 5, 28,
                        RunRecord::summaryText(g), 5, H - 25, 20, "OK", W - 180, 0, 28);
-    clearSummaryBoard = baseLayer->getChildByTag(kTagClearSummary);
+    clearSummaryBoard = &childByTag(baseLayer, kTagClearSummary);
     clearSummaryBoard->setVisible(true);
 }
 
@@ -757,8 +756,8 @@ void SceneFighting::retryGame() {
     resetControlVal();
     match.retry();
     const eng::Size ring = ringSprite->getContentSize();
-    ringSprite->getChildByTag(kTagPlayerSprite)->setPosition(player->posX, player->posY);
-    ringSprite->getChildByTag(kTagOpponentSprite)->setPosition(opponent->posX, opponent->posY);
+    childByTag(ringSprite, kTagPlayerSprite).setPosition(player->posX, player->posY);
+    childByTag(ringSprite, kTagOpponentSprite).setPosition(opponent->posX, opponent->posY);
     // A zoom still running from the lost attempt would fight the reset scale; it is stopped with
     // the rest of the attempt.
     ringSprite->stopAllActions();
@@ -822,7 +821,7 @@ SceneFighting* SceneFighting::running() {
 }
 
 void SceneFighting::openPauseMenu() {
-    baseLayer->getChildByTag(kTagPauseMenu)->setVisible(true);
+    childByTag(baseLayer, kTagPauseMenu).setVisible(true);
     pauseMenuShown = true;
     gm().stopTimeAttack();
     makeTutorial();

@@ -3,6 +3,7 @@
 // to the title.
 #include "SceneSelect.h"
 
+#include "ChildLookup.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "GameStates.h"
@@ -154,7 +155,8 @@ void SceneSelect::buildLayout() {
                            kBackTag, kBackTag, kBackOpacity, okX, static_cast<int>(h) - 60, kBoardWidth,
                            kBoardHeight);
 
-    if (roster::isCharacter(gm->playerChara)) node(kHighlightTag + gm->playerChara - 1)->setOpacity(255);
+    if (roster::isCharacter(gm->playerChara))
+        childByTag(mainLayer_, kHighlightTag + gm->playerChara - 1).setOpacity(255);
 }
 
 void SceneSelect::registerHandlers() {
@@ -183,14 +185,14 @@ bool SceneSelect::selectChara(const eng::Touch& touch) {
     for (int i = 0; i < kCharacters; ++i) {
         if (!hits(node(kEntryTag + i), touch.location)) continue;
         const int chara = i + 1;
-        node(kHighlightTag + i)->setOpacity(255);
+        childByTag(mainLayer_, kHighlightTag + i).setOpacity(255);
         const bool opponent = gm->gameMode == GameMode::kFreeFight && selectStep == 3;
         int& target = opponent ? gm->enemyChara : gm->playerChara;
         if (chara != target) eng::audio().playEffect(kChangeSound, false, 1.0f, 0.0f, 1.0f);
         target = chara;
         showCharacter(chara, opponent);
         for (int j = 0; j < kCharacters; ++j) {
-            if (j + 1 != chara) node(kHighlightTag + j)->setOpacity(0);
+            if (j + 1 != chara) childByTag(mainLayer_, kHighlightTag + j).setOpacity(0);
         }
         return true;
     }
@@ -207,7 +209,8 @@ void SceneSelect::moveButtons() {
     const eng::Size ns = name->getContentSize();
     name->runAction(slideTo({visibleOrigin.x + 400 - ns.width / 2, visibleOrigin.y + h - ns.height / 2}));
 
-    for (int i = 0; i < kSlots; ++i) node(kEntryTag + i)->runAction(slideTo(slidCentre(i, w, h)));
+    for (int i = 0; i < kSlots; ++i)
+        childByTag(mainLayer_, kEntryTag + i).runAction(slideTo(slidCentre(i, w, h)));
     for (int i = 0; i < kCharacters; ++i) {
         eng::Node* highlight = node(kHighlightTag + i);
         highlight->setOpacity(i + 1 == gm->enemyChara ? 255 : 0);
@@ -216,7 +219,7 @@ void SceneSelect::moveButtons() {
 
     const eng::Vec2 okCentre(90, 30);
     // "Back" leaves the upper right, where the grid comes, for the place above "OK!!".
-    node(kBackTag)->runAction(slideTo({okCentre.x, okCentre.y + kBoardHeight + 10}));
+    childByTag(mainLayer_, kBackTag).runAction(slideTo({okCentre.x, okCentre.y + kBoardHeight + 10}));
     eng::Node* ok = node(kOkTag);
     ok->setOpacity(255);
     ok->runAction(eng::sequence({slideTo(okCentre), eng::callFunc([this] { selectStep = 3; })}));
@@ -231,11 +234,11 @@ void SceneSelect::moveButtons() {
 }
 
 void SceneSelect::confirm(bool leaving) {
-    node(kOkHighlightTag)->setOpacity(255);
+    childByTag(mainLayer_, kOkHighlightTag).setOpacity(255);
     eng::audio().playEffect(kConfirmSound, false, 1.0f, 0.0f, 1.0f);
     if (leaving) {
         // The choice is made: the way back closes.
-        node(kBackTag)->setVisible(false);
+        childByTag(mainLayer_, kBackTag).setVisible(false);
         backShown = false;
     }
     eng::Node* flash = node(kFlashTag);
@@ -296,7 +299,7 @@ void SceneSelect::onKeyReleased(eng::KeyCode key) {
 void SceneSelect::showVersus() {
     GameManager* gm = GameManager::getInstance();
     const float w = visibleSize.width, h = visibleSize.height;
-    node(kCoverTag)->setOpacity(255);
+    childByTag(mainLayer_, kCoverTag).setOpacity(255);
     auto makeLabel = [&](const std::string& text, int tag) {
         auto label = eng::Label::createWithTTF(text, kFont, 32);
         label->setTextColor({kAmber.r, kAmber.g, kAmber.b, 255});

@@ -3,6 +3,7 @@
 // nickname entry board.
 #include "SceneTitle.h"
 
+#include "ChildLookup.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "Roster.h"
@@ -229,7 +230,7 @@ bool SceneTitle::onTouchBegan(const eng::Touch& touch) {
     // The panel covers the menu while the tutorial is open, and its Back button sits over "Quit":
     // the menu stays inert until the panel is closed, and Back answers once the page has loaded
     // (or failed to).
-    if (node(kTutorialPanelTag)->isVisible())
+    if (childByTag(mainLayer, kTutorialPanelTag).isVisible())
         return (tutorialLoaded || tutorialFailed) && touchTutorialPanel(p);
     touchMenu(p);
     touchSouthpaw(p);
@@ -277,7 +278,7 @@ void SceneTitle::touchMenu(const eng::Vec2& location) {
             chosen = i;
             break;
         }
-        node(kHighlightTag + i)->setOpacity(0);
+        childByTag(mainLayer, kHighlightTag + i).setOpacity(0);
     }
     if (chosen < 0) return;
     if (chosen == Quit) {
@@ -285,11 +286,11 @@ void SceneTitle::touchMenu(const eng::Vec2& location) {
         return;
     }
     if (chosen == Tutorial) {
-        node(kTutorialPanelTag)->setVisible(true);
+        childByTag(mainLayer, kTutorialPanelTag).setVisible(true);
         makeTutorial();
         return;
     }
-    node(kHighlightTag + chosen)->setOpacity(255);
+    childByTag(mainLayer, kHighlightTag + chosen).setOpacity(255);
     GameManager::getInstance()->gameMode = chosen;
     eng::audio().playEffect(kChoiceSound, false, 1.0f, 0.0f, 1.0f);
     choiceMade = true;
@@ -327,7 +328,7 @@ void SceneTitle::onKeyReleased(eng::KeyCode key) {
     // While the nickname is being typed, back only closes the keyboard (ends the typing) instead of
     // ending the game. (The host never reports the M of typed text as the menu key.)
     if (key == eng::KeyCode::Back && editBoxFocused()) {
-        node(kInputBoardTag)->getChildByTag<eng::EditBox>(3)->unfocus();
+        if (auto* box = childByTag(mainLayer, kInputBoardTag).getChildByTag<eng::EditBox>(3)) box->unfocus();
         return;
     }
     if (key == eng::KeyCode::Back) {
