@@ -39,6 +39,7 @@ struct FightTags {
         kTagPauseButton = 5015,
         kTagArenaLeft = 5016,  // on the ring, behind it
         kTagArenaRight = 5017,
+        kTagChargeGlow = 5018,  // the glow at a touch that became charged
         kTagCurtain = 10000,
         kTagOpeningPlayerName = 10001,
         kTagOpeningVs = 10002,

@@ -263,6 +263,18 @@ void SceneFighting::buildButtons() {
         g.createCtrlButton(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, b.text,
                            b.tag, b.tag, southpaw ? b.xSouthpaw : b.x, 0, 80, 80);
     }
+    // The active move set, in the Switch button's upper corner.
+    auto set = eng::Label::createWithTTF("A", kFont, 18);
+    set->setTextColor({255, 255, 255, 255});
+    set->setAlignment(eng::TextAlign::Center);
+    set->setPosition(66, 66);
+    baseLayer->getChildByTag(kTagSwitchButton)->addChild(set, kTagMoveSet, kTagMoveSet);
+    // The glow of a charged touch: the soft round spark in amber, under the boards and menus.
+    auto glow = eng::Sprite::create("particles/spark.png");
+    glow->setColor(kAmber);
+    glow->setScale(2.0f);
+    glow->setVisible(false);
+    baseLayer->addChild(glow, kTagChargeGlow, kTagChargeGlow);
 }
 
 void SceneFighting::buildMenus() {
@@ -468,7 +480,27 @@ void SceneFighting::update(float /*dt*/) {
         controls_->gestures().holdTimer(eng::clock().now());
         if (timedOut) resetControlVal();
     }
+    showControlState(paused);
     g.changeBackgroundMusic();
+}
+
+// What the controls are doing, where the player looks: the active move set on the Switch button,
+// a glow at a touch held past the charge time (its release will be a charged move), and the
+// Guard button pressed in while it is held.
+void SceneFighting::showControlState(bool paused) {
+    const GestureRecogniser& gestures = controls_->gestures();
+    if (auto* set = baseLayer->getChildByTag(kTagSwitchButton)->getChildByTag<eng::Label>(kTagMoveSet)) {
+        const char* const shown = player->ctrlSet == 0 ? "A" : "B";
+        if (set->getString() != shown) set->setString(shown);
+    }
+    eng::Node* glow = baseLayer->getChildByTag(kTagChargeGlow);
+    const bool charged = !paused && gestures.tracking() && gestures.charged();
+    glow->setVisible(charged);
+    if (charged) glow->setPosition(gestures.touchStart());
+    eng::Node* guard = baseLayer->getChildByTag(kTagGuardButton);
+    const bool pressed = !paused && gestures.guardHeld();
+    guard->setScale(pressed ? kPressedScale : 1.0f);
+    guard->setColor(pressed ? eng::Color3B{170, 170, 170} : eng::colors::White);
 }
 
 void SceneFighting::showEvent(const MatchEvent& e) {

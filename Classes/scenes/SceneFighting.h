@@ -31,6 +31,10 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     static std::shared_ptr<SceneFighting> create();
     // The fight layer of the running scene; nullptr when another scene runs.
     static SceneFighting* running();
+    // The move-set letter on the Switch button (a child of the button), and the Guard button's
+    // scale while it is held.
+    static constexpr int kTagMoveSet = 2;
+    static constexpr float kPressedScale = 0.9f;
 
     SceneFighting();
     ~SceneFighting() override;
@@ -139,6 +143,7 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void loadTextures();
     void buildFighterSprites();
     void buildOpeningLabels();
+    void showControlState(bool paused);
     // "Stage 3  Score 250": the stage of a single-player run and its running score.
     static std::string runLine(const GameManager& g);
     void registerListeners();

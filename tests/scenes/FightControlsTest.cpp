@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "eng/Director.h"
+#include "eng/Label.h"
 #include "eng/WebView.h"
 
 namespace {
@@ -300,4 +301,42 @@ TEST_F(FightSceneTest, QueuedCodeThatWaitsThreeSecondsIsDropped) {
     ticks(1);
     EXPECT_TRUE(s->player->ctrlQueue.empty());
     EXPECT_EQ(s->player->tapCount, 0);
+}
+
+TEST_F(FightSceneTest, TheControlsShowTheMoveSetAChargedTouchAndAHeldGuard) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    eng::Node* switchButton = s->baseLayer->getChildByTag(SceneFighting::kTagSwitchButton);
+    auto* set = switchButton->getChildByTag<eng::Label>(SceneFighting::kTagMoveSet);
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->getString(), "A");
+    touch(at::switchButton);
+    ticks(1);
+    EXPECT_EQ(set->getString(), "B");
+    touch(at::switchButton);
+    ticks(1);
+    EXPECT_EQ(set->getString(), "A");
+
+    // A touch held past the charge time glows where it went down, until it is lifted.
+    eng::Node* glow = s->baseLayer->getChildByTag(SceneFighting::kTagChargeGlow);
+    ASSERT_NE(glow, nullptr);
+    down(at::open);
+    ticks(1);
+    EXPECT_FALSE(glow->isVisible()) << "not yet charged";
+    clock->advanceMicros(100000);
+    ticks(1);
+    EXPECT_TRUE(glow->isVisible());
+    EXPECT_EQ(glow->getPosition(), at::open);
+    up(at::open);
+    ticks(1);
+    EXPECT_FALSE(glow->isVisible());
+
+    // Guard held: the button is pressed in; let go, it comes back out.
+    eng::Node* guard = s->baseLayer->getChildByTag(SceneFighting::kTagGuardButton);
+    down(at::guard);
+    ticks(1);
+    EXPECT_LT(guard->getScale(), 1.0f);
+    up(at::guard);
+    ticks(1);
+    EXPECT_EQ(guard->getScale(), 1.0f);
 }
