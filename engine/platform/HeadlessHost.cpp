@@ -14,6 +14,7 @@
 #include "eng/Files.h"
 #include "eng/Host.h"
 #include "eng/Log.h"
+#include "eng/Services.h"
 #include "eng/Settings.h"
 
 namespace eng {
@@ -63,38 +64,27 @@ void HeadlessHost::setUp(const HostConfig& config) {
         log(LogLevel::Error, "headless host: %s", error_.c_str());
         return;
     }
-    previousRenderer_ = setRenderer(std::move(r));
+    services_ = std::make_unique<ServiceScope>();
+    services_->renderer(std::move(r));
     if (config.clockStartSeconds) {
-        previousClock_ = setClock(
+        services_->clock(
             std::make_unique<TickClock>(WallTime{static_cast<std::int32_t>(*config.clockStartSeconds), 0}));
-        replacedClock_ = true;
     }
-    previousAudio_ = setAudio(config.deviceAudio ? makeDeviceAudio() : makeSilentAudio());
-    replacedAudio_ = true;
-    previousSearchPaths_ = files().searchPaths();
-    if (!config.resourceDirs.empty()) {
-        files().clearSearchPaths();
-        for (const auto& dir : config.resourceDirs) files().addSearchPath(dir);
-    }
+    services_->audio(config.deviceAudio ? makeDeviceAudio() : makeSilentAudio());
+    // Set even when unchanged, so that the paths in use now come back when the host goes.
+    services_->searchPaths(config.resourceDirs.empty() ? files().searchPaths() : config.resourceDirs);
     if (!config.settingsPath.empty()) {
-        previousSettings_ = setSettings(std::make_unique<Settings>(config.settingsPath));
+        services_->settings(std::make_unique<Settings>(config.settingsPath));
         settings().setWriteBehind(config.writeBehind);
-        replacedSettings_ = true;
     }
     Director::getInstance().setFrameSize(static_cast<float>(config.width), static_cast<float>(config.height));
     ok_ = true;
 }
 
 HeadlessHost::~HeadlessHost() {
+    // The scene goes before the services it drew with.
     Director::getInstance().reset();
-    if (ok_) setRenderer(std::move(previousRenderer_));
-    if (replacedClock_) setClock(std::move(previousClock_));
-    if (replacedAudio_) setAudio(std::move(previousAudio_));
-    if (replacedSettings_) setSettings(std::move(previousSettings_));
-    if (ok_) {
-        files().clearSearchPaths();
-        for (const auto& dir : previousSearchPaths_) files().addSearchPath(dir);
-    }
+    services_.reset();
 }
 
 void HeadlessHost::step(int frames) {

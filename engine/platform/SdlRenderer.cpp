@@ -3,12 +3,11 @@
 // the show-all viewport with letter-box clipping, and frame read-back.
 #include "SdlRenderer.h"
 
-#include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "SdlPlatform.h"
 #include "eng/Log.h"
 #include "eng/Sprite.h"
 
@@ -105,9 +104,10 @@ std::unique_ptr<SdlRenderer> SdlRenderer::createForWindow(SDL_Window* window, st
 }
 
 std::shared_ptr<Texture> SdlRenderer::loadTexture(const std::string& fullPath) {
-    SDL_Surface* loaded = IMG_Load(fullPath.c_str());
+    std::string error;
+    SDL_Surface* loaded = decodePicture(fullPath, error);
     if (loaded == nullptr) {
-        log(LogLevel::Warning, "picture %s: %s", fullPath.c_str(), IMG_GetError());
+        log(LogLevel::Warning, "picture %s: %s", fullPath.c_str(), error.c_str());
         return nullptr;
     }
     SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);

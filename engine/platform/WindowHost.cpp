@@ -16,6 +16,7 @@
 #include "eng/Director.h"
 #include "eng/Files.h"
 #include "eng/Log.h"
+#include "eng/Services.h"
 #include "eng/Settings.h"
 
 namespace eng::platform {
@@ -291,18 +292,17 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
         return kExitRuntimeFailure;
     }
     SdlRenderer* rendererPtr = owned.get();
-    auto previousRenderer = setRenderer(std::move(owned));
+    // Everything installed here is put back when the window closes (the scene goes first, below).
+    auto services = std::make_unique<ServiceScope>();
+    services->renderer(std::move(owned));
     if (config.clockStartSeconds) {
-        setClock(
+        services->clock(
             std::make_unique<TickClock>(WallTime{static_cast<std::int32_t>(*config.clockStartSeconds), 0}));
     }
-    setAudio(config.deviceAudio ? makeDeviceAudio() : makeSilentAudio());
-    if (!config.resourceDirs.empty()) {
-        files().clearSearchPaths();
-        for (const auto& dir : config.resourceDirs) files().addSearchPath(dir);
-    }
+    services->audio(config.deviceAudio ? makeDeviceAudio() : makeSilentAudio());
+    services->searchPaths(config.resourceDirs.empty() ? files().searchPaths() : config.resourceDirs);
     if (!config.settingsPath.empty()) {
-        setSettings(std::make_unique<Settings>(config.settingsPath));
+        services->settings(std::make_unique<Settings>(config.settingsPath));
         settings().setWriteBehind(config.writeBehind);
     }
     Director& director = Director::getInstance();
@@ -349,8 +349,7 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
         }
     }
     director.reset();
-    setAudio(nullptr);
-    setRenderer(std::move(previousRenderer));
+    services.reset();
     SDL_Quit();
     return code;
 }

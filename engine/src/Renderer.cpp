@@ -1,8 +1,8 @@
 // The process-wide renderer and text rasterizer, and the textures every renderer can make.
 #include "eng/Renderer.h"
 
-#include "PlatformFactories.h"
 #include "eng/Director.h"
+#include "eng/Platform.h"
 
 namespace eng {
 namespace {
@@ -21,7 +21,7 @@ Renderer::Renderer() : id_(gNextRendererId++) {}
 
 Renderer& renderer() {
     auto& slot = rendererSlot();
-    if (!slot) slot = platform::makeNullRenderer();
+    if (!slot) slot = makeNullRenderer();
     return *slot;
 }
 
@@ -29,19 +29,19 @@ std::unique_ptr<Renderer> setRenderer(std::unique_ptr<Renderer> r) {
     // Cached textures belong to the renderer that made them.
     Director::getInstance().getTextureCache().removeAll();
     auto previous = std::move(rendererSlot());
-    rendererSlot() = r ? std::move(r) : platform::makeNullRenderer();
+    rendererSlot() = r ? std::move(r) : makeNullRenderer();
     return previous;
 }
 
 TextRasterizer& textRasterizer() {
     auto& slot = rasterizerSlot();
-    if (!slot) slot = platform::makeTtfTextRasterizer();
+    if (!slot) slot = makeTextRasterizer();
     return *slot;
 }
 
 std::unique_ptr<TextRasterizer> setTextRasterizer(std::unique_ptr<TextRasterizer> t) {
     auto previous = std::move(rasterizerSlot());
-    rasterizerSlot() = t ? std::move(t) : platform::makeTtfTextRasterizer();
+    rasterizerSlot() = t ? std::move(t) : makeTextRasterizer();
     return previous;
 }
 

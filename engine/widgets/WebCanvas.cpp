@@ -1,12 +1,8 @@
-// The web view's software compositor, fonts (SDL2_ttf) and pictures (SDL2_image).
+// The web view's software compositor, fonts and pictures (both through the platform's services).
 #include "WebCanvas.h"
-
-#include <SDL.h>
-#include <SDL_image.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 
 #include "eng/Files.h"
 #include "eng/Log.h"
@@ -14,42 +10,7 @@
 namespace eng::web {
 namespace {
 
-// Font files by kind, tried in order (Debian's fonts-lato, fonts-dejavu-core, fonts-ipafont-gothic).
-enum class Kind { Sans, Serif, Mono, Japanese };
-enum Variant { Regular = 0, Bold = 1, Italic = 2, BoldItalic = 3 };
-
-const std::vector<std::string>& candidates(Kind kind, int variant) {
-    static const std::string lato = "/usr/share/fonts/truetype/lato/";
-    static const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
-    static const std::vector<std::string> table[4][4] = {
-        {{lato + "Lato-Regular.ttf", dejavu + "DejaVuSans.ttf"},
-         {lato + "Lato-Bold.ttf", dejavu + "DejaVuSans-Bold.ttf"},
-         {lato + "Lato-Italic.ttf", dejavu + "DejaVuSans-Oblique.ttf"},
-         {lato + "Lato-BoldItalic.ttf", dejavu + "DejaVuSans-BoldOblique.ttf"}},
-        {{dejavu + "DejaVuSerif.ttf"},
-         {dejavu + "DejaVuSerif-Bold.ttf"},
-         {dejavu + "DejaVuSerif-Italic.ttf"},
-         {dejavu + "DejaVuSerif-BoldItalic.ttf"}},
-        {{dejavu + "DejaVuSansMono.ttf"},
-         {dejavu + "DejaVuSansMono-Bold.ttf"},
-         {dejavu + "DejaVuSansMono-Oblique.ttf"},
-         {dejavu + "DejaVuSansMono-BoldOblique.ttf"}},
-        {{"/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
-          "/usr/share/fonts/truetype/fonts-japanese-gothic.ttf"},
-         {},
-         {},
-         {}},
-    };
-    return table[static_cast<int>(kind)][kind == Kind::Japanese ? 0 : variant];
-}
-
-std::string firstExisting(const std::vector<std::string>& paths) {
-    for (const auto& p : paths) {
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(p, ec)) return p;
-    }
-    return "";
-}
+using Kind = FontKind;
 
 // The first family of a CSS list that names a kind we know; sans-serif otherwise.
 Kind kindOf(const std::string& families) {
@@ -107,22 +68,16 @@ char32_t nextCodepoint(const std::string& s, std::size_t& i) {
     return cp;
 }
 
-// Paints a rendered text surface (ARGB, alpha = coverage) in `color`.
-void blitCoverage(Image& image, const PixelRect& clip, SDL_Surface* surface, int dx, int dy, Color4B color) {
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_ARGB8888, 0);
-    if (argb == nullptr) return;
-    SDL_LockSurface(argb);
-    const PixelRect area = clip.intersect({dx, dy, argb->w, argb->h});
+// Paints rendered glyphs (alpha = coverage) in `color`.
+void blitCoverage(Image& image, const PixelRect& clip, const Image& glyphs, int dx, int dy, Color4B color) {
+    const PixelRect area = clip.intersect({dx, dy, glyphs.width, glyphs.height});
     for (int y = area.y; y < area.bottom(); ++y) {
-        const auto* row = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(argb->pixels) +
-                                                          static_cast<std::size_t>(y - dy) * argb->pitch);
+        const std::uint8_t* row = &glyphs.rgba[static_cast<std::size_t>(y - dy) * glyphs.width * 4];
         for (int x = area.x; x < area.right(); ++x) {
-            const int coverage = static_cast<int>(row[x - dx] >> 24);
+            const int coverage = row[static_cast<std::size_t>(x - dx) * 4 + 3];
             if (coverage != 0) blendPixel(image, x, y, color, coverage);
         }
     }
-    SDL_UnlockSurface(argb);
-    SDL_FreeSurface(argb);
 }
 
 }  // namespace
@@ -163,9 +118,8 @@ std::vector<Font::Run> Font::runs(const std::string& utf8) const {
     while (i < utf8.size()) {
         const std::size_t begin = i;
         const char32_t cp = nextCodepoint(utf8, i);
-        TTF_Font* face = latin_;
-        if (cp > 0x7F && japanese_ != nullptr && !TTF_GlyphIsProvided32(latin_, static_cast<Uint32>(cp)) &&
-            TTF_GlyphIsProvided32(japanese_, static_cast<Uint32>(cp))) {
+        const FontFace* face = latin_;
+        if (cp > 0x7F && japanese_ != nullptr && !latin_->hasGlyph(cp) && japanese_->hasGlyph(cp)) {
             face = japanese_;
         }
         if (out.empty() || out.back().face != face) out.push_back({face, ""});
@@ -178,7 +132,7 @@ int Font::textWidth(const std::string& utf8) const {
     int total = 0;
     for (const auto& run : runs(utf8)) {
         int w = 0, h = 0;
-        if (TTF_SizeUTF8(run.face, run.text.c_str(), &w, &h) == 0) total += w;
+        if (run.face->textSize(run.text, w, h)) total += w;
     }
     return total;
 }
@@ -187,14 +141,12 @@ void Font::draw(Image& image, const PixelRect& clip, int x, int baseline, const 
                 Color4B color) const {
     int penX = x;
     for (const auto& run : runs(utf8)) {
-        SDL_Surface* surface =
-            TTF_RenderUTF8_Blended(run.face, run.text.c_str(), SDL_Color{255, 255, 255, 255});
-        if (surface == nullptr) continue;
-        blitCoverage(image, clip, surface, penX, baseline - TTF_FontAscent(run.face), color);
+        const Image glyphs = run.face->render(run.text);
+        if (glyphs.width <= 0) continue;
+        blitCoverage(image, clip, glyphs, penX, baseline - run.face->ascent(), color);
         int w = 0, h = 0;
-        TTF_SizeUTF8(run.face, run.text.c_str(), &w, &h);
+        run.face->textSize(run.text, w, h);
         penX += w;
-        SDL_FreeSurface(surface);
     }
     const int thickness = std::max(1, metrics_.height / 18);
     const auto line = [&](int y) {
@@ -211,43 +163,38 @@ void Font::draw(Image& image, const PixelRect& clip, int x, int baseline, const 
     if (overline) line(baseline - metrics_.ascent);
 }
 
-FontSet::FontSet() {
-    if (TTF_WasInit() == 0 && TTF_Init() != 0)
-        log(LogLevel::Error, "webview: cannot start SDL_ttf: %s", TTF_GetError());
-}
+FontSet::~FontSet() = default;
 
-FontSet::~FontSet() {
-    for (auto& [key, face] : faces_) TTF_CloseFont(face);
-}
-
-TTF_Font* FontSet::open(const std::string& path, int pixelSize) {
+const FontFace* FontSet::open(const std::string& path, int pixelSize) {
     if (path.empty()) return nullptr;
     const std::string key = path + "@" + std::to_string(pixelSize);
     const auto it = faces_.find(key);
-    if (it != faces_.end()) return it->second;
-    TTF_Font* face = TTF_OpenFont(path.c_str(), pixelSize);
-    if (face == nullptr)
-        log(LogLevel::Warning, "webview: cannot open font %s: %s", path.c_str(), TTF_GetError());
-    faces_[key] = face;
-    return face;
+    if (it != faces_.end()) return it->second.get();
+    std::string error;
+    auto face = platformServices().openFont(path, pixelSize, error);
+    if (!face) log(LogLevel::Warning, "webview: cannot open font %s: %s", path.c_str(), error.c_str());
+    return faces_.emplace(key, std::move(face)).first->second.get();
 }
 
 Font* FontSet::get(const std::string& families, int pixelSize, bool bold, bool italic) {
     pixelSize = std::clamp(pixelSize, 1, 400);
     const Kind kind = kindOf(families);
-    const int variant = (bold ? Bold : Regular) | (italic ? Italic : Regular);
+    const int variant = static_cast<int>(bold ? FontVariant::Bold : FontVariant::Regular) |
+                        static_cast<int>(italic ? FontVariant::Italic : FontVariant::Regular);
     const std::string key = std::to_string(static_cast<int>(kind)) + "/" + std::to_string(variant) + "/" +
                             std::to_string(pixelSize);
     const auto it = byKey_.find(key);
     if (it != byKey_.end()) return it->second;
 
-    const std::string japanesePath = firstExisting(candidates(Kind::Japanese, Regular));
-    std::string latinPath = firstExisting(candidates(kind, variant));
-    if (latinPath.empty()) latinPath = firstExisting(candidates(Kind::Sans, variant));
+    PlatformServices& platform = platformServices();
+    const auto fontVariant = static_cast<FontVariant>(variant);
+    const std::string japanesePath = platform.systemFontPath(Kind::Japanese, FontVariant::Regular);
+    std::string latinPath = platform.systemFontPath(kind, fontVariant);
+    if (latinPath.empty()) latinPath = platform.systemFontPath(Kind::Sans, fontVariant);
     if (latinPath.empty()) latinPath = japanesePath;
-    TTF_Font* latin = open(latinPath, pixelSize);
+    const FontFace* latin = open(latinPath, pixelSize);
     // The Japanese face has no bold or italic file; it is drawn regular.
-    TTF_Font* japanese = japanesePath != latinPath ? open(japanesePath, pixelSize) : nullptr;
+    const FontFace* japanese = japanesePath != latinPath ? open(japanesePath, pixelSize) : nullptr;
     if (latin == nullptr) {
         latin = japanese;
         japanese = nullptr;
@@ -260,16 +207,15 @@ Font* FontSet::get(const std::string& families, int pixelSize, bool bold, bool i
     font->latin_ = latin;
     font->japanese_ = japanese;
     Font::Metrics& m = font->metrics_;
-    m.ascent = TTF_FontAscent(latin);
-    m.descent = -TTF_FontDescent(latin);
+    m.ascent = latin->ascent();
+    m.descent = -latin->descent();
     if (japanese != nullptr) {
-        m.ascent = std::max(m.ascent, TTF_FontAscent(japanese));
-        m.descent = std::max(m.descent, -TTF_FontDescent(japanese));
+        m.ascent = std::max(m.ascent, japanese->ascent());
+        m.descent = std::max(m.descent, -japanese->descent());
     }
-    m.height = std::max(TTF_FontLineSkip(latin), m.ascent + m.descent);
-    int minx = 0, maxx = 0, miny = 0, maxy = 0, advance = 0;
-    m.xHeight =
-        TTF_GlyphMetrics32(latin, 'x', &minx, &maxx, &miny, &maxy, &advance) == 0 ? maxy : pixelSize / 2;
+    m.height = std::max(latin->lineSkip(), m.ascent + m.descent);
+    int xTop = 0;
+    m.xHeight = latin->glyphTop('x', xTop) ? xTop : pixelSize / 2;
     Font* raw = font.get();
     fonts_.push_back(std::move(font));
     byKey_[key] = raw;
@@ -279,31 +225,14 @@ Font* FontSet::get(const std::string& families, int pixelSize, bool bold, bool i
 const Image* ImageStore::get(const std::string& assetName) {
     const auto it = images_.find(assetName);
     if (it != images_.end()) return it->second.get();
-    std::unique_ptr<Image> image;
+    std::unique_ptr<Image> image = std::make_unique<Image>();
     const std::string path = files().fullPathFor(assetName);
-    SDL_Surface* loaded = path.empty() ? nullptr : IMG_Load(path.c_str());
-    SDL_Surface* rgba =
-        loaded != nullptr ? SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0) : nullptr;
-    if (rgba != nullptr) {
-        image = std::make_unique<Image>();
-        image->width = rgba->w;
-        image->height = rgba->h;
-        image->rgba.resize(static_cast<std::size_t>(rgba->w) * rgba->h * 4);
-        SDL_LockSurface(rgba);
-        for (int y = 0; y < rgba->h; ++y) {
-            const auto* row =
-                static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch;
-            std::copy(
-                row, row + static_cast<std::size_t>(rgba->w) * 4,
-                image->rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::size_t>(y) * rgba->w * 4));
-        }
-        SDL_UnlockSurface(rgba);
-        SDL_FreeSurface(rgba);
-    } else {
+    std::string error;
+    if (path.empty() || !platformServices().decodeImage(path, *image, error)) {
+        image.reset();
         log(LogLevel::Warning, "webview: picture %s %s", assetName.c_str(),
             path.empty() ? "not found" : "cannot be decoded");
     }
-    if (loaded != nullptr) SDL_FreeSurface(loaded);
     return images_.emplace(assetName, std::move(image)).first->second.get();
 }
 

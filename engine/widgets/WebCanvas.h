@@ -1,15 +1,14 @@
-// The web view's software compositor and its fonts: rectangles, text (SDL2_ttf, with a Japanese
-// font standing in for glyphs the Latin font lacks) and pictures (SDL2_image) painted into an
-// eng::Image. Coordinates here are pixels of the image (origin top left).
+// The web view's software compositor and its fonts: rectangles, text (the platform's faces, with a
+// Japanese font standing in for glyphs the Latin font lacks) and pictures (the platform's decoder)
+// painted into an eng::Image. Coordinates here are pixels of the image (origin top left).
 #pragma once
-
-#include <SDL_ttf.h>
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "eng/Platform.h"
 #include "eng/Renderer.h"
 #include "eng/Types.h"
 
@@ -44,19 +43,19 @@ class Font {
     friend class FontSet;
     Font() = default;
     struct Run {
-        TTF_Font* face;
+        const FontFace* face;
         std::string text;
     };
     std::vector<Run> runs(const std::string& utf8) const;
-    TTF_Font* latin_ = nullptr;
-    TTF_Font* japanese_ = nullptr;  // may be null
+    const FontFace* latin_ = nullptr;
+    const FontFace* japanese_ = nullptr;  // may be null
     Metrics metrics_;
 };
 
 // Opens fonts on demand and keeps them until destroyed.
 class FontSet {
   public:
-    FontSet();
+    FontSet() = default;
     ~FontSet();
     FontSet(const FontSet&) = delete;
     FontSet& operator=(const FontSet&) = delete;
@@ -64,8 +63,8 @@ class FontSet {
     Font* get(const std::string& families, int pixelSize, bool bold, bool italic);
 
   private:
-    TTF_Font* open(const std::string& path, int pixelSize);
-    std::map<std::string, TTF_Font*> faces_;  // "path@size"
+    const FontFace* open(const std::string& path, int pixelSize);
+    std::map<std::string, std::unique_ptr<FontFace>> faces_;  // "path@size"
     std::vector<std::unique_ptr<Font>> fonts_;
     std::map<std::string, Font*> byKey_;
 };

@@ -16,6 +16,7 @@
 #include "eng/Clock.h"
 #include "eng/Files.h"
 #include "eng/Random.h"
+#include "eng/Services.h"
 
 // So that a failing case names its character instead of printing bytes (beside the roster's type,
 // where gtest looks for it).
@@ -47,20 +48,19 @@ class ContentTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Plays nothing: the tests read the sources, not the generated sounds.
-        previousAudio_ = eng::setAudio(std::make_unique<eng::NullAudio>());
-        previousClock_ = eng::setClock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}));
-        previousRandom_ = eng::setRandom(std::make_unique<eng::Lcg48>());
+        services_ = std::make_unique<eng::ServiceScope>();
+        services_->audio(std::make_unique<eng::NullAudio>())
+            .clock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}))
+            .random(std::make_unique<eng::Lcg48>())
+            .searchPaths({kAssets});
         GameManager::resetForTests();
         game_ = GameManager::getInstance();
         game_->stageLeft = 0.0f;
         game_->stageRight = 1600.0f;  // the ring picture's width
-        eng::files().addSearchPath(kAssets);
     }
     void TearDown() override {
         GameManager::resetForTests();
-        eng::setRandom(std::move(previousRandom_));
-        eng::setClock(std::move(previousClock_));
-        eng::setAudio(std::move(previousAudio_));
+        services_.reset();
     }
 
     // The character's file as the fight scene loads it; fails the test when it is refused.
@@ -74,9 +74,7 @@ class ContentTest : public ::testing::Test {
     GameManager* game_ = nullptr;
 
   private:
-    std::unique_ptr<eng::Audio> previousAudio_;
-    std::unique_ptr<eng::Clock> previousClock_;
-    std::unique_ptr<eng::Random> previousRandom_;
+    std::unique_ptr<eng::ServiceScope> services_;
 };
 
 }  // namespace contenttest

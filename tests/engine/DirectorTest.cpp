@@ -3,6 +3,7 @@
 #include "Probe.h"
 #include "eng/Clock.h"
 #include "eng/Input.h"
+#include "eng/Services.h"
 #include "eng/Settings.h"
 #include "eng/Sprite.h"
 
@@ -157,11 +158,11 @@ TEST_F(DirectorTest, UpdatesRunOncePerTickInTheOrderScheduledAndOnlyWhileRunning
 }
 
 TEST_F(DirectorTest, EachTickAdvancesTheInstalledClockBySixtiethsOfASecond) {
-    auto previous = eng::setClock(std::make_unique<eng::TickClock>(eng::WallTime{1000, 0}));
+    eng::ServiceScope services;
+    services.clock(std::make_unique<eng::TickClock>(eng::WallTime{1000, 0}));
     runScene();
     ticks(90);
     EXPECT_EQ(eng::clock().now(), (eng::WallTime{1001, 500000}));
-    eng::setClock(std::move(previous));
 }
 
 struct ViewportCase {
@@ -202,10 +203,12 @@ namespace enginetest {
 namespace {
 
 TEST_F(DirectorTest, TickWritesTheSettingsChangedByHandlersOnce) {
-    const auto dir = std::filesystem::temp_directory_path() / ("zarvok-director-settings-" + std::to_string(::getpid()));
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zarvok-director-settings-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const std::string path = (dir / "settings.txt").string();
-    auto previous = eng::setSettings(std::make_unique<eng::Settings>(path));
+    auto services = std::make_unique<eng::ServiceScope>();
+    services->settings(std::make_unique<eng::Settings>(path));
     eng::settings().setWriteBehind(true);
     director().runWithScene(make<ProbeScene>("scene", &journal));
     eng::settings().setInt("southpawFlag", 1);  // as a touch handler between two ticks would
@@ -213,7 +216,7 @@ TEST_F(DirectorTest, TickWritesTheSettingsChangedByHandlersOnce) {
     director().tick();
     EXPECT_FALSE(eng::settings().hasPendingWrites());
     EXPECT_EQ(eng::Settings(path).getInt("southpawFlag"), 1);
-    eng::setSettings(std::move(previous));
+    services.reset();
     std::filesystem::remove_all(dir);
 }
 

@@ -19,6 +19,7 @@
 #include "eng/Director.h"
 #include "eng/Files.h"
 #include "eng/Random.h"
+#include "eng/Services.h"
 #include "eng/Settings.h"
 
 namespace frontendtest {
@@ -68,20 +69,15 @@ class FrontendTest : public ::testing::Test {
     void SetUp() override {
         std::string pattern = (std::filesystem::temp_directory_path() / "zarvok-frontend-XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
-        static const bool searchPathAdded = [] {
-            eng::files().addSearchPath(ZARVOK_TEST_RESOURCES);
-            return true;
-        }();
-        (void)searchPathAdded;
         eng::setLanguageOverride(language());
+        services_ = std::make_unique<eng::ServiceScope>();
+        services_->searchPaths({ZARVOK_TEST_RESOURCES});
         openSettings();
         auto clock = std::make_unique<eng::TickClock>(startTime());
         clock_ = clock.get();
-        eng::setClock(std::move(clock));
-        eng::setRandom(nullptr);
         auto audio = std::make_unique<RecordingAudio>();
         audio_ = audio.get();
-        eng::setAudio(std::move(audio));
+        services_->clock(std::move(clock)).random(nullptr).audio(std::move(audio));
         auto& director = eng::Director::getInstance();
         director.reset();
         director.setDesignResolution(800, 480, eng::ResolutionPolicy::ShowAll);
@@ -92,9 +88,9 @@ class FrontendTest : public ::testing::Test {
     void TearDown() override {
         eng::Director::getInstance().reset();
         GameManager::resetForTests();
-        eng::setAudio(eng::makeSilentAudio());
-        eng::setClock(nullptr);
-        eng::setSettings(nullptr);
+        services_.reset();
+        clock_ = nullptr;
+        audio_ = nullptr;
         eng::clearLanguageOverride();
         std::error_code ec;
         std::filesystem::remove_all(dir_, ec);
@@ -105,7 +101,7 @@ class FrontendTest : public ::testing::Test {
 
     // A new store object over the same file: what a restart of the game would read.
     void openSettings() {
-        eng::setSettings(std::make_unique<eng::Settings>((dir_ / "settings.xml").string()));
+        services_->settings(std::make_unique<eng::Settings>((dir_ / "settings.xml").string()));
     }
     // A restart: the store is read again from disk and the shared state is built anew.
     void restart() {
@@ -146,6 +142,7 @@ class FrontendTest : public ::testing::Test {
     }
 
     std::filesystem::path dir_;
+    std::unique_ptr<eng::ServiceScope> services_;  // asset paths, settings, clock, random and audio
     eng::TickClock* clock_ = nullptr;
     RecordingAudio* audio_ = nullptr;
 };

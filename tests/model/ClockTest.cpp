@@ -39,7 +39,7 @@ TEST_F(MatchClock, TheDisplayIsTheTimeLeftCutToTheMillisecond) {
     for (const Case& c : cases) {
         auto fresh = std::make_unique<eng::TickClock>(kClockStart);
         clock_ = fresh.get();
-        eng::setClock(std::move(fresh));
+        services_->clock(std::move(fresh));
         game_->startTimeAttack();
         game_->timeLimit = c.timeLimit;
         clock_->advanceMicros(c.elapsedMicros);

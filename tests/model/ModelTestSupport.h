@@ -14,6 +14,7 @@
 #include "eng/Audio.h"
 #include "eng/Clock.h"
 #include "eng/Random.h"
+#include "eng/Services.h"
 
 namespace modeltest {
 
@@ -63,14 +64,13 @@ class ModelTest : public ::testing::Test {
     void SetUp() override {
         auto audio = std::make_unique<RecordingAudio>();
         audio_ = audio.get();
-        previousAudio_ = eng::setAudio(std::move(audio));
         auto random = std::make_unique<ScriptedRandom>();
         random_ = random.get();
         random_->fallback = 0;
-        previousRandom_ = eng::setRandom(std::move(random));
         auto clock = std::make_unique<eng::TickClock>(kClockStart);
         clock_ = clock.get();
-        previousClock_ = eng::setClock(std::move(clock));
+        services_ = std::make_unique<eng::ServiceScope>();
+        services_->audio(std::move(audio)).random(std::move(random)).clock(std::move(clock));
         GameManager::resetForTests();
         game_ = GameManager::getInstance();
         game_->stageLeft = 0.0f;
@@ -78,9 +78,7 @@ class ModelTest : public ::testing::Test {
     }
     void TearDown() override {
         GameManager::resetForTests();
-        eng::setClock(std::move(previousClock_));
-        eng::setRandom(std::move(previousRandom_));
-        eng::setAudio(std::move(previousAudio_));
+        services_.reset();
     }
 
     // From here on every draw must be scripted.
@@ -94,11 +92,7 @@ class ModelTest : public ::testing::Test {
     ScriptedRandom* random_ = nullptr;
     eng::TickClock* clock_ = nullptr;
     GameManager* game_ = nullptr;
-
-  private:
-    std::unique_ptr<eng::Audio> previousAudio_;
-    std::unique_ptr<eng::Random> previousRandom_;
-    std::unique_ptr<eng::Clock> previousClock_;
+    std::unique_ptr<eng::ServiceScope> services_;  // the doubles above, put back on tear-down
 };
 
 // A motion with the given frame entries and "next"; everything else 0 (no attack, no cost).

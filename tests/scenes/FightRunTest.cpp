@@ -236,7 +236,7 @@ TEST_F(FightSceneTest, SceneBeingLeftHearsNoMoreTouches) {
 TEST_F(FightSceneTest, TraceOfTheSameInputIsTheSameByteForByte) {
     const auto play = [&](const std::filesystem::path& file) {
         GameManager::resetForTests();
-        eng::setClock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}));
+        services->clock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}));
         eng::Director::getInstance().reset();
         eng::Director::getInstance().setDesignResolution(800, 480, eng::ResolutionPolicy::ShowAll);
         gm().gameMode = 2;

@@ -8,6 +8,7 @@
 #include "eng/Director.h"
 #include "eng/Files.h"
 #include "eng/Label.h"
+#include "eng/Services.h"
 #include "eng/Settings.h"
 
 void FightSceneTest::SetUp() {
@@ -19,19 +20,19 @@ void FightSceneTest::SetUp() {
     tempDir = std::filesystem::temp_directory_path() /
               ("zarvok_scene_tests_" + std::to_string(getpid()) + "_" + std::to_string(++caseNumber));
     std::filesystem::create_directories(tempDir);
-    eng::setSettings(std::make_unique<eng::Settings>((tempDir / "settings.xml").string()));
     auto tickClock = std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0});
     clock = tickClock.get();
-    eng::setClock(std::move(tickClock));
-    eng::files().clearSearchPaths();
-    eng::files().addSearchPath(SCENE_FIXTURE_ASSETS);
-    eng::files().addSearchPath(ZARVOK_TEST_RESOURCES);
+    services = std::make_unique<eng::ServiceScope>();
+    services->settings(std::make_unique<eng::Settings>((tempDir / "settings.xml").string()))
+        .clock(std::move(tickClock))
+        .searchPaths({SCENE_FIXTURE_ASSETS, ZARVOK_TEST_RESOURCES});
 }
 
 void FightSceneTest::TearDown() {
     FightTrace::close();
     eng::Director::getInstance().reset();
-    eng::setClock(nullptr);
+    services.reset();
+    clock = nullptr;
     std::error_code ignored;
     std::filesystem::remove_all(tempDir, ignored);
 }

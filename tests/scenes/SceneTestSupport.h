@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "GameManager.h"
@@ -12,6 +13,7 @@
 #include "eng/Clock.h"
 #include "eng/Director.h"
 #include "eng/Files.h"
+#include "eng/Services.h"
 #include "eng/Settings.h"
 #include "eng/Types.h"
 
@@ -65,4 +67,5 @@ class FightSceneTest : public ::testing::Test {
     GameManager& gm() const { return *GameManager::getInstance(); }
     eng::TickClock* clock = nullptr;
     std::filesystem::path tempDir;
+    std::unique_ptr<eng::ServiceScope> services;  // settings, test clock and asset paths of the case
 };

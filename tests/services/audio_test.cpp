@@ -20,6 +20,7 @@
 #include "eng/Clock.h"
 #include "eng/Files.h"
 #include "eng/MixLimiter.h"
+#include "eng/Services.h"
 
 namespace {
 
@@ -170,19 +171,12 @@ TEST(TrackLength, MatchesWhatARealEncoderWrote) {
 class SilentAudioTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        previousClock_ = eng::setClock(std::make_unique<eng::TickClock>(eng::WallTime{5000, 0}));
-        savedPaths_ = eng::files().searchPaths();
-        eng::files().clearSearchPaths();
-        eng::files().addSearchPath(dir_.path().string());
+        services_.clock(std::make_unique<eng::TickClock>(eng::WallTime{5000, 0}))
+            .searchPaths({dir_.path().string()});
         std::filesystem::create_directories(dir_.path() / "music");
         writeFile(dir_.file("music/one.wav"), wav(1.0, 8000, 1));
         writeFile(dir_.file("music/two.wav"), wav(0.5, 8000, 1));
         writeFile(dir_.file("hit.wav"), wav(0.1, 8000, 1));
-    }
-    void TearDown() override {
-        eng::setClock(std::move(previousClock_));
-        eng::files().clearSearchPaths();
-        for (const auto& p : savedPaths_) eng::files().addSearchPath(p);
     }
     eng::TickClock& clock() { return static_cast<eng::TickClock&>(eng::clock()); }
     void ticks(int n) {
@@ -193,8 +187,7 @@ class SilentAudioTest : public ::testing::Test {
     std::unique_ptr<eng::Audio> audio_ = eng::makeSilentAudio();
 
   private:
-    std::unique_ptr<eng::Clock> previousClock_;
-    std::vector<std::string> savedPaths_;
+    eng::ServiceScope services_;  // a tick clock and the scratch folder as the only search path
 };
 
 TEST_F(SilentAudioTest, ATrackPlaysForItsLengthOnTheProcessClock) {

@@ -11,6 +11,7 @@
 #include "eng/Files.h"
 #include "eng/Particles.h"
 #include "eng/Random.h"
+#include "eng/Services.h"
 
 namespace {
 
@@ -36,15 +37,12 @@ class ParticleSystemTest : public ::testing::Test {
   protected:
     void SetUp() override {
         director().reset();
-        eng::setRenderer(std::make_unique<RecordingRenderer>(&journal_));
+        services_.renderer(std::make_unique<RecordingRenderer>(&journal_));
         scene_ = eng::Scene::create();
         director().runWithScene(scene_);
         director().tick();
     }
-    void TearDown() override {
-        director().reset();
-        eng::setRenderer(nullptr);
-    }
+    void TearDown() override { director().reset(); }
     static eng::Director& director() { return eng::Director::getInstance(); }
     std::shared_ptr<eng::ParticleSystem> add(const eng::ParticleConfig& c, eng::Vec2 at = {}) {
         auto e = eng::make<eng::ParticleSystem>(c);
@@ -72,6 +70,7 @@ class ParticleSystemTest : public ::testing::Test {
 
     RecordingRenderer::Journal journal_;
     std::shared_ptr<eng::Scene> scene_;
+    eng::ServiceScope services_;  // the recording renderer, until the case ends
 };
 
 TEST_F(ParticleSystemTest, IsCreatedStoppedAndEmitsOnlyAfterReset) {

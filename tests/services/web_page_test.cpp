@@ -5,6 +5,7 @@
 #include "TestSupport.h"
 #include "WebPage.h"
 #include "eng/Files.h"
+#include "eng/Services.h"
 
 namespace {
 
@@ -14,15 +15,7 @@ using eng::web::Page;
 
 class WebPageTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        saved_ = eng::files().searchPaths();
-        eng::files().clearSearchPaths();
-        eng::files().addSearchPath(ZARVOK_SERVICES_FIXTURES);
-    }
-    void TearDown() override {
-        eng::files().clearSearchPaths();
-        for (const auto& p : saved_) eng::files().addSearchPath(p);
-    }
+    void SetUp() override { services_.searchPaths({ZARVOK_SERVICES_FIXTURES}); }
     static Image paint(const std::string& html, int width = 400, float scale = 1.0f,
                        const std::string& name = "tutorial/page.html") {
         Page page;
@@ -43,7 +36,7 @@ class WebPageTest : public ::testing::Test {
         }
         return n;
     }
-    std::vector<std::string> saved_;
+    eng::ServiceScope services_;  // the platform's fonts and pictures, the fixtures' folder
 };
 
 TEST_F(WebPageTest, ThePageFromTheAssetsUsesItsStyleSheetAndPicture) {

@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "eng/Director.h"
 #include "eng/Files.h"
+#include "eng/Services.h"
 
 namespace {
 
@@ -17,11 +18,9 @@ using testsupport::RecordingRenderer;
 class WebViewTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_ = eng::files().searchPaths();
-        eng::files().clearSearchPaths();
-        eng::files().addSearchPath(ZARVOK_SERVICES_FIXTURES);
         director().reset();
-        eng::setRenderer(std::make_unique<RecordingRenderer>(&journal_));
+        services_.searchPaths({ZARVOK_SERVICES_FIXTURES})
+            .renderer(std::make_unique<RecordingRenderer>(&journal_));
         scene_ = eng::Scene::create();
         director().runWithScene(scene_);
         director().tick();
@@ -45,9 +44,6 @@ class WebViewTest : public ::testing::Test {
     void TearDown() override {
         view_.reset();
         director().reset();
-        eng::setRenderer(nullptr);
-        eng::files().clearSearchPaths();
-        for (const auto& p : saved_) eng::files().addSearchPath(p);
     }
     static eng::Director& director() { return eng::Director::getInstance(); }
     static eng::EventDispatcher& dispatcher() { return director().getEventDispatcher(); }
@@ -68,7 +64,7 @@ class WebViewTest : public ::testing::Test {
     std::shared_ptr<eng::WebView> view_;
     std::vector<std::string> events_;
     bool allowLoading_ = true;
-    std::vector<std::string> saved_;
+    eng::ServiceScope services_;
 };
 
 TEST_F(WebViewTest, APageLoadsOnTheNextTickAndReportsFinished) {

@@ -15,8 +15,9 @@
 //     ASSERT_TRUE(host.screenshot(shot));        // the last frame, RGBA at output size
 //     EXPECT_EQ(shot.at(10, 10), (eng::Color4B{31, 31, 31, 255}));
 //
-// The host resets the director when it is made and when it is destroyed, and puts the previous
-// renderer, clock, audio engine and settings store back, so every test starts from a clean engine.
+// The host resets the director when it is made and when it is destroyed, and installs its services
+// through an eng::ServiceScope that puts the previous ones back, so every test starts from a clean
+// engine.
 #pragma once
 
 #include <cstdint>
@@ -32,9 +33,7 @@
 namespace eng {
 
 class Application;
-class Audio;
-class Clock;
-class Settings;
+class ServiceScope;
 
 // One line of an input file: what happens at the start of which frame.
 struct ScriptedEvent {
@@ -134,14 +133,7 @@ class HeadlessHost {
     std::uint64_t frame_ = 0;
     std::vector<ScriptedEvent> pending_;
     std::size_t nextEvent_ = 0;
-    std::unique_ptr<Renderer> previousRenderer_;
-    std::unique_ptr<Clock> previousClock_;
-    std::unique_ptr<Audio> previousAudio_;
-    std::unique_ptr<Settings> previousSettings_;
-    std::vector<std::string> previousSearchPaths_;
-    bool replacedClock_ = false;
-    bool replacedSettings_ = false;
-    bool replacedAudio_ = false;
+    std::unique_ptr<ServiceScope> services_;  // what the host installed, put back when it goes
 };
 
 // Writes an RGBA picture as PNG. False when the file cannot be written.
