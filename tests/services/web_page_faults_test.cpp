@@ -8,6 +8,7 @@
 #include "WebPage.h"
 #include "eng/Director.h"
 #include "eng/Files.h"
+#include "eng/Services.h"
 #include "eng/WebView.h"
 #include "RecordingRenderer.h"
 
@@ -64,9 +65,8 @@ TEST(WebPageFaults, ThePaintedPictureIsCutAtTheWidthAndHeightAskedFor) {
 }
 
 TEST(WebPageFaults, APictureNamedByAnAbsolutePathIsNotOpened) {
-    const auto saved = eng::files().searchPaths();
-    eng::files().clearSearchPaths();
-    eng::files().addSearchPath(ZARVOK_SERVICES_FIXTURES);
+    eng::ServiceScope services;  // the platform's picture decoder, the fixtures as the only folder
+    services.searchPaths({ZARVOK_SERVICES_FIXTURES});
     const std::string absolute = std::string(ZARVOK_SERVICES_FIXTURES) + "/tutorial/img/block.svg";
     const auto inkOf = [](const std::string& src) {
         Page page;
@@ -82,18 +82,14 @@ TEST(WebPageFaults, APictureNamedByAnAbsolutePathIsNotOpened) {
     };
     EXPECT_GT(inkOf("img/block.svg"), 100);  // the same picture, named inside the resources
     EXPECT_EQ(inkOf(absolute), 0);
-    eng::files().clearSearchPaths();
-    for (const auto& p : saved) eng::files().addSearchPath(p);
 }
 
 class WebViewFaults : public ::testing::Test {
   protected:
     void SetUp() override {
-        saved_ = eng::files().searchPaths();
-        eng::files().clearSearchPaths();
-        eng::files().addSearchPath(dir_.path().string());
         eng::Director::getInstance().reset();
-        eng::setRenderer(std::make_unique<testsupport::RecordingRenderer>(&journal_));
+        services_.searchPaths({dir_.path().string()})
+            .renderer(std::make_unique<testsupport::RecordingRenderer>(&journal_));
         scene_ = eng::Scene::create();
         eng::Director::getInstance().runWithScene(scene_);
         eng::Director::getInstance().tick();
@@ -111,16 +107,13 @@ class WebViewFaults : public ::testing::Test {
         view_.reset();
         scene_.reset();
         eng::Director::getInstance().reset();
-        eng::setRenderer(nullptr);
-        eng::files().clearSearchPaths();
-        for (const auto& p : saved_) eng::files().addSearchPath(p);
     }
     testsupport::ScratchDir dir_;
     testsupport::RecordingRenderer::Journal journal_;
     std::shared_ptr<eng::Scene> scene_;
     std::shared_ptr<eng::WebView> view_;
     std::vector<std::string> events_;
-    std::vector<std::string> saved_;
+    eng::ServiceScope services_;
 };
 
 TEST_F(WebViewFaults, AVeryWidePageLoadsAsAPictureOfAtMost8192Columns) {
