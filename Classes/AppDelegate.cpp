@@ -8,6 +8,9 @@
 #include "SceneRouter.h"
 #include "eng/Audio.h"
 #include "eng/Director.h"
+#include "eng/Settings.h"
+
+#include <filesystem>
 
 namespace {
 const char* const kEffects[] = {
@@ -40,6 +43,10 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // with the stored volumes decides the two channels' levels (silence with sound off).
     GameManager* gm = GameManager::getInstance();
     gm->applySoundVolumes();
+    // The web service's address and key: online.conf beside the settings, the environment, then
+    // the command line.
+    gm->onlineConfig = OnlineConfig::load(
+        std::filesystem::path(eng::settings().filePath()).parent_path().string(), options());
     eng::Audio& audio = eng::audio();
     for (const char* effect : kEffects) audio.preloadEffect(effect);
     for (const char* track : kMusic) audio.preloadBackgroundMusic(track);

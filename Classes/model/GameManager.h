@@ -102,6 +102,9 @@ class GameManager {
     // Where the web service is and the key the game presents: configuration, not part of the
     // record above; start-up loads it (OnlineConfig::load), tests point it at their service.
     OnlineConfig onlineConfig;
+    // A registration failed or could not be sent in this process: the title scene does not open
+    // the name board again until the next start.
+    bool nameEntryDeclined = false;
 
     // --- Character data (GameManager.cpp).
     // The parsed document's root element, or nullptr. The document stays alive until the next call.

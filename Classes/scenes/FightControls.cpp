@@ -173,11 +173,8 @@ void FightControls::resultButtons(const eng::Vec2& location) {
             return;
         }
         if (boardButtonTouched(FightTags::kTagClearSummary, 2, location)) {
-            // Until scores can be sent to the online ranking, acknowledging the summary ends the
-            // run the way acknowledging the sent score does.
             hideBoard(FightTags::kTagClearSummary);
-            host_.resetScoresOnSingle();
-            host_.backTitleScene();
+            host_.sendScore();
             return;
         }
         if (boardButtonTouched(FightTags::kTagAccessBoard, 2, location)) {

@@ -78,6 +78,8 @@ class FightControlsHost {
     virtual void resetControlVal() = 0;
     virtual void changeMotionPicture_Plyer01() = 0;
     virtual void makeClearSummaryBoard() = 0;
+    // The clear-summary board's OK: the score goes to the web service.
+    virtual void sendScore() = 0;
     virtual void resetScoresOnOneGame() = 0;
     virtual void saveScoresOnSingle() = 0;
     virtual void resetScoresOnSingle() = 0;

@@ -16,6 +16,7 @@
 #include "eng/Types.h"
 
 namespace eng {
+struct HttpResponse;
 class Sprite;
 class Texture;
 class ParticleSystem;
@@ -64,6 +65,14 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void resetScoresOnOneGame() override;
     void saveScoresOnSingle() override;
     void resetScoresOnSingle() override;
+
+    // --- Score submission of a finished run (SceneFighting_Score.cpp).
+    // The clear-summary board's OK: shows the access board and sends the run's score (or shows
+    // the offline text when the service is unavailable or the identity incomplete).
+    void sendScore() override;
+    // Completion handler of the score request: the service's answer or the offline text.
+    void callbackHttpRequest(const eng::HttpResponse& response);
+    static const char* const kOfflineScoreText;
 
     // --- Retry and scene changes.
     void retryGame() override;
@@ -150,6 +159,7 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void unregisterListeners();
     void showLoadError();
     void resetStageState();
+    void finishAccessBoard(const std::string& body);
 
     // Turns what a match step did into nodes, sounds and boards.
     void showEvent(const MatchEvent& e);

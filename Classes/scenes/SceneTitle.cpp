@@ -105,7 +105,9 @@ void SceneTitle::setUp() {
     buildLayout();
     registerHandlers();
     const bool identityComplete = !gm->userName.empty() && !gm->userId.empty() && !gm->secretId.empty();
-    if (!identityComplete) {
+    // After a registration that failed or could not be sent, later visits in this process leave
+    // the player at the menu; the next start asks again.
+    if (!identityComplete && !gm->nameEntryDeclined) {
         eng::Node* board = node(kInputBoardTag);
         board->setVisible(true);
         inputBoardShown = true;
@@ -254,11 +256,11 @@ void SceneTitle::enterName() {
         if (auto* prompt = board->getChildByTag<eng::Label>(1)) prompt->setString(kShortNameText);
         return;
     }
-    // Registration with the online service is not part of this build: an accepted nickname only
-    // closes the board, and the player goes on offline.
     if (box) box->unfocus();
     board->setVisible(false);
     inputBoardShown = false;
+    // The player uses the menu (offline) while the reply is awaited.
+    sendRegistration(name);
 }
 
 bool SceneTitle::touchTutorialPanel(const eng::Vec2& location) {

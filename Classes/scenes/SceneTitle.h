@@ -12,6 +12,7 @@
 #include "eng/Types.h"
 
 namespace eng {
+struct HttpResponse;
 class LayerColor;
 class Sprite;
 class WebView;
@@ -87,6 +88,16 @@ class SceneTitle : public eng::Node {
     // The saved single-player run: read into the shared state / cleared in the settings store.
     void loadFromScoresOnSingle();
     void resetScoresOnSingle();
+    // --- Registration (SceneTitle_Registration.cpp).
+    // Sends the nickname to the web service, or shows the not-online board when it is marked
+    // unavailable.
+    void sendRegistration(const std::string& nickname);
+    // Completion handler of the registration request: stores the identity and shows the result
+    // board, or shows the failure board.
+    void callbackHttpRequest(const eng::HttpResponse& response);
+    static const char* const kOfflineEntryText;
+    static const char* const kNotOnlineText;
+
     // The general tutorial page in a web view over the left two thirds of the screen.
     void makeTutorial();
     void deleteTutorial();
@@ -109,6 +120,7 @@ class SceneTitle : public eng::Node {
     void enterName();
     void leaveForChoice();
     eng::Node* node(int tag) const;
+    void showEntryBoard(int tag, const std::string& title, const std::string& body);
     bool editBoxFocused() const;
 
     frontend::SceneListeners listeners_;

@@ -1,17 +1,47 @@
-// The ranking scene of this build: header, emblem and a notice board; the online ranking itself
-// is not part of this build.
+// The web ranking scene: header, emblem, the ranking request, the table of rows built from the
+// reply (rank, name with character and run title, score, date; own rows red) and the offline
+// board.
 #include "WebRankingScene.h"
+
+#include <cstdio>
 
 #include "FrontendStyle.h"
 #include "GameManager.h"
+#include "OnlineProtocol.h"
 #include "SceneRouter.h"
 #include "eng/Director.h"
+#include "eng/Http.h"
 #include "eng/Label.h"
+#include "eng/Log.h"
+#include "eng/Settings.h"
 #include "eng/Sprite.h"
 
 using namespace frontend;
 
-const char* const WebRankingScene::kNoticeText = "The online ranking is\nnot available in this build.";
+const char* const WebRankingScene::kOfflineText = "Sorry, \ncan't show web ranking \nbacause of offline.";
+
+namespace {
+
+constexpr float kRowHeight = 32;
+constexpr std::uint8_t kRowOpacity = 240;
+constexpr float kRowTextSize = 16;
+
+// Empties the downloaded ranking and gives its storage back.
+void releaseRanking() {
+    std::vector<RankingDataUnit>().swap(GameManager::getInstance()->rankingList);
+}
+
+std::shared_ptr<eng::Sprite> solidRect(float w, float h, const eng::Color3B& colour) {
+    auto s = eng::Sprite::create();
+    s->setAnchorPoint({0, 0});
+    s->setTextureRect({0, 0, w, h});
+    s->setColor(colour);
+    s->setOpacity(kRowOpacity);
+    s->setPosition(0, 0);
+    return s;
+}
+
+}  // namespace
 
 std::shared_ptr<eng::Scene> WebRankingScene::createScene() {
     auto scene = eng::Scene::create();
@@ -26,28 +56,43 @@ WebRankingScene* WebRankingScene::from(eng::Scene* scene) {
 }
 
 WebRankingScene::WebRankingScene() = default;
-WebRankingScene::~WebRankingScene() = default;
+
+WebRankingScene::~WebRankingScene() {
+    releaseRanking();
+}
 
 void WebRankingScene::setUp() {
     auto& director = eng::Director::getInstance();
     GameManager* gm = GameManager::getInstance();
     const eng::Size vs = director.getVisibleSize();
     const eng::Vec2 vo = director.getVisibleOrigin();
-    const eng::Size ds = director.getDesignSize();
-    const float vw = vs.width, vh = vs.height, w = ds.width, h = ds.height;
+    windowSize = director.getDesignSize();
+    const float vw = vs.width, vh = vs.height, w = windowSize.width, h = windowSize.height;
     setContentSize(vs);
 
     addChild(eng::LayerColor::create(kBackground, vw, vh), kBackgroundTag, kBackgroundTag);
-
     auto emblem = eng::Sprite::create(kRing);
-    emblem->setPosition(vw / 2 + vo.x, vh * 3 / 8 + vo.y);
+    emblemCenter = {vw / 2 + vo.x, vh * 3 / 8 + vo.y};
+    emblem->setPosition(emblemCenter);
     addChild(emblem, kEmblemTag, kEmblemTag);
 
-    auto header = eng::Sprite::create();
-    header->setAnchorPoint({0, 0});
-    header->setTextureRect({0, 0, w, h * 2 / 20});
-    header->setColor({31, 31, 31});
-    header->setOpacity(240);
+    // The table, which handles its own touches, gets the touches inside it: the scene's handler
+    // passes them on (see onTouchBegan).
+    listeners_.add(this, {[this](const eng::Touch& t) { return onTouchBegan(t); }, nullptr,
+                          [this](eng::KeyCode k) { onKeyReleased(k); }});
+
+    if (gm->netAvailable) {
+        auto request = eng::HttpRequest::create();
+        request->setUrl(online::rankingUrl(gm->onlineConfig));
+        request->setRequestType(eng::HttpRequest::Type::Get);
+        // The request holds the scene until the reply is handled, even after the player has left.
+        request->setResponseCallback(shared(), [this](const eng::HttpResponse& r) { callbackHttpRequest(r); });
+        eng::http().send(std::move(request));
+    } else {
+        showOfflineBoard();
+    }
+
+    auto header = solidRect(w, h * 2 / 20, {31, 31, 31});
     header->setPosition(0, vh - h * 2 / 20);
     addChild(header, kHeaderTag, kHeaderTag);
 
@@ -61,33 +106,123 @@ void WebRankingScene::setUp() {
                            kBackTag, 200, static_cast<int>(vw - w * 2 / 20 - 4),
                            static_cast<int>(vh - h * 2 / 20 + 2), static_cast<int>(w * 2 / 20),
                            static_cast<int>(h * 2 / 20 - 4));
+}
 
-    // The notice fills most of the area below the header. Its frame keeps all four borders at
-    // their size (the boards' shared centre rectangle would stretch the right and bottom borders).
-    const float noticeW = vw - 80, noticeH = vh * 18 / 20 - 120;
-    auto notice = eng::NineSlice::create(kFrameBlack, kFrameSource, {10, 10, 160, 40});
-    notice->setContentSize({noticeW, noticeH});
-    notice->setPosition(40 + noticeW / 2, 60 + noticeH / 2);
-    notice->setOpacity(230);
-    auto text = eng::Label::createWithTTF(kNoticeText, kFont, 28);
-    text->setTextColor({kAmber.r, kAmber.g, kAmber.b, 255});
-    text->setPosition(noticeW / 2, noticeH / 2);
-    notice->addChild(text, 1, 1);
-    addChild(notice, kNoticeTag, kNoticeTag);
+void WebRankingScene::showOfflineBoard() {
+    const eng::Size vs = eng::Director::getInstance().getVisibleSize();
+    const int vw = static_cast<int>(vs.width), vh = static_cast<int>(vs.height);
+    removeChildByTag(kOfflineTag);
+    GameManager::getInstance()->createScoreBoard(this, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber,
+                                                 kFont, kOfflineTag, kOfflineTag, 0, 0, vw, vh, "", 5, vh - 5, 32,
+                                                 kOfflineText, 5, vh - 5, 32, "OK", vw - 180, 0, 28);
+    if (eng::Node* board = getChildByTag(kOfflineTag)) board->setVisible(true);
+}
 
-    listeners_.add(this, {[this](const eng::Touch& t) { return onTouchBegan(t); }, nullptr,
-                          [this](eng::KeyCode k) { onKeyReleased(k); }});
+void WebRankingScene::callbackHttpRequest(const eng::HttpResponse& response) {
+    if (response.succeeded && makeRanking(online::bodyText(response))) return;
+    if (!response.succeeded) eng::logInfo("ranking: no reply (%s)", response.error.c_str());
+    // No reply, or a reply that is no ranking: the service is treated as unavailable.
+    GameManager::getInstance()->netAvailable = false;
+    showOfflineBoard();
+}
+
+bool WebRankingScene::makeRanking(const std::string& text) {
+    GameManager* gm = GameManager::getInstance();
+    auto rows = online::readRankingReply(text, "WebRankingScene::callbackHttpRequest");
+    releaseRanking();
+    if (!rows) {
+        eng::logInfo("ranking: the reply is not a list of rows");
+        return false;
+    }
+    gm->rankingList = std::move(*rows);
+    removeChildByTag(kTableTag);
+    auto table = eng::TableView::create(this, {windowSize.width, windowSize.height * 18 / 20});
+    table->setDelegate(this);
+    table->setDirection(eng::TableView::Direction::Vertical);
+    table->setVerticalFillOrder(eng::TableView::VerticalFillOrder::TopDown);
+    table->setBounceable(false);
+    table->setPosition(0, 0);
+    eng::TableView* raw = table.get();
+    addChild(table, kTableTag, kTableTag);
+    raw->reloadData();
+    return true;
+}
+
+eng::Size WebRankingScene::cellSizeForTable(eng::TableView&) {
+    return {windowSize.width, kRowHeight};
+}
+
+std::size_t WebRankingScene::numberOfCellsInTableView(eng::TableView&) {
+    return GameManager::getInstance()->rankingList.size();
+}
+
+std::shared_ptr<eng::TableViewCell> WebRankingScene::tableCellAtIndex(eng::TableView&, std::size_t idx) {
+    const RankingDataUnit row = GameManager::getInstance()->rankingList.at(idx);
+    const float w = windowSize.width;
+    auto cell = eng::TableViewCell::create();
+    cell->addChild(solidRect(w, kRowHeight, {31, 31, 31}), 0, kRowBackgroundTag);
+    cell->addChild(solidRect(w, 1, {255, 255, 255}), 1);
+
+    // The stored id, byte for byte: an empty stored id marks only rows whose id is empty.
+    const bool own = row.userId == eng::settings().getString("userId", "");
+    const eng::Color4B colour = own ? eng::Color4B{255, 0, 0, 255} : eng::Color4B{255, 255, 255, 255};
+    char rank[24], score[96];
+    std::snprintf(rank, sizeof rank, "%03d:", row.rank);
+    std::snprintf(score, sizeof score, "SCORE: %d (%d KO, %d retry)", row.scoreSum, row.countKo, row.countRetry);
+    struct Text {
+        std::string text;
+        bool systemFont;
+        float x;
+        int tag;
+    };
+    const Text texts[] = {
+        {rank, false, 0.4f, kRankTag},
+        {row.nickname + "(" + row.code01 + ") [" + row.code02 + "]", true, w * 0.6f / 10, kNameTag},
+        {score, false, w * 5.2f / 10, kScoreTag},
+        {row.entryDate.substr(0, 12), false, w * 8.5f / 10, kDateTag},
+    };
+    for (const Text& t : texts) {
+        auto label = t.systemFont ? eng::Label::createWithSystemFont(t.text, "Meiryo", kRowTextSize)
+                                  : eng::Label::createWithTTF(t.text, kFont, kRowTextSize);
+        label->setAnchorPoint({0, 0});
+        label->setPosition(t.x, 0);
+        label->setTextColor(colour);
+        label->setOpacity(kRowOpacity);
+        cell->addChild(label, 2, t.tag);
+    }
+    return cell;
 }
 
 bool WebRankingScene::onTouchBegan(const eng::Touch& touch) {
-    if (hits(getChildByTag(kBackTag), touch.location)) backTitleScene();
+    eng::logInfo("backbutton0:%d", 0);
+    if (hits(getChildByTag(kBackTag), touch.location)) {
+        backTitleScene();
+        return true;
+    }
+    GameManager* gm = GameManager::getInstance();
+    eng::Node* offline = getChildByTag(kOfflineTag);
+    if (!gm->netAvailable && offline && offline->isVisible() && hits(offline->getChildByTag(2), touch.location)) {
+        leaveForTitle();
+        return true;
+    }
+    // Touches inside the table are left to it (drag scrolling); every other touch is claimed.
+    if (eng::Node* table = getChildByTag(kTableTag); table && table->isVisibleInTree() &&
+                                                     !(offline && offline->isVisible()) &&
+                                                     table->getBoundingBox().containsPoint(touch.location)) {
+        return false;
+    }
     return true;
 }
 
 void WebRankingScene::onKeyReleased(eng::KeyCode key) {
-    if (key == eng::KeyCode::Back) backTitleScene();
+    if (key == eng::KeyCode::Back) leaveForTitle();
 }
 
 void WebRankingScene::backTitleScene() {
+    SceneRouter::fadeTo(SceneRouter::Destination::Title, kFadeSeconds, listeners_);
+}
+
+void WebRankingScene::leaveForTitle() {
+    releaseRanking();
     SceneRouter::fadeTo(SceneRouter::Destination::Title, kFadeSeconds, listeners_);
 }

@@ -409,6 +409,9 @@ std::size_t Director::actionCountFor(const Node* node) const {
 
 void Director::reset() {
     Impl& d = *impl_;
+    // Web requests in flight belong to the scenes forgotten here: they are aborted, and their
+    // handlers never run.
+    setHttp(nullptr);
     std::shared_ptr<Scene> old = std::move(d.running);
     if (old) {
         if (old->isRunning()) old->onExit();

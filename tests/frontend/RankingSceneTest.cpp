@@ -1,5 +1,6 @@
-// Tests of the ranking scene of this build: its header and notice, and the way back to the title
-// through the fade, without an advertisement request.
+// Tests of the ranking scene offline: its header, the offline board, and the ways back to the
+// title through the fade, without an advertisement request. (The ranking itself is tested
+// against the service in tests/online.)
 #include "FrontendTestSupport.h"
 #include "NativeBridge.h"
 #include "SceneTitle.h"
@@ -12,10 +13,14 @@ namespace {
 
 class RankingTest : public FrontendTest {
   protected:
+    void SetUp() override {
+        FrontendTest::SetUp();
+        gm().netAvailable = false;
+    }
     WebRankingScene* ranking() { return WebRankingScene::from(running()); }
 };
 
-TEST_F(RankingTest, TheHeaderCarriesTheTitleAndBackAndTheBodySaysTheRankingIsNotAvailable) {
+TEST_F(RankingTest, TheHeaderCarriesTheTitleAndBackAndOfflineTheBoardSaysSo) {
     run(WebRankingScene::createScene());
     ASSERT_NE(ranking(), nullptr);
     auto* title = ranking()->getChildByTag<eng::Label>(WebRankingScene::kTitleTag);
@@ -25,14 +30,18 @@ TEST_F(RankingTest, TheHeaderCarriesTheTitleAndBackAndTheBodySaysTheRankingIsNot
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->getBoundingBox(), eng::Rect(716, 434, 80, 44));
     EXPECT_EQ(back->getChildByTag<eng::Label>(1)->getString(), "Back");
-    eng::Node* notice = ranking()->getChildByTag(WebRankingScene::kNoticeTag);
-    ASSERT_NE(notice, nullptr);
-    EXPECT_EQ(notice->getChildByTag<eng::Label>(1)->getString(), WebRankingScene::kNoticeText);
+    eng::Node* offline = ranking()->getChildByTag(WebRankingScene::kOfflineTag);
+    ASSERT_NE(offline, nullptr);
+    EXPECT_TRUE(offline->isVisible());
+    EXPECT_EQ(offline->getChildByTag<eng::Label>(1)->getString(),
+              "Sorry, \ncan't show web ranking \nbacause of offline.");
+    EXPECT_EQ(ranking()->getChildByTag(WebRankingScene::kTableTag), nullptr);
 }
 
-TEST_F(RankingTest, BackAndTheBackKeyReturnToTheTitleThroughTheFadeWithoutAnAdRequest) {
-    for (const bool byKey : {false, true}) {
-        SCOPED_TRACE(byKey ? "back key" : "Back button");
+TEST_F(RankingTest, BackTheOfflineOkAndTheBackKeyReturnToTheTitleThroughTheFadeWithoutAnAdRequest) {
+    for (const char* way : {"Back button", "back key", "offline OK"}) {
+        SCOPED_TRACE(way);
+        const bool byKey = std::string(way) == "back key";
         director().reset();
         run(WebRankingScene::createScene());
         const int requests = platform::NativeBridge::requestCount();
@@ -40,6 +49,8 @@ TEST_F(RankingTest, BackAndTheBackKeyReturnToTheTitleThroughTheFadeWithoutAnAdRe
         EXPECT_FALSE(director().isSceneChangePending());
         if (byKey) {
             keyRelease(eng::KeyCode::Back);
+        } else if (std::string(way) == "offline OK") {
+            tap(710, 30);
         } else {
             tap(750, 450);
         }

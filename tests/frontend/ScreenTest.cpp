@@ -27,10 +27,13 @@ bool isWhite(const eng::Color4B& c) {
 TEST_F(ScreenTest, TheFlashOfAChoiceWhitensTheWholeScreenThenFadesOut) {
     eng::HeadlessHost host;
     ASSERT_TRUE(host.ok()) << host.error();
+    // Offline: the accepted name shows the not-online board at once, without a request.
+    GameManager::getInstance()->netAvailable = false;
     eng::Director::getInstance().runWithScene(SceneTitle::createScene());
     host.step();
     host.text("Tester");
     host.tap(205, 126);  // the name board's OK
+    host.tap(710, 30);   // the not-online board's OK
     host.step();
     const std::pair<int, int> points[] = {{10, 10}, {400, 240}, {790, 470}, {100, 400}};
     std::vector<eng::Color4B> before;
@@ -66,6 +69,7 @@ TEST_F(ScreenTest, FromStartUpThePlayerReachesAFreeFightWithTheMouseAndKeyboard)
         eng::InputScript::parse("2 text Ryo\n"
                                 "3 key enter\n"
                                 "4 down 205 126\n5 up 205 126\n"      // the name board's OK
+                                "6 down 710 30\n7 up 710 30\n"        // the not-online board's OK
                                 "8 down 702 270\n9 up 702 270\n"      // "Free Fight"
                                 "140 down 110 330\n141 up 110 330\n"  // Boxing01
                                 "142 down 710 30\n143 up 710 30\n"    // OK: the grid slides
@@ -74,6 +78,8 @@ TEST_F(ScreenTest, FromStartUpThePlayerReachesAFreeFightWithTheMouseAndKeyboard)
                                 script, error))
         << error;
     host.feed(script);
+    // Offline: the accepted name shows the not-online board at once, without a request.
+    GameManager::getInstance()->netAvailable = false;
     AppDelegate app;
     ASSERT_EQ(host.runApplication(app, 320, {}), 0);
     EXPECT_EQ(gm().playerChara, 3);

@@ -24,8 +24,14 @@ void PrintTo(Language language, std::ostream* os) {
 
 namespace {
 
+// These cases run offline: an accepted nickname sends nothing and shows the not-online board
+// (registration with a service is covered by the online tests).
 class TitleTest : public FrontendTest {
   protected:
+    void SetUp() override {
+        FrontendTest::SetUp();
+        gm().netAvailable = false;
+    }
     SceneTitle* title() { return SceneTitle::from(running()); }
     eng::Node* layerChild(int tag) { return title()->mainLayer->getChildByTag(tag); }
     eng::Node* entry(int i) { return layerChild(SceneTitle::kMenuTag + i); }
@@ -45,9 +51,14 @@ class TitleTest : public FrontendTest {
         tapNode(inputBoard()->getChildByTag(2));
     }
     void openTitleWithoutBoard() {
+        gm().netAvailable = false;
+        gm().nameEntryDeclined = false;
         openTitle();
         enterName("Tester");
         ASSERT_FALSE(title()->inputBoardShown);
+        ASSERT_TRUE(title()->entryFailShown);
+        tapNode(title()->getChildByTag(SceneTitle::kFailBoardTag)->getChildByTag(2));
+        ASSERT_FALSE(title()->entryFailShown);
     }
     void saveRun(int character, int stage, int sum) {
         eng::settings().setInt("score_character_saved", character);
@@ -105,6 +116,7 @@ TEST_F(TitleTest, NicknamesOfTwoBytesOrLessAreRefusedWithThePromptAndLongerOnesC
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         director().reset();
+        gm().nameEntryDeclined = false;
         openTitle();
         enterName(c.name);
         EXPECT_EQ(title()->inputBoardShown, !c.accepted);

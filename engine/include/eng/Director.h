@@ -85,7 +85,8 @@ class Director {
     void removeActionFor(Node* node, const Action* action);
     std::size_t actionCountFor(const Node* node) const;
 
-    // Forgets every scene, listener, scheduled update, action and texture (tests call it between cases).
+    // Forgets every scene, listener, scheduled update, action, texture and web request in flight
+    // (tests call it between cases).
     void reset();
 
   private:

@@ -1,0 +1,70 @@
+// The fight scene's score submission after the last stage of a run: the access board, the
+// request with the run's score, and the service's answer or the offline text on that board.
+#include "SceneFighting.h"
+
+#include "FrontendStyle.h"
+#include "GameManager.h"
+#include "OnlineProtocol.h"
+#include "eng/Http.h"
+#include "eng/Label.h"
+#include "eng/Log.h"
+
+using namespace frontend;
+
+const char* const SceneFighting::kOfflineScoreText = "Sorry, \ncan't make your data of online. \nbacause of offline.";
+
+void SceneFighting::sendScore() {
+    GameManager& g = *GameManager::getInstance();
+    const int W = static_cast<int>(visibleSize.width);
+    const int H = static_cast<int>(visibleSize.height);
+    if (clearSummaryBoard) clearSummaryBoard->setVisible(false);
+    baseLayer->removeChildByTag(kTagAccessBoard);
+    g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
+                       kTagAccessBoard, kTagAccessBoard, 0, 0, W, H, g.userName + "(" + player->name + ")", 5,
+                       H - 5, 32, "Now Access...", 5, H - 5 - 32, 32, "OK", W - 180, 0, 28);
+    accessBoard = baseLayer->getChildByTag(kTagAccessBoard);
+    accessBoard->setVisible(true);
+    accessBoard->getChildByTag(2)->setVisible(false);
+
+    const bool identityComplete = !g.userName.empty() && !g.userId.empty() && !g.secretId.empty();
+    if (!g.netAvailable || !identityComplete) {
+        // Nothing is sent; without an identity the board still offers its way out.
+        finishAccessBoard(kOfflineScoreText);
+        return;
+    }
+    auto request = eng::HttpRequest::create();
+    request->setUrl(online::scoreUrl(g.onlineConfig, g, player->name, online::runTitle(g)));
+    request->setRequestType(eng::HttpRequest::Type::Get);
+    // The request holds the scene until the reply is handled, even after the player has left it.
+    request->setResponseCallback(shared(), [this](const eng::HttpResponse& r) { callbackHttpRequest(r); });
+    eng::http().send(std::move(request));
+}
+
+void SceneFighting::callbackHttpRequest(const eng::HttpResponse& response) {
+    GameManager& g = *GameManager::getInstance();
+    std::optional<std::string> answer;
+    if (response.succeeded) {
+        answer = online::readScoreReply(online::bodyText(response), "SceneFighting::callbackHttpRequest");
+        if (!answer) eng::logInfo("score: the reply is not of the expected shape");
+    } else {
+        eng::logInfo("score: no reply (%s)", response.error.c_str());
+    }
+    if (!answer) {
+        // A reply of the wrong shape counts as no reply.
+        g.netAvailable = false;
+        finishAccessBoard(kOfflineScoreText);
+        return;
+    }
+    finishAccessBoard("You are ranking." + *answer + "!!");
+}
+
+void SceneFighting::finishAccessBoard(const std::string& body) {
+    if (clearSummaryBoard) clearSummaryBoard->setVisible(false);
+    if (!accessBoard) return;
+    accessBoard->getChildByTag(2)->setVisible(true);
+    if (auto* text = accessBoard->getChildByTag<eng::Label>(1)) {
+        text->setString(body);
+        // Positioned by its centre: half its width puts its left edge on the board's left edge.
+        text->setPositionX(static_cast<float>(static_cast<int>(text->getContentSize().width / 2)));
+    }
+}

@@ -1,0 +1,85 @@
+// The title scene's registration with the web service: the request for an accepted nickname, the
+// stored identity (nickname and user id in the settings, the secret id in protected storage
+// only), and the result, failure and not-online boards.
+#include "SceneTitle.h"
+
+#include "FrontendStyle.h"
+#include "GameManager.h"
+#include "OnlineProtocol.h"
+#include "eng/Credentials.h"
+#include "eng/Http.h"
+#include "eng/Log.h"
+#include "eng/Settings.h"
+
+using namespace frontend;
+
+const char* const SceneTitle::kOfflineEntryText = "Sorry, \ncan't make your data of online. \nbacause of offline.";
+const char* const SceneTitle::kNotOnlineText = "Not Online.Check your mobile.";
+
+namespace {
+
+// Keeps the identity only as a whole: the secret first, into protected storage, and the nickname
+// and user id only once it is there, so a stored identity is never partial.
+void storeIdentity(const online::RegisteredIdentity& identity) {
+    if (!eng::credentials().write("secretId", identity.secretId)) {
+        eng::logInfo("registration: the secret id could not be stored; the identity is kept for this run only");
+        return;
+    }
+    eng::settings().setString("userName", identity.nickname);
+    eng::settings().setString("userId", identity.id);
+}
+
+}  // namespace
+
+void SceneTitle::sendRegistration(const std::string& nickname) {
+    GameManager* gm = GameManager::getInstance();
+    if (!gm->netAvailable) {
+        gm->nameEntryDeclined = true;
+        showEntryBoard(kFailBoardTag, "", kNotOnlineText);
+        entryFailShown = true;
+        return;
+    }
+    auto request = eng::HttpRequest::create();
+    request->setUrl(online::registerUrl(gm->onlineConfig, nickname));
+    request->setRequestType(eng::HttpRequest::Type::Get);
+    // The request holds the scene until the reply is handled, even after the player has left it.
+    request->setResponseCallback(shared(), [this](const eng::HttpResponse& r) { callbackHttpRequest(r); });
+    eng::http().send(std::move(request));
+}
+
+void SceneTitle::callbackHttpRequest(const eng::HttpResponse& response) {
+    GameManager* gm = GameManager::getInstance();
+    std::optional<online::RegisteredIdentity> identity;
+    if (response.succeeded) {
+        identity = online::readRegisterReply(online::bodyText(response), "SceneTitle::callbackHttpRequest");
+        if (!identity) eng::logInfo("registration: the reply is not of the expected shape");
+    } else {
+        eng::logInfo("registration: no reply (%s)", response.error.c_str());
+    }
+    if (!identity) {
+        // A reply of the wrong shape counts as no reply: nothing of it is kept.
+        gm->netAvailable = false;
+        gm->nameEntryDeclined = true;
+        showEntryBoard(kFailBoardTag, "", kOfflineEntryText);
+        entryFailShown = true;
+        return;
+    }
+    gm->userName = identity->nickname;
+    gm->userId = identity->id;
+    gm->secretId = identity->secretId;
+    storeIdentity(*identity);
+    showEntryBoard(kResultBoardTag, identity->nickname + " is entryed!!",
+                   "ID:" + identity->id + "\nEntry Date:" + identity->entryDate + "\n");
+    entryResultShown = true;
+}
+
+void SceneTitle::showEntryBoard(int tag, const std::string& title, const std::string& body) {
+    GameManager* gm = GameManager::getInstance();
+    const int w = static_cast<int>(visibleSize.width), h = static_cast<int>(visibleSize.height);
+    // The failure board has no title, so its body starts at the top.
+    const int bodyTop = title.empty() ? h - 5 : h - 5 - 32;
+    removeChildByTag(tag);
+    gm->createScoreBoard(this, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, tag, tag, 0, 0,
+                         w, h, title, 5, h - 5, 32, body, 5, bodyTop, 32, "OK", w - 180, 0, 28);
+    if (eng::Node* board = getChildByTag(tag)) board->setVisible(true);
+}
