@@ -11,7 +11,8 @@
 
 using namespace frontend;
 
-const char* const SceneFighting::kOfflineScoreText = "Sorry, \ncan't make your data of online. \nbacause of offline.";
+const char* const SceneFighting::kOfflineScoreText =
+    "Sorry, \ncan't make your data of online. \nbacause of offline.";
 
 void SceneFighting::sendScore() {
     GameManager& g = *GameManager::getInstance();

@@ -13,7 +13,8 @@
 
 using namespace frontend;
 
-const char* const SceneTitle::kOfflineEntryText = "Sorry, \ncan't make your data of online. \nbacause of offline.";
+const char* const SceneTitle::kOfflineEntryText =
+    "Sorry, \ncan't make your data of online. \nbacause of offline.";
 const char* const SceneTitle::kNotOnlineText = "Not Online.Check your mobile.";
 
 namespace {
@@ -22,7 +23,8 @@ namespace {
 // and user id only once it is there, so a stored identity is never partial.
 void storeIdentity(const online::RegisteredIdentity& identity) {
     if (!eng::credentials().write("secretId", identity.secretId)) {
-        eng::logInfo("registration: the secret id could not be stored; the identity is kept for this run only");
+        eng::logInfo(
+            "registration: the secret id could not be stored; the identity is kept for this run only");
         return;
     }
     eng::settings().setString("userName", identity.nickname);
@@ -79,7 +81,7 @@ void SceneTitle::showEntryBoard(int tag, const std::string& title, const std::st
     // The failure board has no title, so its body starts at the top.
     const int bodyTop = title.empty() ? h - 5 : h - 5 - 32;
     removeChildByTag(tag);
-    gm->createScoreBoard(this, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, tag, tag, 0, 0,
-                         w, h, title, 5, h - 5, 32, body, 5, bodyTop, 32, "OK", w - 180, 0, 28);
+    gm->createScoreBoard(this, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, tag, tag,
+                         0, 0, w, h, title, 5, h - 5, 32, body, 5, bodyTop, 32, "OK", w - 180, 0, 28);
     if (eng::Node* board = getChildByTag(tag)) board->setVisible(true);
 }

@@ -86,7 +86,8 @@ void WebRankingScene::setUp() {
         request->setUrl(online::rankingUrl(gm->onlineConfig));
         request->setRequestType(eng::HttpRequest::Type::Get);
         // The request holds the scene until the reply is handled, even after the player has left.
-        request->setResponseCallback(shared(), [this](const eng::HttpResponse& r) { callbackHttpRequest(r); });
+        request->setResponseCallback(shared(),
+                                     [this](const eng::HttpResponse& r) { callbackHttpRequest(r); });
         eng::http().send(std::move(request));
     } else {
         showOfflineBoard();
@@ -112,9 +113,9 @@ void WebRankingScene::showOfflineBoard() {
     const eng::Size vs = eng::Director::getInstance().getVisibleSize();
     const int vw = static_cast<int>(vs.width), vh = static_cast<int>(vs.height);
     removeChildByTag(kOfflineTag);
-    GameManager::getInstance()->createScoreBoard(this, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber,
-                                                 kFont, kOfflineTag, kOfflineTag, 0, 0, vw, vh, "", 5, vh - 5, 32,
-                                                 kOfflineText, 5, vh - 5, 32, "OK", vw - 180, 0, 28);
+    GameManager::getInstance()->createScoreBoard(
+        this, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, kOfflineTag, kOfflineTag,
+        0, 0, vw, vh, "", 5, vh - 5, 32, kOfflineText, 5, vh - 5, 32, "OK", vw - 180, 0, 28);
     if (eng::Node* board = getChildByTag(kOfflineTag)) board->setVisible(true);
 }
 
@@ -168,7 +169,8 @@ std::shared_ptr<eng::TableViewCell> WebRankingScene::tableCellAtIndex(eng::Table
     const eng::Color4B colour = own ? eng::Color4B{255, 0, 0, 255} : eng::Color4B{255, 255, 255, 255};
     char rank[24], score[96];
     std::snprintf(rank, sizeof rank, "%03d:", row.rank);
-    std::snprintf(score, sizeof score, "SCORE: %d (%d KO, %d retry)", row.scoreSum, row.countKo, row.countRetry);
+    std::snprintf(score, sizeof score, "SCORE: %d (%d KO, %d retry)", row.scoreSum, row.countKo,
+                  row.countRetry);
     struct Text {
         std::string text;
         bool systemFont;
@@ -201,7 +203,8 @@ bool WebRankingScene::onTouchBegan(const eng::Touch& touch) {
     }
     GameManager* gm = GameManager::getInstance();
     eng::Node* offline = getChildByTag(kOfflineTag);
-    if (!gm->netAvailable && offline && offline->isVisible() && hits(offline->getChildByTag(2), touch.location)) {
+    if (!gm->netAvailable && offline && offline->isVisible() &&
+        hits(offline->getChildByTag(2), touch.location)) {
         leaveForTitle();
         return true;
     }

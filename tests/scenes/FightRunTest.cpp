@@ -54,6 +54,10 @@ TEST_F(FightSceneTest, TwelveStageRunMeetsTheOpponentsInOrderSavesEachStageAndCl
     EXPECT_EQ(boardText(SceneFighting::kTagClearSummary), RunRecord::summaryText(gm()));
     EXPECT_NE(boardText(SceneFighting::kTagClearSummary).find("12 K.O./ 0 Decision\n"), std::string::npos);
     const int adsBefore = platform::NativeBridge::requestCount();
+    // Without a registered identity nothing is sent: the access board offers its OK at once.
+    touch(at::boardOk);
+    ASSERT_TRUE(shown(SceneFighting::kTagAccessBoard));
+    EXPECT_FALSE(shown(SceneFighting::kTagClearSummary));
     touch(at::boardOk);
     EXPECT_EQ(platform::NativeBridge::requestCount(), adsBefore + 1);
     for (const char* key : RunRecord::keys()) EXPECT_EQ(stored(key), 0) << key;
