@@ -5,7 +5,7 @@
 #include "eng/Application.h"
 
 class AppDelegate : public eng::Application {
-public:
+  public:
     AppDelegate();
     ~AppDelegate() override;
 

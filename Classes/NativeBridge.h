@@ -6,7 +6,7 @@
 namespace platform {
 
 class NativeBridge {
-public:
+  public:
     // Forwards to executeJni_showIntersAd(), then to the desktop hook when one is installed.
     static void executeNative_showIntersAd();
     // The desktop host installs a hook; by default the request writes one log line.

@@ -30,10 +30,14 @@ LogLevel& levelRef() {
 
 const char* levelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Debug: return "debug";
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Debug:
+            return "debug";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "?";
 }
@@ -75,6 +79,8 @@ LogSink setLogSink(LogSink sink) {
     return old;
 }
 
-void setLogLevel(LogLevel level) { levelRef() = level; }
+void setLogLevel(LogLevel level) {
+    levelRef() = level;
+}
 
 }  // namespace eng

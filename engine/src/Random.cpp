@@ -16,7 +16,8 @@ std::unique_ptr<Random>& randomRef() {
 }  // namespace
 
 void Lcg48::seed(long seedValue) {
-    state_ = ((static_cast<std::uint64_t>(static_cast<std::uint32_t>(seedValue)) << 16) | 0x330EULL) & kMask48;
+    state_ =
+        ((static_cast<std::uint64_t>(static_cast<std::uint32_t>(seedValue)) << 16) | 0x330EULL) & kMask48;
 }
 
 long Lcg48::next() {
@@ -24,7 +25,9 @@ long Lcg48::next() {
     return static_cast<long>(state_ >> 17);
 }
 
-Random& random() { return *randomRef(); }
+Random& random() {
+    return *randomRef();
+}
 
 std::unique_ptr<Random> setRandom(std::unique_ptr<Random> r) {
     std::unique_ptr<Random> old = std::move(randomRef());

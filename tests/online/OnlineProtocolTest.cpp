@@ -137,9 +137,7 @@ TEST(RegisterReply, GivesTheIdentityOnlyWhenAllOfItIsThere) {
     EXPECT_TRUE(online::readRegisterReply(
         R"({"nickname":"Zed","id":"12","secret_id":"ab-Z_9","entry_date":"2026-12-24"})", "t"));
     const char* const refused[] = {
-        "",
-        "garbage",
-        "[]",
+        "", "garbage", "[]",
         R"({"nickname":"Zed","id":"12","entry_date":"d"})",                             // no secret
         R"({"nickname":"Zed","id":12,"secret_id":"s","entry_date":"d"})",               // id of another type
         R"({"nickname":"","id":"12","secret_id":"s","entry_date":"d"})",                // empty nickname

@@ -16,7 +16,7 @@ struct WallTime {
 };
 
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     // Wall-clock time with microsecond resolution.
     virtual WallTime now() const = 0;
@@ -32,14 +32,14 @@ std::unique_ptr<Clock> makeSystemClock();
 // reads start + n * 1000000 / 60 microseconds (integer division of the running total, so it never
 // drifts). advance() moves it by hand in tests.
 class TickClock : public Clock {
-public:
+  public:
     explicit TickClock(WallTime start);
     WallTime now() const override;
     void onTick() override;
     void advanceMicros(std::int64_t micros);
     std::int64_t ticks() const { return ticks_; }
 
-private:
+  private:
     std::int64_t startMicros_;
     std::int64_t ticks_ = 0;
     std::int64_t extraMicros_ = 0;

@@ -6,8 +6,20 @@ namespace eng {
 // Language codes as the game expects them: 0 English, 1 Chinese, 2 French, 3 Italian, 4 German,
 // 5 Spanish, 6 Dutch, 7 Russian, 8 Korean, 9 Japanese, 10 Hungarian, 11 Portuguese, 12 Arabic, ...
 enum class Language {
-    English = 0, Chinese, French, Italian, German, Spanish, Dutch, Russian, Korean, Japanese,
-    Hungarian, Portuguese, Arabic, Other
+    English = 0,
+    Chinese,
+    French,
+    Italian,
+    German,
+    Spanish,
+    Dutch,
+    Russian,
+    Korean,
+    Japanese,
+    Hungarian,
+    Portuguese,
+    Arabic,
+    Other
 };
 
 // On the desktop: from LC_ALL, LC_MESSAGES or LANG ("ja_JP.UTF-8" -> Japanese). Tests may override.

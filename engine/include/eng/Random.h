@@ -9,7 +9,7 @@
 namespace eng {
 
 class Random {
-public:
+  public:
     virtual ~Random() = default;
     // As srand48(seed): the high 32 bits of the state are the low 32 bits of seed, the low 16 bits 0x330E.
     virtual void seed(long seedValue) = 0;
@@ -20,11 +20,11 @@ public:
 // Our own implementation of the 48-bit generator (x' = 0x5DEECE66D * x + 0xB mod 2^48, result x' >> 17),
 // so results are the same on every platform.
 class Lcg48 : public Random {
-public:
+  public:
     void seed(long seedValue) override;
     long next() override;
 
-private:
+  private:
     std::uint64_t state_ = 0x1234ABCD330EULL;  // srand48 never called: the C library's default state
 };
 
