@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the game and its tests, and runs every test: the normal build,
-# then the AddressSanitizer + UndefinedBehaviorSanitizer build of the tests and the program (with a
-# scripted run of the program), then each fuzz target for a few seconds (docs/reliability.md).
+# Installs what is missing, checks the format of the C++ sources, builds the game and its tests, and
+# runs every test: the normal build, then the AddressSanitizer + UndefinedBehaviorSanitizer build of
+# the tests and the program (with a scripted run of the program), then each fuzz target for a few
+# seconds (docs/reliability.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
+bash scripts/check-format.sh
 JOBS=${JOBS:-$(nproc)}
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
