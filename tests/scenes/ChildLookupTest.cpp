@@ -14,7 +14,8 @@ namespace {
 class ChildLookup : public ::testing::Test {
   protected:
     void SetUp() override {
-        previous_ = eng::setLogSink([this](eng::LogLevel, const std::string& line) { lines.push_back(line); });
+        previous_ =
+            eng::setLogSink([this](eng::LogLevel, const std::string& line) { lines.push_back(line); });
     }
     void TearDown() override { eng::setLogSink(previous_); }
     std::vector<std::string> lines;
