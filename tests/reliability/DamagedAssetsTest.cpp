@@ -150,6 +150,9 @@ TEST_P(DamagedAssets, GiveAPlaceholderOrAnErrorBoardAndTheGameGoesOn) {
         const eng::LogSink previous =
             eng::setLogSink([&logs](eng::LogLevel, const std::string& line) { logs.push_back(line); });
         GameManager::resetForTests();
+        // No service runs here: the name board's OK then shows the not-online board at once, and
+        // the script's next tap closes it, with no request in flight.
+        GameManager::getInstance()->netAvailable = false;
         {
             eng::HostConfig config;
             config.resourceDirs = {res.resources().string()};
@@ -166,6 +169,7 @@ TEST_P(DamagedAssets, GiveAPlaceholderOrAnErrorBoardAndTheGameGoesOn) {
                 std::string error;
                 ASSERT_TRUE(
                     eng::InputScript::parse("2 text Ryo\n3 key enter\n4 down 205 126\n5 up 205 126\n"
+                                            "8 down 710 30\n9 up 710 30\n"
                                             "20 down 702 150\n21 up 702 150\n"
                                             "90 scroll 400 240 -3\n140 down 702 30\n141 up 702 30\n",
                                             script, error))
