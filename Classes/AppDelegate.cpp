@@ -2,7 +2,13 @@
 // scene; the background and foreground handlers pause and resume the frame loop and the music.
 #include "AppDelegate.h"
 
+#include <cstdio>
+
 #include "FightOptions.h"
+#include "FightReplay.h"
+#include "FightTrace.h"
+#include "ReplayFile.h"
+#include "RunRecord.h"
 #include "GameManager.h"
 #include "SceneFighting.h"
 #include "SceneRouter.h"
@@ -53,6 +59,21 @@ bool AppDelegate::applicationDidFinishLaunching() {
     if (audio.isBackgroundMusicPlaying()) audio.stopBackgroundMusic(false);
     audio.playBackgroundMusic(gm->musicTrack == 1 ? kMusic[0] : kMusic[1], false);
 
+    // A replay opens its first fight directly; --verify plays it the same way without a window.
+    const auto& opts = options();
+    const auto replayOption = opts.find("replay");
+    const auto verifyOption = opts.find("verify");
+    if (replayOption != opts.end() || verifyOption != opts.end()) {
+        const bool verifying = verifyOption != opts.end();
+        if (!startReplay(verifying ? verifyOption->second : replayOption->second, verifying)) {
+            director.end();
+            return true;
+        }
+        SceneRouter::start(SceneRouter::Destination::Fight);
+        return true;
+    }
+    if (opts.count("record")) FightRecorder::start();
+
     // Development and tests: --fight opens a fight directly.
     if (FightOptions::apply(options())) {
         SceneRouter::start(SceneRouter::Destination::Fight);
@@ -73,4 +94,138 @@ void AppDelegate::applicationDidEnterBackground() {
 void AppDelegate::applicationWillEnterForeground() {
     eng::Director::getInstance().startAnimation();
     eng::audio().resumeBackgroundMusic();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Replays
+
+namespace {
+
+// The desktop program's exit codes that a replay or a recording decides.
+constexpr int kExitOk = 0;
+constexpr int kExitNotEqual = 1;
+constexpr int kExitRefused = 2;
+constexpr int kExitWriteFailed = 4;
+
+// The run record's score and counters, named by their settings keys without "_saved".
+std::string resultJson(const std::vector<int>& values) {
+    std::string out = "{";
+    std::size_t i = 0;
+    for (const RunRecordField& f : RunRecord::kFields) {
+        if (f.kind != RunRecordField::Kind::RunScore && f.kind != RunRecordField::Kind::RunCounter) continue;
+        std::string name = f.key;
+        if (name.size() > 6 && name.compare(name.size() - 6, 6, "_saved") == 0) name.resize(name.size() - 6);
+        if (i) out += ",";
+        out += "\"" + name + "\":" + std::to_string(i < values.size() ? values[i] : 0);
+        ++i;
+    }
+    return out + "}";
+}
+
+std::string jsonText(const std::string& s) {
+    std::string out = "\"";
+    for (const char c : s) {
+        if (c == '"' || c == '\\') out += '\\';
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+bool AppDelegate::startReplay(const std::string& path, bool verifying) {
+    verifying_ = verifying;
+    std::string error;
+    std::optional<Replay> replay = readReplayFile(path, error);
+    if (!replay) {
+        refusal_ = error;
+        exitCode_ = kExitRefused;
+        std::fprintf(stderr, "zarvok: %s: %s\n", path.c_str(), error.c_str());
+        return false;
+    }
+    if (replay->fights.empty()) {
+        refusal_ = "the replay holds no fight";
+        exitCode_ = kExitRefused;
+        std::fprintf(stderr, "zarvok: %s: %s\n", path.c_str(), refusal_.c_str());
+        return false;
+    }
+    if (const std::string changed = changedCharacterFiles(*replay); !changed.empty()) {
+        refusal_ = changed;
+        exitCode_ = kExitNotEqual;
+        std::fprintf(stderr, "zarvok: %s: %s\n", path.c_str(), changed.c_str());
+        return false;
+    }
+    GameManager& g = *GameManager::getInstance();
+    const ReplayFight& first = replay->fights.front();
+    g.gameMode = first.mode;
+    g.stageNum = first.stage;
+    g.playerChara = first.player;
+    g.enemyChara = first.enemy;
+    g.southpaw = first.southpaw;
+    setRunFieldValues(g, first.runBefore);
+    if (const auto trace = options().find("trace"); trace != options().end())
+        FightTrace::open(trace->second, g);
+    ReplayPlayer& player = ReplayPlayer::start(std::move(*replay));
+    player.deliver = [](const ReplayInput& in) {
+        if (SceneFighting* fight = SceneFighting::running()) fight->replayInput(in);
+    };
+    player.onFinished = [] { eng::Director::getInstance().end(); };
+    return true;
+}
+
+int AppDelegate::finishRun(int hostCode) {
+    int code = hostCode;
+    if (FightRecorder* recorder = FightRecorder::active()) {
+        const auto path = options().find("record");
+        std::string error;
+        if (path != options().end() && !writeReplayFile(path->second, recorder->replay(), error)) {
+            std::fprintf(stderr, "zarvok: the replay could not be written: %s\n", error.c_str());
+            if (code == kExitOk) code = kExitWriteFailed;
+        }
+        FightRecorder::stop();
+    }
+    if (verifying_) {
+        const ReplayPlayer* player = ReplayPlayer::active();
+        std::string reason = refusal_;
+        bool equal = false;
+        std::string json = "{";
+        if (player) {
+            const auto& recorded = player->replay().fights;
+            const auto& computed = player->computed();
+            std::string scores = "[";
+            for (std::size_t i = 0; i < computed.size(); ++i)
+                scores += (i ? "," : "") + std::to_string(computed[i].stageScore);
+            scores += "]";
+            const ReplayFight last = computed.empty() ? ReplayFight{} : computed.back();
+            json += "\"fights\":" + std::to_string(computed.size()) +
+                    ",\"outcome\":" + std::to_string(last.outcome) + ",\"stageScores\":" + scores +
+                    ",\"run\":" + resultJson(last.runAfter) + ",";
+            equal = player->finished() && player->mismatch().empty() && computed.size() == recorded.size();
+            for (std::size_t i = 0; equal && i < computed.size(); ++i) {
+                if (computed[i].outcome != recorded[i].outcome ||
+                    computed[i].stageScore != recorded[i].stageScore ||
+                    computed[i].runAfter != recorded[i].runAfter) {
+                    equal = false;
+                    reason = "fight " + std::to_string(i + 1) + " ended otherwise than the replay claims";
+                }
+            }
+            if (!player->mismatch().empty())
+                reason = player->mismatch();
+            else if (!player->finished() && reason.empty())
+                reason = "the replay ended before its last fight did";
+        }
+        json += "\"verified\":" + std::string(equal ? "true" : "false");
+        if (!equal) json += ",\"reason\":" + jsonText(reason);
+        json += "}";
+        std::printf("%s\n", json.c_str());
+        std::fflush(stdout);
+        if (exitCode_)
+            code = *exitCode_;
+        else if (code == kExitOk)
+            code = equal ? kExitOk : kExitNotEqual;
+    } else if (exitCode_) {
+        code = *exitCode_;
+    }
+    ReplayPlayer::stop();
+    return code;
 }

@@ -9,6 +9,11 @@ const std::vector<eng::OptionSpec>& gameCommandLineOptions() {
         {"enemy", "E", "with --fight: the opponent, 1 to 12 (default: the stage's opponent, or 1)"},
         {"stage", "S", "with --fight: the stage, 1 to 12 (default 1)"},
         {"trace", "FILE", "with --fight: write one JSON line per match step to FILE"},
+        {"record", "FILE", "also write the replay of this run's fights to FILE"},
+        {"replay", "FILE", "play the fights of the replay FILE (with --trace: write their trace)"},
+        {"verify", "FILE",
+         "with --headless: play the replay FILE unseen and print its results as JSON; exit 0 "
+         "when they equal the replay's, 1 when not, 2 for a damaged file"},
         {"demo", nullptr, "show the engine's demo scene instead of the game"},
     };
     return options;

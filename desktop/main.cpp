@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "AppDelegate.h"
 #include "FightTrace.h"
@@ -39,6 +41,20 @@ bool wantsDemo(int argc, char** argv) {
     return false;
 }
 
+bool hasOption(int argc, char** argv, const char* name) {
+    const std::size_t n = std::strlen(name);
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], name) == 0 || (std::strncmp(argv[i], name, n) == 0 && argv[i][n] == '='))
+            return true;
+    }
+    return false;
+}
+
+bool replayWithoutFrameCount(int argc, char** argv) {
+    return (hasOption(argc, argv, "--replay") || hasOption(argc, argv, "--verify")) &&
+           hasOption(argc, argv, "--headless") && !hasOption(argc, argv, "--frames");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -52,7 +68,16 @@ int main(int argc, char** argv) {
     platform::NativeBridge::setDesktopHook(
         [] { eng::logInfo("interstitial advertisement requested; the desktop build shows none"); });
     AppDelegate app;
-    const int code = eng::runDesktop(argc, argv, app, resources, gameCommandLineOptions());
+    // A replay played headless runs until its last fight ends, not for the default 60 frames.
+    std::vector<char*> args(argv, argv + argc);
+    std::string maxFrames = std::to_string(eng::kMaxFrameNumber);
+    if (replayWithoutFrameCount(argc, argv)) {
+        args.push_back(const_cast<char*>("--frames"));
+        args.push_back(maxFrames.data());
+    }
+    int code =
+        eng::runDesktop(static_cast<int>(args.size()), args.data(), app, resources, gameCommandLineOptions());
+    code = app.finishRun(code);
     // A trace cut short by a write error must not pass for a finished run.
     if (code == eng::kExitOk && FightTrace::failed()) {
         std::fputs("zarvok: the fight trace could not be written (see the log above)\n", stderr);

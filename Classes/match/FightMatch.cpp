@@ -4,6 +4,7 @@
 
 #include "FightTrace.h"
 #include "GameManager.h"
+#include "MatchClock.h"
 #include "eng/Clock.h"
 #include "eng/Random.h"
 
@@ -94,7 +95,7 @@ void FightMatch::begin(const RingLimits& limits) {
     resetControls();
     countersBeforeWin.reset();
     stageScore.reset();
-    eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
+    eng::random().seed(matchclock::seedValue());
 }
 
 void FightMatch::retry() {
@@ -113,7 +114,7 @@ void FightMatch::retry() {
     countersBeforeWin.reset();
     stageScore.reset();
     phaseFrames = kOpeningWaitSteps;
-    eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
+    eng::random().seed(matchclock::seedValue());
 }
 
 void FightMatch::startFight() {

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "GameManager.h"
+#include "MatchClock.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
 #include "eng/Log.h"
@@ -173,7 +174,7 @@ Motion::Motion(std::string actName_, int motionNum_, int consumeStamina_, int hi
 // Records
 
 Fighter::Fighter() {
-    eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
+    eng::random().seed(matchclock::seedValue());
 }
 
 void Fighter::initialize(int side_) {

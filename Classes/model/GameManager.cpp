@@ -15,6 +15,7 @@
 #include "Fighter.h"
 #include "Roster.h"
 #include "RunRecord.h"
+#include "MatchClock.h"
 #include "eng/Device.h"
 #include "eng/Files.h"
 #include "eng/Log.h"
@@ -755,7 +756,7 @@ void GameManager::initTimeAttack() {
 }
 
 void GameManager::startTimeAttack() {
-    timeStart = eng::clock().now();
+    timeStart = matchclock::now();
     timeLeft = 0.0;
     timeSpent = 0.0;
     secondsLeft = 0;
@@ -764,7 +765,7 @@ void GameManager::startTimeAttack() {
 }
 
 GameManager::ClockTexts GameManager::countTimeAttack() {
-    timeNow = eng::clock().now();
+    timeNow = matchclock::now();
     const double elapsed =
         (timeNow.sec + timeNow.usec / 1000000.0) - (timeStart.sec + timeStart.usec / 1000000.0);
     timeLeft = timeLimit - elapsed - timeSpent;
@@ -789,7 +790,7 @@ void GameManager::stopTimeAttack() {
 }
 
 void GameManager::restartTimeAttack() {
-    timeStart = eng::clock().now();
+    timeStart = matchclock::now();
 }
 
 double GameManager::matchTimeNow() const {
@@ -799,6 +800,6 @@ double GameManager::matchTimeNow() const {
     if (!clockStarted_) return 0.0;
     // The time run since the last start or resume plus the time run before it, so stamps keep
     // growing across a pause (subtracting timeSpent would send them back by twice the time spent).
-    const eng::WallTime now = eng::clock().now();
+    const eng::WallTime now = matchclock::now();
     return (now.sec + now.usec / 1000000.0) - (timeStart.sec + timeStart.usec / 1000000.0) + timeSpent;
 }

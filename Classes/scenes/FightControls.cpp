@@ -6,6 +6,7 @@
 #include "GameManager.h"
 #include "Roster.h"
 #include "RunRecord.h"
+#include "MatchClock.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
 
@@ -129,7 +130,7 @@ bool FightControls::fightInput(const eng::Vec2& location) {
         pressSwitch();
         return true;
     }
-    gestures_.press(location, eng::clock().now());
+    gestures_.press(location, matchclock::now());
     return false;
 }
 
@@ -291,7 +292,7 @@ void FightControls::onKeyPressed(eng::KeyCode key) {
             // One gesture at a time, as with one finger; none while the guard is held.
             if (gestureKey_ || gestures_.guardHeld()) return;
             gestureKey_ = key;
-            gestures_.press(kKeyGesturePoint, eng::clock().now());
+            gestures_.press(kKeyGesturePoint, matchclock::now());
             break;
     }
 }

@@ -9,12 +9,14 @@
 #include "ChildLookup.h"
 #include "FightControls.h"
 #include "FightScoring.h"
+#include "FightReplay.h"
 #include "FightTrace.h"
 #include "FighterSheets.h"
 #include "GameManager.h"
 #include "GaugeLength.h"
 #include "Roster.h"
 #include "SceneRouter.h"
+#include "MatchClock.h"
 #include "eng/Actions.h"
 #include "eng/Device.h"
 #include "eng/Director.h"
@@ -99,6 +101,8 @@ SceneFighting::~SceneFighting() = default;
 bool SceneFighting::init() {
     auto& director = eng::Director::getInstance();
     GameManager& g = gm();
+    if (FightRecorder* recorder = FightRecorder::active()) recorder->beginFight(g, this);
+    if (ReplayPlayer* replay = ReplayPlayer::active()) replay->beginFight(g, this);
     visibleSize = director.getVisibleSize();
     visibleOrigin = director.getVisibleOrigin();
     setContentSize(visibleSize);
@@ -388,25 +392,45 @@ void SceneFighting::registerListeners() {
     std::weak_ptr<SceneFighting> weak = self_;
     touchListener = eng::TouchListener::create();
     touchListener->setSwallowTouches(true);
+    // A replay's fight takes only the replay's input; a recorded one notes each input it takes.
     touchListener->onTouchBegan = [weak](const eng::Touch& t) {
         auto s = weak.lock();
-        return s ? s->controls().onTouchBegan(t) : false;
+        if (!s || ReplayPlayer::active()) return false;
+        if (FightRecorder* recorder = FightRecorder::active())
+            recorder->input(ReplayInput::TouchBegan, t.location);
+        return s->controls().onTouchBegan(t);
     };
     touchListener->onTouchMoved = [weak](const eng::Touch& t) {
-        if (auto s = weak.lock()) s->controls().onTouchMoved(t);
+        auto s = weak.lock();
+        if (!s || ReplayPlayer::active()) return;
+        if (FightRecorder* recorder = FightRecorder::active())
+            recorder->input(ReplayInput::TouchMoved, t.location);
+        s->controls().onTouchMoved(t);
     };
     touchListener->onTouchEnded = [weak](const eng::Touch& t) {
-        if (auto s = weak.lock()) s->controls().onTouchEnded(t);
+        auto s = weak.lock();
+        if (!s || ReplayPlayer::active()) return;
+        if (FightRecorder* recorder = FightRecorder::active())
+            recorder->input(ReplayInput::TouchEnded, t.location);
+        s->controls().onTouchEnded(t);
     };
     touchListener->onTouchCancelled = [](const eng::Touch&) {};
     dispatcher.addListenerWithFixedPriority(touchListener, 100);
 
     keyListener = eng::KeyListener::create();
     keyListener->onKeyPressed = [weak](eng::KeyCode key) {
-        if (auto s = weak.lock()) s->controls().onKeyPressed(key);
+        auto s = weak.lock();
+        if (!s || ReplayPlayer::active()) return;
+        if (FightRecorder* recorder = FightRecorder::active())
+            recorder->input(ReplayInput::KeyPressed, {static_cast<float>(key), 0});
+        s->controls().onKeyPressed(key);
     };
     keyListener->onKeyReleased = [weak](eng::KeyCode key) {
-        if (auto s = weak.lock()) s->controls().onKeyReleased(key);
+        auto s = weak.lock();
+        if (!s || ReplayPlayer::active()) return;
+        if (FightRecorder* recorder = FightRecorder::active())
+            recorder->input(ReplayInput::KeyReleased, {static_cast<float>(key), 0});
+        s->controls().onKeyReleased(key);
     };
     dispatcher.addListenerWithSceneGraphPriority(keyListener, this);
     // The fight's keys: the defaults, remapped by controls.conf beside the settings.
@@ -454,6 +478,8 @@ void SceneFighting::update(float /*dt*/) {
     }
     const bool paused = pauseMenuShown || quitDialogShown;
     const MatchStepResult result = match.step({paused, controls_->gestures().guardHeld()});
+    if (FightRecorder* recorder = FightRecorder::active()) recorder->stepped(this, match, g);
+    if (ReplayPlayer* replay = ReplayPlayer::active()) replay->stepped(this, match, g);
     if (result.clockCounted && g.gameMode != GameMode::kPractice) {
         g.updateMessageBoard(baseLayer, result.clockText, kTagClock);
     }
@@ -477,7 +503,7 @@ void SceneFighting::update(float /*dt*/) {
     updateGageBoard(2);
 
     if (fightPhase <= FightPhase::kKnockOutCalled) {
-        controls_->gestures().holdTimer(eng::clock().now());
+        controls_->gestures().holdTimer(matchclock::now());
         if (timedOut) resetControlVal();
     }
     showControlState(paused);
@@ -809,7 +835,7 @@ void SceneFighting::retryGame() {
 void SceneFighting::resetStageState() {
     pauseMenuShown = quitDialogShown = false;
     ringZooming = false;
-    controls_->gestures().reset(eng::clock().now());
+    controls_->gestures().reset(matchclock::now());
 }
 
 void SceneFighting::back2FightingScene() {
@@ -842,6 +868,37 @@ void SceneFighting::leaveFight() {
 // now, the pause menu opens as if it had been, so the match clock stops and the player resumes
 // from the menu on return.
 void SceneFighting::pauseForBackground() {
+    if (ReplayPlayer::active()) return;
+    if (FightRecorder* recorder = FightRecorder::active()) recorder->input(ReplayInput::Background);
+    backgroundPause();
+}
+
+void SceneFighting::replayInput(const ReplayInput& in) {
+    eng::Touch touch;
+    touch.location = touch.startLocation = touch.previousLocation = {in.x, in.y};
+    switch (in.kind) {
+        case ReplayInput::TouchBegan:
+            controls_->onTouchBegan(touch);
+            break;
+        case ReplayInput::TouchMoved:
+            controls_->onTouchMoved(touch);
+            break;
+        case ReplayInput::TouchEnded:
+            controls_->onTouchEnded(touch);
+            break;
+        case ReplayInput::KeyPressed:
+            controls_->onKeyPressed(static_cast<eng::KeyCode>(static_cast<int>(in.x)));
+            break;
+        case ReplayInput::KeyReleased:
+            controls_->onKeyReleased(static_cast<eng::KeyCode>(static_cast<int>(in.x)));
+            break;
+        case ReplayInput::Background:
+            backgroundPause();
+            break;
+    }
+}
+
+void SceneFighting::backgroundPause() {
     if (loadFailed || pauseMenuShown || quitDialogShown) return;
     if (fightPhase < FightPhase::kGetSet || fightPhase == FightPhase::kStageOver) return;
     openPauseMenu();

@@ -24,6 +24,8 @@ class ParticleSystem;
 
 // The scene's tags are FightTags (SceneFighting::kTagRing and so on); the controls steer it
 // through FightControlsHost.
+struct ReplayInput;
+
 class SceneFighting : public eng::Node, public FightTags, public FightControlsHost {
   public:
     // A new engine scene holding a freshly set-up SceneFighting (tag 0, z 0).
@@ -90,6 +92,8 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void openPauseMenu() override;
     // The game went to the background: the pause menu opens as Pause would open it now.
     void pauseForBackground();
+    // A replay's input, taken as the controls took it when the fight was recorded.
+    void replayInput(const ReplayInput& in);
 
     // --- What the controls reach (FightControlsHost).
     eng::Node* controlsLayer() override { return baseLayer; }
@@ -145,6 +149,8 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     const FightControls& controls() const { return *controls_; }
 
   private:
+    // The pause menu opens as the game going to the background opens it.
+    void backgroundPause();
     void addArenaBeside(eng::Sprite& ring);
     void buildMessageBoards();
     void buildButtons();

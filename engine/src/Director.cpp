@@ -75,6 +75,7 @@ struct Director::Impl {
     std::uint64_t ticks = 0;
     bool animating = true;
     bool ending = false;
+    std::function<void()> tickStartHook;
 
     EventDispatcher dispatcher;
     TextureCache textures;
@@ -207,8 +208,13 @@ bool Director::isInTransition() const {
     return impl_->fading;
 }
 
+void Director::setTickStartHook(std::function<void()> hook) {
+    impl_->tickStartHook = std::move(hook);
+}
+
 void Director::tick() {
     Impl& d = *impl_;
+    if (d.tickStartHook) d.tickStartHook();
     // Web replies are handled between frames, before anything of this tick runs.
     deliverHttpResponses();
     if (d.hasPending) {
@@ -435,6 +441,7 @@ void Director::reset() {
     d.textures.removeAll();
     d.statsLabel.reset();
     d.displayStats = false;
+    d.tickStartHook = nullptr;
     d.accumulator = 0.0;
     d.ticks = 0;
     d.animating = true;

@@ -60,6 +60,9 @@ class Director {
 
     // One logic tick of 1/60 s (see the file comment).
     void tick();
+    // Called at the start of every tick, before anything of the tick runs: where the host has just
+    // delivered live input, a recorded fight feeds its own. Empty: nothing is called.
+    void setTickStartHook(std::function<void()> hook);
     // One frame of the host loop: ticks for the elapsed wall time, then draws.
     void mainLoop(double elapsedSeconds);
     // Draws the running scene with the installed renderer.

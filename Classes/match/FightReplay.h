@@ -1,0 +1,138 @@
+// Recording and playing back fights. A recording keeps what a fight needs to be played again
+// exactly: the fight's settings, the run's fields when it began, the character files' content
+// hashes, every match clock reading (as changes), every seed, and the player's touches and keys
+// as they reached the fight controls with the tick they came before. A replay hands the same
+// readings, seeds and input back at the same ticks, so the fight scene steps the same match.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "MatchClock.h"
+#include "eng/Types.h"
+
+class GameManager;
+class FightMatch;
+
+// One input that reached the fight controls.
+struct ReplayInput {
+    // A key's code is held in x.
+    enum Kind {
+        TouchBegan = 0,
+        TouchMoved = 1,
+        TouchEnded = 2,
+        KeyPressed = 3,
+        KeyReleased = 4,
+        Background = 5
+    };
+    std::int64_t tick = 0;  // ticks of this fight run before the input came
+    int kind = TouchBegan;
+    float x = 0, y = 0;  // design units (touches), the key code (keys)
+    bool operator==(const ReplayInput&) const = default;
+};
+
+// One fight scene: a stage attempt and its retries in place.
+struct ReplayFight {
+    int mode = 2, stage = 1, player = 1, enemy = 1, southpaw = 0;
+    std::string playerFile, enemyFile;
+    std::string playerHash, enemyHash;  // SHA-256 of the character files' bytes, in hex
+    std::vector<int> runBefore;         // the run record's fields when the fight began
+    std::vector<long> seeds;
+    std::vector<std::int64_t> clock;  // microseconds: the first reading, then each change
+    std::vector<ReplayInput> inputs;
+    std::int64_t ticks = 0;  // ticks the fight ran
+    // What it ended with: the stage outcome, the last stage score and the run's score and counters.
+    int outcome = 0;
+    int stageScore = 0;
+    std::vector<int> runAfter;
+    bool operator==(const ReplayFight&) const = default;
+};
+
+struct Replay {
+    // The file layout's version; files of another are refused.
+    static constexpr int kFormatVersion = 1;
+    std::string gameVersion;
+    std::vector<ReplayFight> fights;
+
+    // The replay as text (one keyword line per part) and back; parse refuses anything else with a
+    // reason.
+    std::string serialize() const;
+    static std::optional<Replay> parse(const std::string& text, std::string& error);
+    bool operator==(const Replay&) const = default;
+};
+
+// The values of the run record's fields of `g`, in the table's order, and putting them back.
+std::vector<int> runFieldValues(const GameManager& g);
+void setRunFieldValues(GameManager& g, const std::vector<int>& values);
+// The run's score and counters only (what a finished fight claims).
+std::vector<int> runResultValues(const GameManager& g);
+
+// Records this program run's fights.
+class FightRecorder : public matchclock::Source {
+  public:
+    // Starts recording (installs the clock hook and the tick counter). One recorder at a time.
+    static FightRecorder& start();
+    static FightRecorder* active();
+    static void stop();
+
+    // A fight scene (`owner`) begins, before its fighters are loaded.
+    void beginFight(const GameManager& g, const void* owner);
+    // After each match step of `owner`: what the fight stands at.
+    void stepped(const void* owner, const FightMatch& match, const GameManager& g);
+    void input(int kind, const eng::Vec2& at = {});
+    // The recording so far, the fight in progress included.
+    const Replay& replay() const { return replay_; }
+
+    eng::WallTime read(eng::WallTime live) override;
+    long seed(long value) override;
+    void tick();
+
+  private:
+    Replay replay_;
+    std::optional<eng::WallTime> lastReading_;
+    const void* owner_ = nullptr;
+};
+
+// Plays a replay back into the fight scenes it opens.
+class ReplayPlayer : public matchclock::Source {
+  public:
+    // Installs the clock hook and the input feed; the caller opens the first fight.
+    static ReplayPlayer& start(Replay replay);
+    static ReplayPlayer* active();
+    static void stop();
+
+    const Replay& replay() const { return replay_; }
+    // A fight scene (`owner`) begins: the next recorded fight is played into it.
+    void beginFight(const GameManager& g, const void* owner);
+    void stepped(const void* owner, const FightMatch& match, const GameManager& g);
+    // The replay did not go as recorded (empty: it did), and whether every fight was played.
+    const std::string& mismatch() const { return mismatch_; }
+    bool finished() const { return finished_; }
+    // What the replay computed, per fight, in the recorded fights' form.
+    const std::vector<ReplayFight>& computed() const { return computed_; }
+
+    eng::WallTime read(eng::WallTime live) override;
+    long seed(long value) override;
+    void tick();
+
+    // Hands a recorded input to the running fight scene.
+    std::function<void(const ReplayInput&)> deliver;
+    // The last fight has run all its recorded ticks (called at the start of its last tick).
+    std::function<void()> onFinished;
+
+  private:
+    void fail(const std::string& why);
+    ReplayFight* current();
+    Replay replay_;
+    std::vector<ReplayFight> computed_;
+    int fight_ = -1;
+    std::int64_t ticks_ = 0;
+    std::size_t clockAt_ = 0, seedAt_ = 0, inputAt_ = 0;
+    eng::WallTime reading_;
+    std::string mismatch_;
+    bool finished_ = false;
+    const void* owner_ = nullptr;
+};

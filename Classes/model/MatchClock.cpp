@@ -1,0 +1,30 @@
+// The match clock's hook (see MatchClock.h).
+#include "MatchClock.h"
+
+namespace matchclock {
+namespace {
+Source*& current() {
+    static Source* source = nullptr;
+    return source;
+}
+}  // namespace
+
+void install(Source* source) {
+    current() = source;
+}
+
+Source* installed() {
+    return current();
+}
+
+eng::WallTime now() {
+    const eng::WallTime live = eng::clock().now();
+    return current() ? current()->read(live) : live;
+}
+
+long seedValue() {
+    const long value = static_cast<long>(now().sec);
+    return current() ? current()->seed(value) : value;
+}
+
+}  // namespace matchclock

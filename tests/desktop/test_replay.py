@@ -1,0 +1,129 @@
+"""Replays as a player and the ranking service meet them: a fight recorded with --record plays back
+with --replay into the same trace, byte for byte, and --verify accepts a genuine replay and refuses a
+damaged, edited, forged or out-of-date one with a reason and its exit code."""
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import unittest
+
+BIN = os.environ["ZARVOK_BIN"]
+RESOURCES = os.environ["ZARVOK_RESOURCES_DIR"]
+FRAMES = 1500
+
+
+def fight_input():
+    """Taps in the ring, flicks, keyed taps and flicks, and the back key twice (quit dialog open and
+    closed)."""
+    lines = []
+    for f in range(400, FRAMES, 9):
+        lines += [f"{f} down 500 250", f"{f + 1} up 500 250"]
+    for f in range(410, FRAMES, 40):
+        lines += [f"{f + 2} down 300 200", f"{f + 4} move 420 200", f"{f + 5} up 420 200"]
+    for f in range(420, FRAMES, 50):
+        lines += [f"{f + 3} keydown j", f"{f + 6} keyup j", f"{f + 20} keydown d", f"{f + 30} keyup d"]
+    lines += ["900 key back", "960 key back"]
+    return "\n".join(sorted(lines, key=lambda line: int(line.split()[0]))) + "\n"
+
+
+def run(*args, resources=RESOURCES):
+    with tempfile.TemporaryDirectory() as config:
+        return subprocess.run([BIN, "--config-dir", config, "--resources", resources, *args],
+                              capture_output=True, text=True, timeout=300)
+
+
+class Replays(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.dir = cls.tmp.name
+        inputs = os.path.join(cls.dir, "in.txt")
+        with open(inputs, "w") as f:
+            f.write(fight_input())
+        cls.replay = os.path.join(cls.dir, "fight.replay")
+        cls.trace = os.path.join(cls.dir, "fight.jsonl")
+        result = run("--headless", "--frames", str(FRAMES), "--fight", "--player", "3", "--enemy", "9",
+                     "--seed", "7", "--input", inputs, "--trace", cls.trace, "--record", cls.replay)
+        assert result.returncode == 0, result.stderr
+        with open(cls.replay) as f:
+            cls.text = f.read()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def write(self, name, text):
+        path = os.path.join(self.dir, name)
+        with open(path, "w") as f:
+            f.write(text)
+        return path
+
+    def test_a_replay_gives_the_recorded_fights_trace_byte_for_byte(self):
+        # Another test clock start: the replay's own clock readings decide, not the host's.
+        for seed in ("7", "99"):
+            with self.subTest(seed=seed):
+                trace = os.path.join(self.dir, f"replayed{seed}.jsonl")
+                result = run("--headless", "--seed", seed, "--replay", self.replay, "--trace", trace)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                with open(self.trace, "rb") as a, open(trace, "rb") as b:
+                    original, replayed = a.read(), b.read()
+                self.assertGreater(original.count(b'"tick"'), FRAMES - 10)
+                self.assertEqual(original, replayed)
+
+    def test_a_genuine_replay_verifies(self):
+        result = run("--headless", "--verify", self.replay)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        reply = json.loads(result.stdout.strip().splitlines()[-1])
+        self.assertTrue(reply["verified"])
+        self.assertEqual(reply["fights"], 1)
+        self.assertIn("count_ko", reply["run"])
+
+    def forged_result(self):
+        # A genuine fight whose result line claims one K.O. more; its check line made to match.
+        import hashlib
+        body = self.text[:self.text.rindex("check ")]
+        lines = body.splitlines(keepends=True)
+        index = next(i for i, line in enumerate(lines) if line.startswith("result "))
+        words = lines[index].split()
+        words[5] = str(int(words[5]) + 1)  # result outcome score count score_sum count_decision count_ko
+        lines[index] = " ".join(words) + "\n"
+        body = "".join(lines)
+        return body + "check " + hashlib.sha256(body.encode()).hexdigest() + "\n"
+
+    def test_refusals_name_their_reason(self):
+        # One digit deep inside the clock readings, where the file still parses.
+        position = self.text.index("clock ") + 200
+        while not self.text[position].isdigit():
+            position += 1
+        edited = self.text[:position] + ("1" if self.text[position] != "1" else "2") + self.text[position + 1:]
+        cases = [
+            ("edited byte", self.write("edited.replay", edited), 2, "check sum"),
+            ("cut short", self.write("short.replay", self.text[:len(self.text) // 2]), 2, "damaged"),
+            ("other version", self.write("v2.replay", self.text.replace("zarvok-replay 1", "zarvok-replay 2", 1)),
+             2, "version 2"),
+            ("forged result", self.write("forged.replay", self.forged_result()), 1, "otherwise than the replay claims"),
+        ]
+        for name, path, code, reason in cases:
+            with self.subTest(name):
+                result = run("--headless", "--verify", path)
+                self.assertEqual(result.returncode, code, result.stdout + result.stderr)
+                self.assertIn(reason, result.stdout + result.stderr)
+                self.assertIn('"verified":false', result.stdout)
+
+    def test_a_changed_character_file_is_refused(self):
+        resources = os.path.join(self.dir, "resources")
+        os.mkdir(resources)
+        for entry in os.listdir(RESOURCES):
+            if entry != "xml":
+                os.symlink(os.path.join(RESOURCES, entry), os.path.join(resources, entry))
+        shutil.copytree(os.path.join(RESOURCES, "xml"), os.path.join(resources, "xml"))
+        with open(os.path.join(resources, "xml", "chara_muaythai02.xml"), "a") as f:
+            f.write("\n")
+        result = run("--headless", "--verify", self.replay, resources=resources)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("chara_muaythai02.xml has changed", result.stdout + result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,71 @@
+// A replay's text form: it reads back as written, and the character files are named by their
+// SHA-256 (known values around the padding's block edges).
+#include <gtest/gtest.h>
+
+#include "FightReplay.h"
+#include "Sha256.h"
+
+namespace {
+
+TEST(Sha256, KnownDigests) {
+    const struct {
+        std::string input;
+        const char* digest;
+    } cases[] = {
+        {"", "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"},
+        {"abc", "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"},
+        {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
+         "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1"},
+        {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sha256Hex(c.input), c.digest) << c.input.size() << " bytes";
+}
+
+TEST(ReplayText, ReadsBackAsWritten) {
+    Replay replay;
+    replay.gameVersion = "0.1";
+    ReplayFight f;
+    f.mode = 0;
+    f.stage = 3;
+    f.player = 4;
+    f.enemy = 11;
+    f.southpaw = 1;
+    f.playerFile = "xml/a.xml";
+    f.enemyFile = "xml/b.xml";
+    f.playerHash = sha256Hex("a");
+    f.enemyHash = sha256Hex("b");
+    f.runBefore = {4, 3, 1200, 1};
+    f.seeds = {1735689600, 1735689642};
+    f.clock = {1735689600000000, 16666, -3, 0};
+    f.inputs = {{0, ReplayInput::TouchBegan, 500.25f, 250.125f}, {7, ReplayInput::KeyReleased, 1, 0}};
+    f.ticks = 7;
+    f.outcome = 1;
+    f.stageScore = 5321;
+    f.runAfter = {6521, 0, 1};
+    replay.fights = {f, f};
+    std::string error;
+    const auto back = Replay::parse(replay.serialize(), error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, replay);
+}
+
+TEST(ReplayText, RefusesWhatIsNoReplay) {
+    std::string error;
+    const struct {
+        std::string text;
+        const char* reason;
+    } cases[] = {
+        {"", "not a replay file"},
+        {"zarvok-replay 7\n", "version 7"},
+        {"zarvok-replay 1\ngame 0.1\nfights 0\nend\n", "no check line"},
+        {"zarvok-replay 1\ngame 0.1\nfights 0\nend\ncheck 00\n", "check sum"},
+        {"zarvok-replay 1\ngame 0.1\nfights 1\nfight 9 1 1 1 0 0\n", "out of range"},
+    };
+    for (const auto& c : cases) {
+        error.clear();
+        EXPECT_FALSE(Replay::parse(c.text, error)) << c.text;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+}  // namespace
