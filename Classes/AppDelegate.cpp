@@ -74,6 +74,16 @@ bool AppDelegate::applicationDidFinishLaunching() {
     }
     if (opts.count("record")) FightRecorder::start();
 
+    // Testing the online road: --finish-run opens the summary of a run just won.
+    if (options().count("finish-run") > 0) {
+        FightOptions::apply(options());
+        SceneFighting::prepareFinishedRun(*gm);
+        SceneRouter::start(SceneRouter::Destination::Fight);
+        if (eng::Scene* scene = director.getRunningScene()) {
+            if (auto* fight = scene->getChildByTag<SceneFighting>(0)) fight->showFinishedRun();
+        }
+        return true;
+    }
     // Development and tests: --fight opens a fight directly.
     if (FightOptions::apply(options())) {
         SceneRouter::start(SceneRouter::Destination::Fight);

@@ -15,6 +15,10 @@ const std::vector<eng::OptionSpec>& gameCommandLineOptions() {
          "with --headless: play the replay FILE unseen and print its results as JSON; exit 0 "
          "when they equal the replay's, 1 when not, 2 for a damaged file"},
         {"demo", nullptr, "show the engine's demo scene instead of the game"},
+        {"service-base-address", "URL",
+         "the ranking service's base address (default http://127.0.0.1:8642/)"},
+        {"app-key", "KEY", "the key the game presents to the ranking service (default ZarvokLocal1)"},
+        {"finish-run", nullptr, "open the summary of a won 12-stage run (score 960), to try sending a score"},
     };
     return options;
 }

@@ -15,6 +15,8 @@
 #include "eng/Node.h"
 #include "eng/Types.h"
 
+class GameManager;
+
 namespace eng {
 struct HttpResponse;
 class Sprite;
@@ -75,6 +77,10 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     // Completion handler of the score request: the service's answer or the offline text.
     void callbackHttpRequest(const eng::HttpResponse& response);
     static const char* const kOfflineScoreText;
+    // For trying the online road (--finish-run): the shared state of a twelve-stage run won by
+    // twelve knock-outs with a score of 960, and a scene that shows its summary at once.
+    static void prepareFinishedRun(GameManager& g);
+    void showFinishedRun();
 
     // --- Retry and scene changes.
     void retryGame() override;

@@ -5,6 +5,7 @@
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "OnlineProtocol.h"
+#include "Roster.h"
 #include "eng/Http.h"
 #include "eng/Label.h"
 #include "eng/Log.h"
@@ -68,4 +69,18 @@ void SceneFighting::finishAccessBoard(const std::string& body) {
         // Positioned by its centre: half its width puts its left edge on the board's left edge.
         text->setPositionX(static_cast<float>(static_cast<int>(text->getContentSize().width / 2)));
     }
+}
+
+void SceneFighting::prepareFinishedRun(GameManager& g) {
+    g.gameMode = 0;
+    g.stageNum = 13;
+    g.enemyChara = roster::opponentForStage(12);
+    g.scoreSum = 960;
+    g.countKo = 12;
+}
+
+void SceneFighting::showFinishedRun() {
+    fightPhase = 7;
+    stageOutcome = 1;
+    makeClearSummaryBoard();
 }
