@@ -2,6 +2,8 @@
 // scene; the background and foreground handlers pause and resume the frame loop and the music.
 #include "AppDelegate.h"
 
+#include <stdlib.h>
+
 #include <cstdio>
 
 #include "FightOptions.h"
@@ -165,6 +167,16 @@ bool AppDelegate::startReplay(const std::string& path, bool verifying) {
         std::fprintf(stderr, "zarvok: %s: %s\n", path.c_str(), changed.c_str());
         return false;
     }
+    std::string folder = (std::filesystem::temp_directory_path() / "zarvok-replay-XXXXXX").string();
+    if (::mkdtemp(folder.data()) == nullptr) {
+        refusal_ = "no temporary folder for the replay's settings";
+        exitCode_ = kExitWriteFailed;
+        std::fprintf(stderr, "zarvok: %s\n", refusal_.c_str());
+        return false;
+    }
+    replaySettingsDir_ = folder;
+    eng::setSettings(
+        std::make_unique<eng::Settings>((std::filesystem::path(folder) / "settings.txt").string()));
     GameManager& g = *GameManager::getInstance();
     const ReplayFight& first = replay->fights.front();
     g.gameMode = first.mode;
@@ -185,6 +197,10 @@ bool AppDelegate::startReplay(const std::string& path, bool verifying) {
 
 int AppDelegate::finishRun(int hostCode) {
     int code = hostCode;
+    if (!replaySettingsDir_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(replaySettingsDir_, ignored);
+    }
     if (FightRecorder* recorder = FightRecorder::active()) {
         const auto path = options().find("record");
         std::string error;

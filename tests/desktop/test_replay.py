@@ -27,10 +27,12 @@ def fight_input():
     return "\n".join(sorted(lines, key=lambda line: int(line.split()[0]))) + "\n"
 
 
-def run(*args, resources=RESOURCES):
-    with tempfile.TemporaryDirectory() as config:
+def run(*args, resources=RESOURCES, config=None):
+    if config is not None:
         return subprocess.run([BIN, "--config-dir", config, "--resources", resources, *args],
                               capture_output=True, text=True, timeout=300)
+    with tempfile.TemporaryDirectory() as fresh:
+        return run(*args, resources=resources, config=fresh)
 
 
 class Replays(unittest.TestCase):
@@ -70,6 +72,25 @@ class Replays(unittest.TestCase):
                     original, replayed = a.read(), b.read()
                 self.assertGreater(original.count(b'"tick"'), FRAMES - 10)
                 self.assertEqual(original, replayed)
+
+    def test_a_replay_never_writes_the_players_settings(self):
+        # A single-player fight left with Pause and Save&Back saves the run; replaying it must not
+        # put that run over the one the player has stored.
+        inputs = self.write("save.txt", "400 down 760 40\n401 up 760 40\n430 down 290 150\n431 up 290 150\n")
+        replay = os.path.join(self.dir, "save.replay")
+        recorded = run("--headless", "--frames", "500", "--fight", "--mode", "0", "--seed", "7",
+                       "--input", inputs, "--record", replay)
+        self.assertEqual(recorded.returncode, 0, recorded.stderr)
+        with tempfile.TemporaryDirectory() as config:
+            settings = os.path.join(config, "settings.txt")
+            with open(settings, "w") as f:
+                f.write("# zarvok settings 2\ni\tstageNum_saved\t7\ni\tscoreSum_saved\t123\n")
+            with open(settings, "rb") as f:
+                before = f.read()
+            result = run("--headless", "--replay", replay, config=config)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(settings, "rb") as f:
+                self.assertEqual(f.read(), before)
 
     def test_a_genuine_replay_verifies(self):
         result = run("--headless", "--verify", self.replay)
