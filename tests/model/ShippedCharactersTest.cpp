@@ -8,6 +8,7 @@
 
 #include "FightMatch.h"
 #include "ModelTestSupport.h"
+#include "eng/Services.h"
 
 using namespace modeltest;
 
@@ -44,7 +45,8 @@ void expectWholeState(const Fighter& f, const std::string& who, int step) {
 TEST_F(ShippedCharacters, EachFightsTwoMinutesAgainstAnotherWithoutLosingItsMotion) {
     const auto files = shippedCharacterFiles();
     if (files.empty()) GTEST_SKIP() << "no character files in " << ZARVOK_CHARACTER_DIR;
-    eng::setRandom(std::make_unique<eng::Lcg48>());
+    eng::ServiceScope services;
+    services.random(std::make_unique<eng::Lcg48>());
     eng::random().seed(20261223);
 
     for (std::size_t i = 0; i < files.size(); ++i) {

@@ -9,6 +9,7 @@
 #include "GestureRecogniser.h"
 #include "SceneTestSupport.h"
 #include "eng/Sprite.h"
+#include "eng/Services.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ TEST_F(MatchAlone, StepsAsTheSceneDoesAndWritesTheSameTrace) {
     clock = nullptr;
     auto tickClock = std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0});
     eng::TickClock* alone = tickClock.get();
-    eng::setClock(std::move(tickClock));
+    eng::ServiceScope aloneServices;
+    aloneServices.clock(std::move(tickClock));
     prepare(tempDir / "match.jsonl");
     FightMatch match(gm());
     std::string error;

@@ -9,6 +9,7 @@
 #include "FightScoring.h"
 #include "GameManager.h"
 #include "eng/Settings.h"
+#include "eng/Services.h"
 
 namespace {
 
@@ -107,7 +108,8 @@ TEST(RunRecord, SavesSixteenKeysFromTheFieldsAndClearsThemToZero) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("zarvok_scene_record_test_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
-    eng::setSettings(std::make_unique<eng::Settings>((dir / "settings.xml").string()));
+    eng::ServiceScope services;
+    services.settings(std::make_unique<eng::Settings>((dir / "settings.xml").string()));
     GameManager::resetForTests();
     GameManager& g = *GameManager::getInstance();
     int* const fields[16] = {&g.scoreCharacter,   &g.stageNum,       &g.scoreSum,        &g.countDecision,

@@ -7,6 +7,7 @@
 #include "Roster.h"
 #include "RunRecord.h"
 #include "SceneTitle.h"
+#include "eng/Services.h"
 #include "eng/Credentials.h"
 #include "eng/Settings.h"
 
@@ -95,7 +96,8 @@ TEST_F(FightSceneTest, SaveAndBackThenContinueAfterARestartBringsBackTheWholeRun
     // A restart: the store read again from its file, a fresh shared state, the title scene.
     eng::Director::getInstance().reset();
     GameManager::resetForTests();
-    eng::setSettings(std::make_unique<eng::Settings>((tempDir / "settings.xml").string()));
+    eng::ServiceScope restarted;
+    restarted.settings(std::make_unique<eng::Settings>((tempDir / "settings.xml").string()));
     eng::Director::getInstance().runWithScene(SceneTitle::createScene());
     SceneTitle* title = SceneTitle::from(eng::Director::getInstance().getRunningScene());
     ASSERT_NE(title, nullptr);
