@@ -180,7 +180,9 @@ TEST_F(OnlineTest, AFinishedRunIsSentWithItsTitleAndSignAndShowsInTheRankingInRe
     ASSERT_NE(board, nullptr);
     EXPECT_TRUE(board->isVisible());
     EXPECT_FALSE(fight->clearSummaryBoard->isVisible());
-    EXPECT_EQ(text(board, 3), "Runner(" + fight->player->name + ")");
+    // The fight scene is gone once the ranking opens: keep the name it showed.
+    const std::string playerName = fight->player->name;
+    EXPECT_EQ(text(board, 3), "Runner(" + playerName + ")");
     EXPECT_EQ(text(board, 1), "Now Access...");
     EXPECT_FALSE(board->getChildByTag(2)->isVisible()) << "no way out while the request is in flight";
     tap(kBoardOk.x, kBoardOk.y);
@@ -207,7 +209,7 @@ TEST_F(OnlineTest, AFinishedRunIsSentWithItsTitleAndSignAndShowsInTheRankingInRe
     };
     const Row rows[] = {
         {"001:", "Other(Bajiquan) [----]", "SCORE: 90 (3 KO, 0 retry)", false},
-        {"002:", "Runner(" + fight->player->name + ") [The Boredom]", "SCORE: -15 (0 KO, 0 retry)", true},
+        {"002:", "Runner(" + playerName + ") [The Boredom]", "SCORE: -15 (0 KO, 0 retry)", true},
     };
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
