@@ -6,16 +6,16 @@
 #include <string>
 
 #include "FuzzSupport.h"
-#include "PlatformFactories.h"
 #include "eng/Files.h"
 #include "eng/Particles.h"
+#include "eng/Platform.h"
 #include "eng/Renderer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzzsupport::QuietEngine engine;
     static const fuzzsupport::ScratchCleanup cleanup;
     static const bool setUp = [] {
-        eng::setRenderer(eng::platform::makeNullRenderer());
+        eng::setRenderer(eng::makeNullRenderer());
         eng::files().addSearchPath(fuzzsupport::scratchDir().string());
         eng::files().addSearchPath(ZARVOK_FUZZ_RESOURCES);
         return true;
