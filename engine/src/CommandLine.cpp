@@ -30,7 +30,7 @@ const std::string kFrameLimit = std::to_string(kMaxFrameNumber);
 // The host's own options. Each reads its value (empty for a flag) into the command line, or sets
 // `error` and returns false.
 struct HostOption {
-    OptionSpec spec;
+    OptionSpec option;
     bool (*apply)(CommandLine& cl, const std::string& value, std::string& error);
 };
 
@@ -106,7 +106,7 @@ const HostOption kHostOptions[] = {
 
 const HostOption* findHostOption(const std::string& name) {
     for (const auto& o : kHostOptions) {
-        if (name == o.spec.name) return &o;
+        if (name == o.option.name) return &o;
     }
     return nullptr;
 }
@@ -152,12 +152,12 @@ bool parseCommandLine(const std::vector<std::string>& args, const std::vector<Op
             name = name.substr(0, eq);
         }
         const HostOption* host = findHostOption(name);
-        const OptionSpec* spec = host != nullptr ? &host->spec : findOption(appOptions, name);
-        if (spec == nullptr) {
+        const OptionSpec* option = host != nullptr ? &host->option : findOption(appOptions, name);
+        if (option == nullptr) {
             error = name.empty() ? "an option needs a name" : "unknown option --" + name;
             return false;
         }
-        if (spec->value == nullptr) {
+        if (option->value == nullptr) {
             if (hasInline) {
                 error = "--" + name + " takes no value";
                 return false;
@@ -166,7 +166,7 @@ bool parseCommandLine(const std::vector<std::string>& args, const std::vector<Op
         } else if (!hasInline) {
             // A value never starts with "--": "--fight --mode --stage 2" lacks the mode.
             if (i + 1 >= args.size() || args[i + 1].rfind("--", 0) == 0) {
-                error = "--" + name + " needs a value (" + spec->value + ")";
+                error = "--" + name + " needs a value (" + option->value + ")";
                 return false;
             }
             value = args[++i];
@@ -196,7 +196,7 @@ bool parseCommandLine(const std::vector<std::string>& args, const std::vector<Op
 
 std::string commandLineHelp(const std::string& program, const std::vector<OptionSpec>& appOptions) {
     std::string text = "Usage: " + program + " [options]\n\nOptions of the program:\n";
-    for (const auto& o : kHostOptions) appendHelpLine(text, o.spec);
+    for (const auto& o : kHostOptions) appendHelpLine(text, o.option);
     if (!appOptions.empty()) {
         text += "\nOptions of the game:\n";
         for (const auto& o : appOptions) appendHelpLine(text, o);
