@@ -5,7 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
+#include <memory>
+#include <vector>
 
 #include "SdlPlatform.h"
 #include "eng/Log.h"
@@ -110,23 +111,33 @@ std::shared_ptr<Texture> SdlRenderer::loadTexture(const std::string& fullPath) {
         log(LogLevel::Warning, "picture %s: %s", fullPath.c_str(), error.c_str());
         return nullptr;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (rgba == nullptr) return nullptr;
-    Image img;
-    img.width = rgba->w;
-    img.height = rgba->h;
-    img.rgba.resize(static_cast<std::size_t>(img.width) * img.height * 4);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < img.height; ++y) {
-        std::memcpy(
-            &img.rgba[static_cast<std::size_t>(y) * img.width * 4],
-            static_cast<const std::uint8_t*>(rgba->pixels) + static_cast<std::size_t>(y) * rgba->pitch,
-            static_cast<std::size_t>(img.width) * 4);
+    // One conversion, straight into the texture's format; the upload reads the surface's rows.
+    SDL_Surface* native = loaded->format->format == SDL_PIXELFORMAT_ARGB8888
+                              ? loaded
+                              : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+    if (native != loaded) SDL_FreeSurface(loaded);
+    if (native == nullptr) {
+        log(LogLevel::Warning, "picture %s: %s", fullPath.c_str(), SDL_GetError());
+        return nullptr;
     }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
-    return createTexture(img);
+    SDL_LockSurface(native);
+    auto texture = upload(native->pixels, native->pitch, native->w, native->h);
+    SDL_UnlockSurface(native);
+    SDL_FreeSurface(native);
+    return texture;
+}
+
+std::shared_ptr<Texture> SdlRenderer::upload(const void* argb, int pitch, int width, int height) {
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    SDL_Texture* t =
+        SDL_CreateTexture(core_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+    if (t == nullptr) {
+        log(LogLevel::Warning, "cannot make a %dx%d texture: %s", width, height, SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(t, nullptr, argb, pitch);
+    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+    return std::make_shared<SdlTexture>(core_, t, width, height);
 }
 
 std::shared_ptr<Texture> SdlRenderer::createTexture(const Image& image) {
@@ -134,19 +145,12 @@ std::shared_ptr<Texture> SdlRenderer::createTexture(const Image& image) {
         image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
         return nullptr;
     }
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    SDL_Texture* t = SDL_CreateTexture(core_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
-                                       image.width, image.height);
-    if (t == nullptr) {
-        log(LogLevel::Warning, "cannot make a %dx%d texture: %s", image.width, image.height, SDL_GetError());
-        return nullptr;
-    }
-    std::vector<std::uint8_t> native(image.rgba.size());
+    // Every byte is written by the conversion: no need to clear the buffer first.
+    const std::size_t bytes = static_cast<std::size_t>(image.width) * image.height * 4;
+    const auto native = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
     SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), image.width * 4,
-                      SDL_PIXELFORMAT_ARGB8888, native.data(), image.width * 4);
-    SDL_UpdateTexture(t, nullptr, native.data(), image.width * 4);
-    SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    return std::make_shared<SdlTexture>(core_, t, image.width, image.height);
+                      SDL_PIXELFORMAT_ARGB8888, native.get(), image.width * 4);
+    return upload(native.get(), image.width * 4, image.width, image.height);
 }
 
 void SdlRenderer::setViewport(Size designSize, float scale, float offsetX, float offsetY) {
@@ -171,6 +175,10 @@ void SdlRenderer::beginFrame(const Color4B& clearColor) {
                         static_cast<int>(std::lround(design_.width * scale_)),
                         static_cast<int>(std::lround(design_.height * scale_))};
     SDL_RenderSetClipRect(core_->renderer, &area);
+    // An opaque colour is a plain fill: blending it with the black just cleared gives the same
+    // pixels at the cost of a blend of the whole area. A translucent one is blended over the black.
+    SDL_SetRenderDrawBlendMode(core_->renderer,
+                               clearColor.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(core_->renderer, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     SDL_RenderFillRect(core_->renderer, &area);
 }
@@ -263,7 +271,10 @@ bool SdlRenderer::drawAxisAligned(const Texture* texture, const Rect& srcPixels,
     const SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
     if (dst.w <= 0.0f || dst.h <= 0.0f) return true;
     if (texture == nullptr) {
-        SDL_SetRenderDrawBlendMode(core_->renderer, blendModeFor(blend, nullptr));
+        // An opaque colour blended over anything is that colour: fill without blending.
+        const bool opaque = color.a == 255 && blend == kBlendAlpha;
+        SDL_SetRenderDrawBlendMode(core_->renderer,
+                                   opaque ? SDL_BLENDMODE_NONE : blendModeFor(blend, nullptr));
         SDL_SetRenderDrawColor(core_->renderer, color.r, color.g, color.b, color.a);
         SDL_RenderFillRectF(core_->renderer, &dst);
         return true;

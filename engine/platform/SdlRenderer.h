@@ -47,6 +47,8 @@ class SdlRenderer : public Renderer {
 
   private:
     explicit SdlRenderer(std::shared_ptr<SdlCore> core);
+    // A texture of ARGB8888 rows (`pitch` bytes apart).
+    std::shared_ptr<Texture> upload(const void* argb, int pitch, int width, int height);
     SDL_Texture* nativeTexture(const Texture* texture);
     SDL_BlendMode blendModeFor(const BlendFunc& blend, SDL_Texture* texture);
     SDL_FPoint toPixels(const Vec2& world) const;

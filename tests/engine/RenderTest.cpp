@@ -5,6 +5,8 @@
 #include "eng/Host.h"
 #include "eng/Label.h"
 #include "eng/Log.h"
+#include "eng/Platform.h"
+#include "eng/Renderer.h"
 #include "eng/Sprite.h"
 
 namespace eng {
@@ -244,6 +246,33 @@ TEST_F(RenderTest, StatisticsAppearInTheLowerLeftOnlyWhenAskedFor) {
     EXPECT_GT(countBright(frame()), 20);
     eng::Director::getInstance().setDisplayStats(false);
     EXPECT_EQ(countBright(frame()), 0);
+}
+
+// A picture read from its file goes straight into the texture's format; it must show the same
+// pixels as the decoded RGBA image uploaded the general way. One picture without alpha (RGB), one
+// board frame with soft edges, one fighter sheet.
+TEST_F(RenderTest, PicturesReadFromFilesShowTheSamePixelsAsTheirDecodedImages) {
+    const char* const pictures[] = {"arena_left.png", "frame_yellow.png", "fighters/boxer01_0.png"};
+    for (const char* name : pictures) {
+        SCOPED_TRACE(name);
+        const std::string path = std::string(ZARVOK_TEST_RESOURCES) + "/" + name;
+        eng::Image decoded;
+        std::string error;
+        ASSERT_TRUE(eng::platformServices().decodeImage(path, decoded, error)) << error;
+        std::vector<std::uint8_t> shots[2];
+        for (int way = 0; way < 2; ++way) {
+            auto texture =
+                way == 0 ? eng::renderer().loadTexture(path) : eng::renderer().createTexture(decoded);
+            ASSERT_NE(texture, nullptr);
+            auto sprite = eng::Sprite::createWithTexture(texture);
+            sprite->setAnchorPoint({0, 0});
+            sprite->setPosition(10, 10);
+            scene->addChild(sprite);
+            shots[way] = frame().rgba;
+            sprite->removeFromParent();
+        }
+        EXPECT_EQ(shots[0], shots[1]);
+    }
 }
 
 TEST_F(RenderTest, AMissingPictureShowsAPlaceholderOnce) {
