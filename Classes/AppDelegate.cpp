@@ -226,7 +226,16 @@ int AppDelegate::finishRun(int hostCode) {
             json += "\"fights\":" + std::to_string(computed.size()) +
                     ",\"outcome\":" + std::to_string(last.outcome) + ",\"stageScores\":" + scores +
                     ",\"run\":" + resultJson(last.runAfter) + ",";
+            // Who fought: the user id as recorded (nothing in a replay can compute it) and the
+            // character the replayed fights loaded for the player's side.
+            json += "\"user_id\":" + jsonText(player->replay().userId) +
+                    ",\"character\":" + jsonText(player->character()) + ",";
             equal = player->finished() && player->mismatch().empty() && computed.size() == recorded.size();
+            if (equal && player->replay().character != player->character()) {
+                equal = false;
+                reason = "the replay claims the character " + player->replay().character +
+                         ", its fights were fought with " + player->character();
+            }
             for (std::size_t i = 0; equal && i < computed.size(); ++i) {
                 if (computed[i].outcome != recorded[i].outcome ||
                     computed[i].stageScore != recorded[i].stageScore ||

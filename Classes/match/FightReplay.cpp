@@ -1,6 +1,7 @@
 // Recording and playing back fights (see FightReplay.h). The text form, one part per line:
 //   zarvok-replay <format version>
 //   game <game version>
+//   player "<user id>" "<character name>"  quoted, with \\ and \" inside
 //   fights <count>
 //   fight <mode> <stage> <player> <enemy> <southpaw> <ticks>
 //   files <player file> <its SHA-256> <opponent file> <its SHA-256>
@@ -15,6 +16,7 @@
 
 #include <cinttypes>
 #include <cstdio>
+#include <iomanip>
 #include <memory>
 #include <sstream>
 
@@ -68,6 +70,11 @@ std::string floatText(float v) {
     return buf;
 }
 
+// Bounds that no real fight comes near; a file beyond them is damaged.
+constexpr std::size_t kMaxFights = 1000;
+constexpr std::size_t kMaxEntries = 10'000'000;
+constexpr std::size_t kMaxText = 1000;
+
 // Reads the replay's text word by word; the first failure names what was expected.
 class Reader {
   public:
@@ -79,6 +86,13 @@ class Reader {
     }
     bool text(std::string& out, const char* what) {
         if (!(in_ >> out)) return fail(std::string("missing ") + what);
+        return true;
+    }
+    // A text written with std::quoted: may be empty or hold spaces.
+    bool quoted(std::string& out, const char* what) {
+        in_ >> std::ws;
+        if (in_.peek() != '"' || !(in_ >> std::quoted(out))) return fail(std::string("missing ") + what);
+        if (out.size() > kMaxText) return fail(std::string("too long a ") + what);
         return true;
     }
     template <class T>
@@ -112,10 +126,6 @@ class Reader {
   private:
     std::istringstream in_;
 };
-
-// Bounds that no real fight comes near; a file beyond them is damaged.
-constexpr std::size_t kMaxFights = 1000;
-constexpr std::size_t kMaxEntries = 10'000'000;
 
 bool readFight(Reader& r, ReplayFight& f) {
     if (!r.word("fight") || !r.number(f.mode, "mode") || !r.number(f.stage, "stage") ||
@@ -185,6 +195,7 @@ std::vector<int> runResultValues(const GameManager& g) {
 std::string Replay::serialize() const {
     std::ostringstream out;
     out << "zarvok-replay " << kFormatVersion << '\n' << "game " << gameVersion << '\n';
+    out << "player " << std::quoted(userId) << ' ' << std::quoted(character) << '\n';
     out << "fights " << fights.size() << '\n';
     for (const ReplayFight& f : fights) {
         out << "fight " << f.mode << ' ' << f.stage << ' ' << f.player << ' ' << f.enemy << ' ' << f.southpaw
@@ -229,8 +240,9 @@ std::optional<Replay> Replay::parse(const std::string& file, std::string& error)
         return std::nullopt;
     }
     std::size_t count = 0;
-    if (r.word("game") && r.text(replay.gameVersion, "game version") && r.word("fights") &&
-        r.number(count, "fight count")) {
+    if (r.word("game") && r.text(replay.gameVersion, "game version") && r.word("player") &&
+        r.quoted(replay.userId, "user id") && r.quoted(replay.character, "character name") &&
+        r.word("fights") && r.number(count, "fight count")) {
         if (count > kMaxFights) r.fail("too many fights");
         for (std::size_t i = 0; i < count && r.error.empty(); ++i) {
             ReplayFight f;
@@ -289,6 +301,7 @@ void FightRecorder::beginFight(const GameManager& g, const void* owner) {
     f.runBefore = runFieldValues(g);
     f.runAfter = runResultValues(g);
     replay_.fights.push_back(std::move(f));
+    replay_.userId = g.userId;
     lastReading_.reset();
 }
 
@@ -298,6 +311,7 @@ void FightRecorder::stepped(const void* owner, const FightMatch& match, const Ga
     f.outcome = match.stageOutcome;
     f.stageScore = g.thisStageScore;
     f.runAfter = runResultValues(g);
+    if (match.player) replay_.character = match.player->name;
 }
 
 void FightRecorder::input(int kind, const eng::Vec2& at) {
@@ -392,6 +406,7 @@ void ReplayPlayer::stepped(const void* owner, const FightMatch& match, const Gam
     c.outcome = match.stageOutcome;
     c.stageScore = g.thisStageScore;
     c.runAfter = runResultValues(g);
+    if (match.player) character_ = match.player->name;
 }
 
 eng::WallTime ReplayPlayer::read(eng::WallTime live) {

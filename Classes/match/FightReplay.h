@@ -53,8 +53,12 @@ struct ReplayFight {
 
 struct Replay {
     // The file layout's version; files of another are refused.
-    static constexpr int kFormatVersion = 1;
+    static constexpr int kFormatVersion = 2;
     std::string gameVersion;
+    // Who fought: the registered user id of the player (never the secret id; empty when the
+    // player has none) and the player's character name as a score submission sends it (code01).
+    std::string userId;
+    std::string character;
     std::vector<ReplayFight> fights;
 
     // The replay as text (one keyword line per part) and back; parse refuses anything else with a
@@ -113,6 +117,8 @@ class ReplayPlayer : public matchclock::Source {
     bool finished() const { return finished_; }
     // What the replay computed, per fight, in the recorded fights' form.
     const std::vector<ReplayFight>& computed() const { return computed_; }
+    // The name of the character the player's side fought with, as the replayed fights loaded it.
+    const std::string& character() const { return character_; }
 
     eng::WallTime read(eng::WallTime live) override;
     long seed(long value) override;
@@ -128,6 +134,7 @@ class ReplayPlayer : public matchclock::Source {
     ReplayFight* current();
     Replay replay_;
     std::vector<ReplayFight> computed_;
+    std::string character_;
     int fight_ = -1;
     std::int64_t ticks_ = 0;
     std::size_t clockAt_ = 0, seedAt_ = 0, inputAt_ = 0;

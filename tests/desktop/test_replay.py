@@ -99,6 +99,34 @@ class Replays(unittest.TestCase):
         self.assertTrue(reply["verified"])
         self.assertEqual(reply["fights"], 1)
         self.assertIn("count_ko", reply["run"])
+        # A fight opened without the title has no registered player; the character is player 3's.
+        self.assertEqual(reply["user_id"], "")
+        self.assertEqual(reply["character"], "Boxing01")
+
+    def with_player_line(self, line):
+        """The genuine replay with another player line, its check line made to match."""
+        import hashlib
+        body = self.text[:self.text.rindex("check ")]
+        lines = body.splitlines(keepends=True)
+        index = next(i for i, text in enumerate(lines) if text.startswith("player "))
+        lines[index] = line + "\n"
+        body = "".join(lines)
+        return body + "check " + hashlib.sha256(body.encode()).hexdigest() + "\n"
+
+    def test_the_verifier_names_who_fought(self):
+        # The recorded user id is printed as it is; a claimed character the fights were not fought
+        # with is refused.
+        path = self.write("named.replay", self.with_player_line('player "u-42" "Boxing01"'))
+        result = run("--headless", "--verify", path)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        reply = json.loads(result.stdout.strip().splitlines()[-1])
+        self.assertEqual((reply["user_id"], reply["character"], reply["verified"]), ("u-42", "Boxing01", True))
+        path = self.write("other.replay", self.with_player_line('player "u-42" "Capoeira"'))
+        result = run("--headless", "--verify", path)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        reply = json.loads(result.stdout.strip().splitlines()[-1])
+        self.assertFalse(reply["verified"])
+        self.assertIn("claims the character Capoeira", reply["reason"])
 
     def forged_result(self):
         # A genuine fight whose result line claims one K.O. more; its check line made to match.
@@ -121,8 +149,8 @@ class Replays(unittest.TestCase):
         cases = [
             ("edited byte", self.write("edited.replay", edited), 2, "check sum"),
             ("cut short", self.write("short.replay", self.text[:len(self.text) // 2]), 2, "damaged"),
-            ("other version", self.write("v2.replay", self.text.replace("zarvok-replay 1", "zarvok-replay 2", 1)),
-             2, "version 2"),
+            ("other version", self.write("v1.replay", "zarvok-replay 1" + self.text[self.text.index("\n"):]),
+             2, "version 1"),
             ("forged result", self.write("forged.replay", self.forged_result()), 1, "otherwise than the replay claims"),
         ]
         for name, path, code, reason in cases:

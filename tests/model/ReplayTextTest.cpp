@@ -24,6 +24,9 @@ TEST(Sha256, KnownDigests) {
 TEST(ReplayText, ReadsBackAsWritten) {
     Replay replay;
     replay.gameVersion = "0.1";
+    // Quotes, a backslash and spaces in the identity survive; an empty id stays empty.
+    replay.userId = "id \"7\" \\x";
+    replay.character = "Muaythai 02";
     ReplayFight f;
     f.mode = 0;
     f.stage = 3;
@@ -47,19 +50,27 @@ TEST(ReplayText, ReadsBackAsWritten) {
     const auto back = Replay::parse(replay.serialize(), error);
     ASSERT_TRUE(back) << error;
     EXPECT_EQ(*back, replay);
+    replay.userId.clear();
+    const auto anonymous = Replay::parse(replay.serialize(), error);
+    ASSERT_TRUE(anonymous) << error;
+    EXPECT_EQ(*anonymous, replay);
 }
 
 TEST(ReplayText, RefusesWhatIsNoReplay) {
     std::string error;
+    const std::string version = std::to_string(Replay::kFormatVersion);
+    const std::string head = "zarvok-replay " + version + "\ngame 0.1\nplayer \"\" \"A\"\n";
     const struct {
         std::string text;
-        const char* reason;
+        std::string reason;
     } cases[] = {
         {"", "not a replay file"},
-        {"zarvok-replay 7\n", "version 7"},
-        {"zarvok-replay 1\ngame 0.1\nfights 0\nend\n", "no check line"},
-        {"zarvok-replay 1\ngame 0.1\nfights 0\nend\ncheck 00\n", "check sum"},
-        {"zarvok-replay 1\ngame 0.1\nfights 1\nfight 9 1 1 1 0 0\n", "out of range"},
+        {"zarvok-replay 99\n", "version 99"},
+        {"zarvok-replay 1\ngame 0.1\nfights 0\nend\n", "version 1, this game reads version " + version},
+        {head + "fights 0\nend\n", "no check line"},
+        {head + "fights 0\nend\ncheck 00\n", "check sum"},
+        {head + "fights 1\nfight 9 1 1 1 0 0\n", "out of range"},
+        {"zarvok-replay " + version + "\ngame 0.1\nplayer id \"A\"\nfights 0\nend\n", "missing user id"},
     };
     for (const auto& c : cases) {
         error.clear();
