@@ -32,13 +32,15 @@ TEXT = {
            "stats": "Build", "hp": "Hit points", "stamina": "Stamina", "weight": "Weight",
            "impact": "impact finisher", "low": "low: cannot be guarded", "unblockable": "cannot be guarded",
            "overhead": "hits crouching opponents", "dodge_high": "dodges high blows", "air": "flies over low blows",
-           "lean": "leans away from high blows", "untouchable": "cannot be hit", "cost": "stamina"},
+           "lean": "leans away from high blows", "untouchable": "cannot be hit", "cost": "stamina",
+           "framedata": "Frame data of every move"},
     "ja": {"lang": "ja", "moves": "技表", "set": "セット", "gesture": "操作", "move": "技", "notes": "特徴",
            "tips": "攻略のヒント", "back": "遊び方", "none": "（技なし：連携はここまで）", "style": "流派",
            "stats": "体格", "hp": "体力", "stamina": "スタミナ", "weight": "体重",
            "impact": "衝撃の決め技", "low": "下段：ガード不可", "unblockable": "ガード不可",
            "overhead": "しゃがんだ相手にも当たる", "dodge_high": "上段をかわす", "air": "下段を飛び越える",
-           "lean": "上段を反らしてかわす", "untouchable": "無敵", "cost": "スタミナ"},
+           "lean": "上段を反らしてかわす", "untouchable": "無敵", "cost": "スタミナ",
+           "framedata": "全技のフレームデータ（英語）"},
 }
 
 
@@ -74,6 +76,12 @@ def notes(mv, t):
     return ", ".join(out) if lang_is_en(t) else "、".join(out)
 
 
+def framedata_page(cd):
+    """The character's frame-data page, which the build writes with zarvok-chara --frame-data."""
+    name = cd["file"][len("chara_"):-len(".xml")]
+    return f"../framedata/{name}.html"
+
+
 def lang_is_en(t):
     return t["lang"] == "en"
 
@@ -107,6 +115,7 @@ def character_page(ch, lang):
             body.append(f"<tr{cls}><td>{esc(gesture)}</td><td>{esc(name)}</td>"
                         f"<td class=\"note\">{esc(note)}</td></tr>")
         body.append("</table>")
+    body.append(f'<p><a href="{framedata_page(cd)}">{t["framedata"]}</a></p>')
     body.append(KEYS[lang].rstrip("\n"))
     body.append(f"<h2>{t['tips']}</h2>\n<ul>")
     for tip in txt["tips"]:
