@@ -6,6 +6,8 @@
 #include <SDL_ttf.h>
 
 #include <filesystem>
+#include <map>
+#include <utility>
 #include <vector>
 
 namespace eng::platform {
@@ -60,6 +62,11 @@ class SdlFontFace : public FontFace {
     bool glyphTop(char32_t codepoint, int& top) const override {
         int minx = 0, maxx = 0, miny = 0, advance = 0;
         return TTF_GlyphMetrics32(font_, static_cast<Uint32>(codepoint), &minx, &maxx, &miny, &top,
+                                  &advance) == 0;
+    }
+    bool glyphAdvance(char32_t codepoint, int& minX, int& advance) const override {
+        int maxx = 0, miny = 0, maxy = 0;
+        return TTF_GlyphMetrics32(font_, static_cast<Uint32>(codepoint), &minX, &maxx, &miny, &maxy,
                                   &advance) == 0;
     }
     bool textSize(const std::string& utf8, int& width, int& height) const override {
@@ -122,13 +129,24 @@ class SdlPlatform : public PlatformServices {
         return std::make_unique<SdlFontFace>(font);
     }
 
+    // Looked up once per family and variant: the installed fonts do not change while we run.
     std::string systemFontPath(FontKind kind, FontVariant variant) override {
+        const auto key = std::make_pair(kind, variant);
+        if (const auto it = systemFonts_.find(key); it != systemFonts_.end()) return it->second;
+        std::string found;
         for (const auto& candidate : fontCandidates(kind, variant)) {
             std::error_code ec;
-            if (std::filesystem::is_regular_file(candidate, ec)) return candidate;
+            if (std::filesystem::is_regular_file(candidate, ec)) {
+                found = candidate;
+                break;
+            }
         }
-        return "";
+        systemFonts_[key] = found;
+        return found;
     }
+
+  private:
+    std::map<std::pair<FontKind, FontVariant>, std::string> systemFonts_;
 };
 
 }  // namespace

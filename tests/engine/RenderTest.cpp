@@ -275,6 +275,29 @@ TEST_F(RenderTest, PicturesReadFromFilesShowTheSamePixelsAsTheirDecodedImages) {
     }
 }
 
+// Texts of digits (the fight clock, every frame) are put together from glyphs rendered once; they
+// must be the very pixels the face gives for the whole line, at the sizes the game draws them
+// (1.5 times in a larger window), including a leading glyph whose ink starts left of its pen ("4").
+TEST_F(RenderTest, DigitTextsHaveThePixelsOfTheWholeLineRenderedByTheFace) {
+    const std::string font = std::string(ZARVOK_TEST_RESOURCES) + "/fonts/Coda-Heavy.ttf";
+    const char* const texts[] = {"02:00.000", "01:59.983", "00:00.017", "41:14.444", "7", "1.1", "12:34:56"};
+    for (const float size : {16.0f, 28.0f, 42.0f}) {
+        std::string error;
+        const auto face = eng::platformServices().openFont(font, static_cast<int>(size), error);
+        ASSERT_NE(face, nullptr) << error;
+        for (const char* text : texts) {
+            SCOPED_TRACE(std::string(text) + " at " + std::to_string(static_cast<int>(size)));
+            const eng::Image got =
+                eng::textRasterizer().rasterize({font, false, size, eng::TextAlign::Left}, text);
+            const eng::Image whole = face->render(text);
+            ASSERT_EQ(got.width, whole.width);
+            ASSERT_EQ(got.height, whole.height);
+            for (std::size_t i = 3; i < got.rgba.size(); i += 4)
+                ASSERT_EQ(got.rgba[i], whole.rgba[i]) << "byte " << i;
+        }
+    }
+}
+
 TEST_F(RenderTest, AMissingPictureShowsAPlaceholderOnce) {
     std::vector<std::string> lines;
     auto previous = eng::setLogSink([&](eng::LogLevel, const std::string& line) { lines.push_back(line); });

@@ -22,6 +22,9 @@ class FontFace {
     virtual bool hasGlyph(char32_t codepoint) const = 0;
     // The top of a glyph above the baseline; false when the face has no such glyph.
     virtual bool glyphTop(char32_t codepoint, int& top) const = 0;
+    // How far the glyph's ink starts right of the pen (negative: left of it) and how far the pen
+    // moves on; false when the face has no such glyph.
+    virtual bool glyphAdvance(char32_t codepoint, int& minX, int& advance) const = 0;
     // The advance of the whole UTF-8 text; false when it cannot be laid out.
     virtual bool textSize(const std::string& utf8, int& width, int& height) const = 0;
     // The text as white glyphs whose alpha is their coverage; an empty image when nothing is drawn.
