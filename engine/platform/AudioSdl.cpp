@@ -95,7 +95,11 @@ class MixerAudio : public Audio {
     }
     float getEffectsVolume() const override { return effectsVolume_; }
 
-    void preloadBackgroundMusic(const std::string& path) override { musicFor(path); }
+    // Opening a track reads through the whole file (to index it for seeking): that waits until the
+    // track first plays, so that start-up only checks that the file is there.
+    void preloadBackgroundMusic(const std::string& path) override {
+        if (music_.count(path) == 0 && files().fullPathFor(path).empty()) reportMissing(path, "not found");
+    }
 
     void playBackgroundMusic(const std::string& path, bool loop) override {
         Mix_Music* music = musicFor(path);

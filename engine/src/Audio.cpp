@@ -33,7 +33,9 @@ class SilentAudio : public Audio {
     void setEffectsVolume(float v) override { effectsVolume_ = clamp01(v); }
     float getEffectsVolume() const override { return effectsVolume_; }
 
-    void preloadBackgroundMusic(const std::string& path) override { lengthOf(path); }
+    // Reading a track's length goes through the whole file: it waits until the track first plays,
+    // so that start-up only checks that the file is there.
+    void preloadBackgroundMusic(const std::string& path) override { resolve(path); }
 
     void playBackgroundMusic(const std::string& path, bool loop) override {
         const double length = lengthOf(path);
