@@ -4,6 +4,7 @@
 
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "FightOptions.h"
@@ -147,6 +148,9 @@ std::string jsonText(const std::string& s) {
 
 bool AppDelegate::startReplay(const std::string& path, bool verifying) {
     verifying_ = verifying;
+    // Checking a replay draws nothing: the fights step as they would on screen, as fast as the
+    // machine runs the ticks.
+    if (verifying) eng::Director::getInstance().setDrawingEnabled(false);
     std::string error;
     std::optional<Replay> replay = readReplayFile(path, error);
     if (!replay) {
@@ -231,6 +235,14 @@ int AppDelegate::finishRun(int hostCode) {
             json += "\"user_id\":" + jsonText(player->replay().userId) +
                     ",\"character\":" + jsonText(player->character()) + ",";
             equal = player->finished() && player->mismatch().empty() && computed.size() == recorded.size();
+            // The run's numbers are only computed when the first fight starts them from nothing;
+            // otherwise they would be whatever the replay claims the run held before it.
+            if (const std::vector<int> before = runResultValues(recorded.front().runBefore);
+                equal && std::any_of(before.begin(), before.end(), [](int v) { return v != 0; })) {
+                equal = false;
+                reason = "the replay does not begin with a new run: its first fight starts from a score of " +
+                         std::to_string(before.front());
+            }
             if (equal && player->replay().character != player->character()) {
                 equal = false;
                 reason = "the replay claims the character " + player->replay().character +

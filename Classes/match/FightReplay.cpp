@@ -189,6 +189,16 @@ std::vector<int> runResultValues(const GameManager& g) {
     return v;
 }
 
+std::vector<int> runResultValues(const std::vector<int>& fieldValues) {
+    std::vector<int> v;
+    for (std::size_t i = 0; i < RunRecord::kFields.size(); ++i) {
+        const RunRecordField& f = RunRecord::kFields[i];
+        if (f.kind == RunRecordField::Kind::RunScore || f.kind == RunRecordField::Kind::RunCounter)
+            v.push_back(i < fieldValues.size() ? fieldValues[i] : 0);
+    }
+    return v;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Text form
 

@@ -73,6 +73,8 @@ std::vector<int> runFieldValues(const GameManager& g);
 void setRunFieldValues(GameManager& g, const std::vector<int>& values);
 // The run's score and counters only (what a finished fight claims).
 std::vector<int> runResultValues(const GameManager& g);
+// The run's score and counters out of a list of every field's value (a fight's runBefore).
+std::vector<int> runResultValues(const std::vector<int>& fieldValues);
 
 // Records this program run's fights.
 class FightRecorder : public matchclock::Source {

@@ -53,6 +53,7 @@ struct Director::Impl {
     float offsetX = 0.0f, offsetY = 0.0f;
     double animationInterval = 1.0 / 60.0;
     bool displayStats = false;
+    bool drawing = true;
     // Frames per second measured by mainLoop, shown in the lower left while the stats are on.
     std::shared_ptr<Label> statsLabel;
     double statsSeconds = 0.0;
@@ -160,6 +161,13 @@ bool Director::isDisplayStats() const {
 
 void Director::setDisplayStats(bool on) {
     impl_->displayStats = on;
+}
+
+void Director::setDrawingEnabled(bool on) {
+    impl_->drawing = on;
+}
+bool Director::isDrawingEnabled() const {
+    return impl_->drawing;
 }
 
 void Director::runWithScene(std::shared_ptr<Scene> scene) {
@@ -294,6 +302,7 @@ void Director::mainLoop(double elapsedSeconds) {
 
 void Director::drawScene() {
     Impl& d = *impl_;
+    if (!d.drawing) return;
     Renderer& r = renderer();
     const Size out = r.outputSizePixels();
     if (out.width > 0 && out.height > 0 && !(out == d.frameSize)) setFrameSize(out.width, out.height);
@@ -441,6 +450,7 @@ void Director::reset() {
     d.textures.removeAll();
     d.statsLabel.reset();
     d.displayStats = false;
+    d.drawing = true;
     d.tickStartHook = nullptr;
     d.accumulator = 0.0;
     d.ticks = 0;

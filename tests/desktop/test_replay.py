@@ -73,6 +73,14 @@ class Replays(unittest.TestCase):
                 self.assertGreater(original.count(b'"tick"'), FRAMES - 10)
                 self.assertEqual(original, replayed)
 
+    def test_the_check_steps_the_same_fights_as_the_scene_without_drawing(self):
+        # --verify draws nothing; its trace must still be the recorded fight's, byte for byte.
+        trace = os.path.join(self.dir, "verified.jsonl")
+        result = run("--headless", "--verify", self.replay, "--trace", trace)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        with open(self.trace, "rb") as a, open(trace, "rb") as b:
+            self.assertEqual(a.read(), b.read())
+
     def test_a_replay_never_writes_the_players_settings(self):
         # A single-player fight left with Pause and Save&Back saves the run; replaying it must not
         # put that run over the one the player has stored.
@@ -139,6 +147,28 @@ class Replays(unittest.TestCase):
         lines[index] = " ".join(words) + "\n"
         body = "".join(lines)
         return body + "check " + hashlib.sha256(body.encode()).hexdigest() + "\n"
+
+    def test_a_run_claimed_before_the_first_fight_is_refused(self):
+        # A genuine fight whose run line (and so its result) claims 500 points from before it: the
+        # fight replays as recorded, but the run's numbers would not be computed from nothing.
+        import hashlib
+        body = self.text[:self.text.rindex("check ")]
+        lines = body.splitlines(keepends=True)
+        for i, line in enumerate(lines):
+            words = line.split()
+            if words[0] == "run":
+                words[4] = str(int(words[4]) + 500)  # run count score_character stage_num score_sum
+            elif words[0] == "result":
+                words[4] = str(int(words[4]) + 500)  # result outcome score count score_sum
+            lines[i] = " ".join(words) + "\n"
+        body = "".join(lines)
+        path = self.write("head-start.replay", body + "check " + hashlib.sha256(body.encode()).hexdigest() + "\n")
+        result = run("--headless", "--verify", path)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        reply = json.loads(result.stdout.strip().splitlines()[-1])
+        self.assertFalse(reply["verified"])
+        self.assertIn("does not begin with a new run", reply["reason"])
+        self.assertEqual(reply["run"]["score_sum"], 500)
 
     def test_refusals_name_their_reason(self):
         # One digit deep inside the clock readings, where the file still parses.

@@ -65,8 +65,12 @@ class Director {
     void setTickStartHook(std::function<void()> hook);
     // One frame of the host loop: ticks for the elapsed wall time, then draws.
     void mainLoop(double elapsedSeconds);
-    // Draws the running scene with the installed renderer.
+    // Draws the running scene with the installed renderer; nothing while drawing is off.
     void drawScene();
+    // Off: the scene is never drawn, while ticks run as before (a replay checked as fast as the
+    // machine allows). Reset turns it back on.
+    void setDrawingEnabled(bool on);
+    bool isDrawingEnabled() const;
     std::uint64_t getTotalTicks() const;
 
     // The frame loop: stopAnimation makes mainLoop do nothing until startAnimation.
