@@ -9,6 +9,7 @@
 #include <fstream>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
 
 #include "GameManager.h"
 #include "eng/Http.h"
@@ -47,7 +48,15 @@ bool isPlainQueryText(const std::string& s) {
 // handler, and reading goes on with what was parsed (null when nothing was).
 picojson::value parseReply(const std::string& text, const char* handler) {
     picojson::value value;
-    const std::string error = picojson::parse(value, text);
+    std::string error;
+    try {
+        error = picojson::parse(value, text);
+    } catch (const std::overflow_error&) {
+        // picojson throws for a number beyond the range of a double ("1e999"); such a reply is
+        // not one the service writes, and nothing of it is read.
+        eng::logInfo("Assert failed: %s: a number is out of range", handler);
+        return picojson::value();
+    }
     if (!error.empty()) eng::logInfo("Assert failed: %s: %s", handler, error.c_str());
     return value;
 }

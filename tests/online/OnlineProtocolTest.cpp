@@ -208,6 +208,24 @@ TEST(RankingReply, NumbersAreTruncatedTowardZeroAndStopAtTheEndsOfTheRange) {
     EXPECT_TRUE(online::readRankingReply("[]", "t"));
 }
 
+// picojson throws for a number beyond a double's range; found by the reply fuzz target (its input
+// began "[555555E555"). A reply holding one is not read, and the game goes on.
+TEST(Replies, ANumberBeyondTheRangeOfADoubleIsRefusedNotThrown) {
+    std::string row999 = "[" + row("a", 0) + "]";
+    row999.replace(row999.find("\"score_sum\":0"), 13, "\"score_sum\":1e999");
+    const std::string texts[] = {"[555555E555",
+                                 "1e999",
+                                 "-1e400",
+                                 row999,
+                                 R"({"nickname":"Zed","id":"12","secret_id":"s","entry_date":"d","n":1e999})",
+                                 R"({"error":"","result":"3rd","n":-9e9999})"};
+    for (const std::string& text : texts) {
+        EXPECT_FALSE(online::readRegisterReply(text, "t")) << text;
+        EXPECT_FALSE(online::readScoreReply(text, "t")) << text;
+        EXPECT_FALSE(online::readRankingReply(text, "t")) << text;
+    }
+}
+
 TEST(BodyText, EndsAtTheFirstNulByte) {
     eng::HttpResponse r;
     r.body = std::string("{\"a\":1}\0tail", 12);
