@@ -1,7 +1,8 @@
-"""The desktop program of the sanitizer build played headless through the menus, a tutorial page,
-character select, fights with gestures and the pause menu, and then a single-player run with
-characters of little health through lost stages, retries, won stages and the next stage. Any
-AddressSanitizer or UndefinedBehaviorSanitizer report fails the run."""
+"""The desktop program of the sanitizer build played headless, with characters of little health so
+that fights end fast: from the title's menu through the tutorial's pages and back, character
+select, a single-player run through a lost stage, the retry, the won stage with gestures, its
+scoreboard, and the second stage with the pause and quit dialogs; and a run started by --fight,
+checked through its trace. Any AddressSanitizer or UndefinedBehaviorSanitizer report fails it."""
 import json
 import os
 import subprocess
@@ -18,16 +19,31 @@ def taps(*points):
     return [line for f, x, y in points for line in (f"{f} down {x} {y}", f"{f + 1} up {x} {y}")]
 
 
-# Title: the name board, the tutorial page (scrolled and dragged, then Back), Free Fight, Boxing01
-# against KickBoxing02; then taps, flicks and a charged tap in the fight, and the pause key twice.
-MENUS_AND_FIGHT = (["2 text Ryo", "3 key enter", "90 scroll 400 240 -3", "100 down 400 300",
-                    "120 move 400 200", "121 up 400 200"]
-                   + taps((4, 205, 126), (20, 702, 150), (140, 702, 30), (170, 702, 270),
-                          (302, 110, 330), (304, 710, 30), (342, 510, 90), (344, 90, 30))
-                   + taps(*[(f, 500, 250) for f in range(900, 1400, 12)])
-                   + [line for f in range(1000, 1400, 90)
-                      for line in (f"{f + 5} down 300 200", f"{f + 8} move 420 200", f"{f + 9} up 420 200")]
-                   + ["1450 down 450 250", "1490 up 450 250", "1550 key back", "1600 key back"])
+# A registered player (nickname and id in the settings, the secret in the credentials file), so the
+# title opens on its menu and not on the name board.
+SETTINGS = "# zarvok settings 2\ns\tuserName\tRyo\ns\tuserId\t12\n"
+CREDENTIALS = "# zarvok settings 2\ns\tsecretId\t0123456789abcdef0123456789abcdef\n"
+
+# Screenshots taken on the way, by frame: the title, the tutorial's index, a character's page, the
+# index again (reached through the page's link), and the retry question after each lost stage.
+TITLE, INDEX, PAGE, INDEX_AGAIN, RETRY_1, VERSUS_2, RETRY_2 = 5, 50, 125, 240, 1400, 2000, 2750
+
+# Title -> Tutorial: the index page scrolled, its Karate01 link, that page dragged and scrolled to
+# its end and its "How to play" link back to the index, then Back. Single Mode -> character select
+# (Karate01) -> OK. Stage 1 is lost by standing still; "Yes" to the retry question; the retried
+# stage is won with taps, flicks and a charged tap; the scoreboard's OK leads to stage 2, where the
+# pause key opens and closes the moves page, the back key the quit dialog; stage 2 is lost again.
+MENU_RUN = (taps((10, 700, 148))
+            + ["60 scroll 400 240 -22"]
+            + taps((100, 55, 270))
+            + ["130 down 400 200", "140 move 400 300", "141 up 400 300", "160 scroll 400 240 -60"]
+            + taps((210, 45, 15), (260, 700, 28), (320, 700, 388), (480, 710, 28), (1420, 310, 150))
+            + taps(*[(f, 500, 250) for f in range(1500, 2400, 15)])
+            + ["1555 down 300 200", "1558 move 420 200", "1559 up 420 200",
+               "1605 down 420 300", "1608 move 300 300", "1609 up 300 300",
+               "1640 down 450 250", "1680 up 450 250"]
+            + taps((1980, 710, 28))
+            + ["2400 key p", "2430 key p", "2460 key back", "2490 key back"])
 
 # Single-player run: taps in the ring, "Yes" of the retry question every second, and the
 # scoreboard's OK when the first stage is won.
@@ -67,9 +83,46 @@ class SanitizedRun(unittest.TestCase):
         self.assertEqual(result.returncode, 0, result.stderr[-3000:])
         return result
 
-    def test_menus_tutorial_select_and_a_fight_give_no_report(self):
+    def test_menus_tutorial_pages_and_two_stages_of_a_run_with_a_retry_give_no_report(self):
         with tempfile.TemporaryDirectory() as tmp:
-            self.play(tmp, MENUS_AND_FIGHT, 1700)
+            config = os.path.join(tmp, "config")
+            os.mkdir(config)
+            with open(os.path.join(config, "settings.txt"), "w") as f:
+                f.write(SETTINGS)
+            with open(os.path.join(config, "credentials.txt"), "w") as f:
+                f.write(CREDENTIALS)
+            os.chmod(os.path.join(config, "credentials.txt"), 0o600)
+            res = os.path.join(tmp, "res")
+            os.mkdir(res)
+            weak_resources(res)
+            frames = (TITLE, INDEX, PAGE, INDEX_AGAIN, RETRY_1, VERSUS_2, RETRY_2)
+            shots = []
+            for frame in frames:
+                shots += ["--screenshot", f"{frame}:{os.path.join(tmp, f'{frame}.png')}"]
+            self.play(tmp, sorted(MENU_RUN, key=lambda line: int(line.split()[0])), 2800,
+                      "--resources", res, *shots)
+            picture = {}
+            for frame in frames:
+                with open(os.path.join(tmp, f"{frame}.png"), "rb") as f:
+                    picture[frame] = f.read()
+            # The tutorial opened over the title, its link led to another page, and that page's
+            # link led back to the very same index picture.
+            self.assertNotEqual(picture[TITLE], picture[INDEX])
+            self.assertNotEqual(picture[INDEX], picture[PAGE])
+            self.assertEqual(picture[INDEX], picture[INDEX_AGAIN])
+            # The same retry question after the stage 1 and the stage 2 losses, with a versus
+            # screen between them.
+            self.assertEqual(picture[RETRY_1], picture[RETRY_2])
+            self.assertNotEqual(picture[RETRY_1], picture[VERSUS_2])
+            # The run saved when stage 1 was won after one retry: its next stage is 2.
+            saved = {}
+            with open(os.path.join(config, "settings.txt"), encoding="utf-8") as f:
+                for line in f.read().splitlines()[1:]:
+                    kind, key, value = line.split("\t")
+                    saved[key] = value
+            self.assertEqual(saved.get("stage_num_saved"), "2", saved)
+            self.assertEqual(saved.get("count_retry_saved"), "1", saved)
+            self.assertGreater(int(saved.get("score_sum_saved", "0")), 0, saved)
 
     def test_a_single_player_run_through_retries_and_stages_gives_no_report(self):
         with tempfile.TemporaryDirectory() as tmp:
