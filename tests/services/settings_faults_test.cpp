@@ -50,9 +50,12 @@ TEST(SettingsFaults, AFileOfAnotherUserIsNeverWrittenOver) {
     ::chmod(path.c_str(), 0600);
     if (::geteuid() != 0) ::chmod(path.c_str(), 0);  // no superuser: unreadable to ourselves
     const int code = runAsAnotherUser([&] {
+        LogRecorder logs;
         Settings s(path);
         s.setBool("SoundMode", false);
-        return s.isReadOnly() && !s.lastWriteSucceeded() && !s.getBool("SoundMode", true);
+        // One log line says the file is left as it is.
+        return logs.countContaining("leaving the file as it is") == 1 && s.isReadOnly() &&
+               !s.lastWriteSucceeded() && !s.getBool("SoundMode", true);
     });
     ::chmod(path.c_str(), 0600);
     EXPECT_EQ(code, 0);
