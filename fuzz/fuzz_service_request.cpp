@@ -64,7 +64,8 @@ struct MemoryStorage : ranking::Storage {
         }
         return place;
     }
-    std::vector<ranking::RankingRow> topRuns(int count) override {
+    void setRunPlace(std::int64_t, const std::string&) override {}
+    std::vector<ranking::RankingRow> topRuns(int count, bool /*verifiedOnly*/) override {
         std::vector<ranking::RankingRow> rows;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const auto& r = runs[i];
@@ -77,6 +78,16 @@ struct MemoryStorage : ranking::Storage {
         if (rows.size() > static_cast<std::size_t>(count)) rows.resize(static_cast<std::size_t>(count));
         return rows;
     }
+    // Replay uploads are not what this target reads: none is ever stored.
+    ranking::ReplayClaim addReplay(std::int64_t, const std::string&, const std::string&,
+                                   const std::string&) override {
+        return {};
+    }
+    std::optional<ranking::ReplayJob> replayJob(std::int64_t) override { return std::nullopt; }
+    std::vector<std::int64_t> pendingReplays(int) override { return {}; }
+    void setReplayResult(std::int64_t, ranking::ReplayStatus, const std::string&,
+                         const std::string&) override {}
+    std::optional<ranking::ReplayRecord> replayOfRun(std::int64_t) override { return std::nullopt; }
     std::int64_t runCount() override { return static_cast<std::int64_t>(runs.size()); }
     std::int64_t playerCount() override { return static_cast<std::int64_t>(players.size()); }
     std::string integrityProblems() override { return {}; }

@@ -30,6 +30,10 @@ enum class Limit { None, TooSlow, TooLarge };
 // runs on the same thread, to say why a request was cut off.
 thread_local Limit currentLimit = Limit::None;
 
+class GuardedStream;
+// The stream of the connection this thread serves, so a route may widen its byte limit.
+thread_local GuardedStream* currentStream = nullptr;
+
 std::string jsonError(const std::string& message) {
     std::string body = "{\"error\":";
     appendJsonString(body, message);
@@ -45,8 +49,12 @@ class GuardedStream final : public httplib::Stream {
     void startRequest() {
         requestStart_ = Clock::now();
         bytes_ = len_ - pos_;
+        limit_ = maxBytes_;
         currentLimit = Limit::None;
     }
+
+    // This request may bring `extra` bytes of body beyond the request limit.
+    void allowBody(std::size_t extra) { limit_ = std::max(limit_, bytes_ + extra); }
 
     // Waits up to `timeout` for the next request's first byte; false when none came or when
     // `stopping` says the server is shutting down.
@@ -66,14 +74,14 @@ class GuardedStream final : public httplib::Stream {
 
     ssize_t read(char* ptr, size_t size) override {
         if (pos_ == len_) {
-            if (bytes_ >= maxBytes_) return cut(Limit::TooLarge);
+            if (bytes_ >= limit_) return cut(Limit::TooLarge);
             const auto wait = remaining();
             if (wait <= std::chrono::milliseconds::zero()) return cut(Limit::TooSlow);
             const int r = waitFor(POLLIN, wait);
             // Silence until the deadline or the I/O time-out: either way the request came too slowly.
             if (r == 0) return cut(Limit::TooSlow);
             if (r <= 0) return -1;
-            const std::size_t room = std::min(sizeof buf_, maxBytes_ - bytes_);
+            const std::size_t room = std::min(sizeof buf_, limit_ - bytes_);
             ssize_t n;
             do {
                 n = ::recv(sock_, buf_, room, 0);
@@ -167,6 +175,7 @@ class GuardedStream final : public httplib::Stream {
     std::chrono::milliseconds ioTimeout_;
     std::chrono::milliseconds deadline_;
     std::size_t maxBytes_;
+    std::size_t limit_ = maxBytes_;  // this request's limit
     Clock::time_point requestStart_ = Clock::now();
     std::size_t bytes_ = 0;
     char buf_[4096];
@@ -192,6 +201,7 @@ class HttpFront::Server final : public httplib::Server {
         ::setsockopt(sock, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
         GuardedStream stream(sock, std::chrono::seconds(read_timeout_sec_), settings_.requestDeadline,
                              settings_.maxRequestBytes);
+        currentStream = &stream;
         bool ok = true;
         for (std::size_t left = keep_alive_max_count_; left > 0; --left) {
             if (!stream.waitForRequest(std::chrono::seconds(keep_alive_timeout_sec_), svr_sock_)) break;
@@ -201,6 +211,7 @@ class HttpFront::Server final : public httplib::Server {
             if (!ok && currentLimit != Limit::None) writeCutOff(stream);
             if (!ok || closed) break;
         }
+        currentStream = nullptr;
         ::shutdown(sock, SHUT_RDWR);
         ::close(sock);
         return ok;
@@ -256,9 +267,19 @@ void HttpFront::route() {
     s.set_keep_alive_timeout(5);
     s.set_read_timeout(5);
     s.set_write_timeout(5);
-    s.set_payload_max_length(settings_.maxRequestBytes);
+    // Only a replay upload has a body worth the name; the stream still holds every other request
+    // to maxRequestBytes in all.
+    s.set_payload_max_length(maxReplayBytes);
 
     const std::string base = settings_.basePath;
+    const std::string uploadPath = base + "uploadreplay_zarvok02";
+    // Before the body is read: an upload may bring a replay. Twice the largest one, so the body of
+    // a slightly too large upload is still read and answered with 413 rather than cut off.
+    s.set_pre_routing_handler([uploadPath](const httplib::Request& req, httplib::Response&) {
+        if (req.method == "POST" && req.path == uploadPath && currentStream)
+            currentStream->allowBody(2 * maxReplayBytes);
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
     s.Get(".*", [this, base](const httplib::Request& req, httplib::Response& res) {
         const std::string& path = req.path;
         // The query is read here, not from the library's parameter map, which keeps one value of
@@ -283,10 +304,26 @@ void HttpFront::route() {
         res.status = reply.status;
         res.set_content(std::move(reply.body), "application/json; charset=utf-8");
     });
+    s.Post(".*", [this, uploadPath](const httplib::Request& req, httplib::Response& res) {
+        const std::size_t mark = req.target.find('?');
+        const auto params = parseQuery(
+            mark == std::string::npos ? std::string_view() : std::string_view(req.target).substr(mark + 1));
+        Reply reply;
+        if (req.path != uploadPath) {
+            reply = {404, jsonError("no such operation")};
+        } else if (!params) {
+            reply = {400, "{\"error\":\"malformed query string\",\"result\":\"\"}"};
+        } else {
+            reply = service_.uploadReplay(*params, req.body, req.remote_addr);
+        }
+        res.set_header("Cache-Control", "no-store");
+        res.status = reply.status;
+        res.set_content(std::move(reply.body), "application/json; charset=utf-8");
+    });
 
     // Every refusal the library makes itself (bad request line, too large, unknown method)
     // gets a JSON reason as well.
-    s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    s.set_error_handler([uploadPath](const httplib::Request& req, httplib::Response& res) {
         if (!res.body.empty()) return;
         std::string reason;
         if (currentLimit == Limit::TooSlow) {
@@ -300,7 +337,10 @@ void HttpFront::route() {
         } else {
             reason = "bad request";
         }
-        res.set_content(jsonError(reason), "application/json; charset=utf-8");
+        std::string body = jsonError(reason);
+        // The upload's replies have the score submission's shape.
+        if (req.path == uploadPath) body.insert(body.size() - 1, ",\"result\":\"\"");
+        res.set_content(body, "application/json; charset=utf-8");
     });
 
     // Only the method, the path (never the query string, which carries the secret id), the

@@ -1,4 +1,4 @@
-// The HTTP side of the ranking service: routes the three operations under the base path,
+// The HTTP side of the ranking service: routes the operations under the base path,
 // bounds every request in size and time, and logs requests without their query strings.
 #pragma once
 
@@ -19,7 +19,7 @@ struct HttpSettings {
     bool accessLog = false;
     // A request (line, headers and body) must arrive completely within this time...
     std::chrono::milliseconds requestDeadline{10000};
-    // ...and within this many bytes.
+    // ...and within this many bytes (a replay upload's body comes on top).
     std::size_t maxRequestBytes = 16 * 1024;
 };
 

@@ -1,8 +1,11 @@
 // Command line and environment of zarvok-ranking.
 #include "Options.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
 
 #include "Text.h"
@@ -55,6 +58,21 @@ command line wins.
                          (default 10; 0 = no limit)
   --submit-limit N       score submissions per minute per client address     ZARVOK_RANKING_SUBMIT_LIMIT
                          (default 30; 0 = no limit)
+  --upload-limit N       replay uploads per minute per client address        ZARVOK_RANKING_UPLOAD_LIMIT
+                         (default 30; 0 = no limit)
+  --verifier PROGRAM     the game program that verifies uploaded replays    ZARVOK_RANKING_VERIFIER
+                         (PROGRAM --headless --resources DIR --verify FILE, in a sandbox); without
+                         it uploads are kept and runs stay unverified
+  --verifier-resources DIR
+                         the game's resources folder for the verifier       ZARVOK_RANKING_VERIFIER_RESOURCES
+  --verifier-workers N   verifier processes at a time (default 2)           ZARVOK_RANKING_VERIFIER_WORKERS
+  --verifier-queue N     replays waiting or being verified at most          ZARVOK_RANKING_VERIFIER_QUEUE
+                         (default 16; an upload beyond is refused with 429)
+  --verifier-time S      wall-clock and CPU seconds of one verification     ZARVOK_RANKING_VERIFIER_TIME
+                         (default 120)
+  --verifier-memory MIB  address space of one verifier process in MiB       ZARVOK_RANKING_VERIFIER_MEMORY
+                         (default 2048; 0 = no limit)
+  --verified-only        list only runs whose replay verified              ZARVOK_RANKING_VERIFIED_ONLY=1
   --access-log           log every request (method, path, status, address;  ZARVOK_RANKING_ACCESS_LOG=1
                          never the query string); otherwise only refusals
   --help                 show this text and exit
@@ -81,12 +99,30 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
     if (const char* v = getEnv("ZARVOK_RANKING_APP_KEYS")) o.service.appKeys = splitKeys(v);
     if (const char* v = getEnv("ZARVOK_RANKING_DATABASE")) o.database = v;
     if (const char* v = getEnv("ZARVOK_RANKING_ACCESS_LOG")) o.http.accessLog = std::string(v) == "1";
+    if (const char* v = getEnv("ZARVOK_RANKING_VERIFIED_ONLY"))
+        o.service.verifiedOnly = std::string(v) == "1";
+    if (const char* v = getEnv("ZARVOK_RANKING_VERIFIER")) o.verifier.program = v;
+    if (const char* v = getEnv("ZARVOK_RANKING_VERIFIER_RESOURCES")) o.verifier.resources = v;
+    int verifierSeconds = static_cast<int>(o.verifier.wallTime.count());
+    int verifierMegabytes = static_cast<int>(o.verifier.memoryBytes >> 20);
     const IntOption ints[] = {{"--port", "ZARVOK_RANKING_PORT", 0, 65535},
                               {"--threads", "ZARVOK_RANKING_THREADS", 1, 4096},
                               {"--register-limit", "ZARVOK_RANKING_REGISTER_LIMIT", 0, 1000000},
-                              {"--submit-limit", "ZARVOK_RANKING_SUBMIT_LIMIT", 0, 1000000}};
-    int* const intTargets[] = {&o.http.port, &o.http.threads, &o.service.registrationsPerMinute,
-                               &o.service.submissionsPerMinute};
+                              {"--submit-limit", "ZARVOK_RANKING_SUBMIT_LIMIT", 0, 1000000},
+                              {"--upload-limit", "ZARVOK_RANKING_UPLOAD_LIMIT", 0, 1000000},
+                              {"--verifier-workers", "ZARVOK_RANKING_VERIFIER_WORKERS", 1, 64},
+                              {"--verifier-queue", "ZARVOK_RANKING_VERIFIER_QUEUE", 1, 100000},
+                              {"--verifier-time", "ZARVOK_RANKING_VERIFIER_TIME", 1, 86400},
+                              {"--verifier-memory", "ZARVOK_RANKING_VERIFIER_MEMORY", 0, 1048576}};
+    int* const intTargets[] = {&o.http.port,
+                               &o.http.threads,
+                               &o.service.registrationsPerMinute,
+                               &o.service.submissionsPerMinute,
+                               &o.service.uploadsPerMinute,
+                               &o.verifier.workers,
+                               &o.verifier.queueCapacity,
+                               &verifierSeconds,
+                               &verifierMegabytes};
     for (std::size_t i = 0; i < std::size(ints); ++i) {
         const char* v = getEnv(ints[i].env);
         if (v && !parseInt(v, ints[i].min, ints[i].max, *intTargets[i]))
@@ -105,8 +141,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
             o.http.accessLog = true;
             continue;
         }
+        if (arg == "--verified-only") {
+            o.service.verifiedOnly = true;
+            continue;
+        }
         const bool takesValue =
             arg == "--host" || arg == "--base-path" || arg == "--app-key" || arg == "--database" ||
+            arg == "--verifier" || arg == "--verifier-resources" ||
             std::any_of(std::begin(ints), std::end(ints), [&](const IntOption& x) { return arg == x.flag; });
         if (!takesValue) return fail("unknown option '" + arg + "' (see --help)");
         if (i + 1 >= args.size()) return fail(arg + " needs a value (see --help)");
@@ -117,6 +158,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
             o.http.basePath = value;
         } else if (arg == "--database") {
             o.database = value;
+        } else if (arg == "--verifier") {
+            o.verifier.program = value;
+        } else if (arg == "--verifier-resources") {
+            o.verifier.resources = value;
         } else if (arg == "--app-key") {
             if (!keysOnCommandLine) o.service.appKeys.clear();
             keysOnCommandLine = true;
@@ -135,6 +180,15 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
     for (const std::string& key : o.service.appKeys)
         if (key.empty() || hasControlCharacter(key) || !utf8Length(key))
             return fail("an application key must be non-empty text");
+    if (o.verifier.program.empty() != o.verifier.resources.empty())
+        return fail("--verifier and --verifier-resources go together");
+    if (!o.verifier.program.empty() && ::access(o.verifier.program.c_str(), X_OK) != 0)
+        return fail("the verifier " + o.verifier.program + " is not an executable file");
+    if (!o.verifier.resources.empty() && !std::filesystem::is_directory(o.verifier.resources))
+        return fail("the verifier's resources folder " + o.verifier.resources + " does not exist");
+    o.verifier.wallTime = std::chrono::seconds(verifierSeconds);
+    o.verifier.cpuSeconds = verifierSeconds;
+    o.verifier.memoryBytes = static_cast<std::size_t>(verifierMegabytes) << 20;
     if (o.database.empty()) o.database = defaultDatabasePath(getEnv);
     return {o, ""};
 }

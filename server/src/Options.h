@@ -9,12 +9,14 @@
 
 #include "HttpFront.h"
 #include "RankingService.h"
+#include "Verifier.h"
 
 namespace ranking {
 
 struct Options {
     HttpSettings http;
     ServiceSettings service;
+    VerifierSettings verifier;
     std::string database;  // empty: the default file in the user's data folder
     bool help = false;
 };

@@ -40,6 +40,12 @@ std::vector<Prepared> statements() {
                             ", entry_date) VALUES ($1, $2, $3";
     for (std::size_t i = 0; i < RunFieldCount; ++i) insertRun += ", $" + std::to_string(i + 4);
     insertRun += ", $" + std::to_string(RunFieldCount + 4) + ") RETURNING id";
+    const std::string verified =
+        "EXISTS (SELECT 1 FROM replays v WHERE v.run_id = r.id AND v.status = 'verified')";
+    const std::string top = "SELECT r.id, r.player_id, p.nickname, r.code01, r.code02" +
+                            numericColumns("r.") + ", r.entry_date, " + verified +
+                            " FROM runs r JOIN players p ON p.id = r.player_id";
+    const std::string order = " ORDER BY r.score_sum DESC, r.id ASC LIMIT $1";
     return {
         {"insert_player",
          "INSERT INTO players (nickname, secret_salt, secret_hash, entry_date)"
@@ -49,9 +55,21 @@ std::vector<Prepared> statements() {
         {"count_higher", "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum > $1 LIMIT $2) t"},
         {"count_earlier_ties",
          "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum = $1 AND id < $2 LIMIT $3) t"},
-        {"top", "SELECT r.id, r.player_id, p.nickname, r.code01, r.code02" + numericColumns("r.") +
-                    ", r.entry_date FROM runs r JOIN players p ON p.id = r.player_id"
-                    " ORDER BY r.score_sum DESC, r.id ASC LIMIT $1"},
+        {"top", top + order},
+        {"top_verified", top + " WHERE " + verified + order},
+        {"set_place", "UPDATE runs SET place = $2 WHERE id = $1"},
+        {"insert_replay",
+         "INSERT INTO replays (run_id, bytes, status, reason, uploaded_at)"
+         " SELECT r.id, decode($3, 'hex'), 'pending', '', $4 FROM runs r WHERE r.player_id = $1"
+         " AND r.place = $2 AND NOT EXISTS (SELECT 1 FROM replays x WHERE x.run_id = r.id)"
+         " ORDER BY r.id DESC LIMIT 1 ON CONFLICT (run_id) DO NOTHING RETURNING id, run_id"},
+        {"count_placed", "SELECT COUNT(*) FROM runs WHERE player_id = $1 AND place = $2"},
+        {"replay_job", "SELECT x.id, x.run_id, r.player_id, r.code01, r.code02" + numericColumns("r.") +
+                           ", encode(x.bytes, 'hex') FROM replays x JOIN runs r ON r.id = x.run_id"
+                           " WHERE x.id = $1"},
+        {"pending_replays", "SELECT id FROM replays WHERE status = 'pending' ORDER BY id LIMIT $1"},
+        {"set_replay_result", "UPDATE replays SET status = $2, reason = $3, checked_at = $4 WHERE id = $1"},
+        {"replay_of_run", "SELECT status, reason FROM replays WHERE run_id = $1"},
         {"count", "SELECT COUNT(*) FROM runs"},
         {"count_players", "SELECT COUNT(*) FROM players"},
     };
@@ -59,6 +77,25 @@ std::vector<Prepared> statements() {
 
 std::int64_t toInt(const char* text) {
     return std::strtoll(text, nullptr, 10);
+}
+
+std::string toHex(const std::string& bytes) {
+    static const char digits[] = "0123456789abcdef";
+    std::string out;
+    out.reserve(bytes.size() * 2);
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        out += digits[b >> 4];
+        out += digits[b & 15];
+    }
+    return out;
+}
+
+std::string fromHex(const char* hex) {
+    const auto value = [](char c) { return c <= '9' ? c - '0' : c - 'a' + 10; };
+    std::string out;
+    for (const char* p = hex; p[0] && p[1]; p += 2) out += static_cast<char>(value(p[0]) * 16 + value(p[1]));
+    return out;
 }
 
 class PostgresStorage final : public Storage {
@@ -112,9 +149,15 @@ class PostgresStorage final : public Storage {
         return ahead + 1;
     }
 
-    std::vector<RankingRow> topRuns(int count) override {
+    void setRunPlace(std::int64_t runId, const std::string& place) override {
         Lease c(*this);
-        const Result r = run(c, "top", {std::to_string(count)}, PGRES_TUPLES_OK);
+        run(c, "set_place", {std::to_string(runId), place}, PGRES_COMMAND_OK);
+    }
+
+    std::vector<RankingRow> topRuns(int count, bool verifiedOnly) override {
+        Lease c(*this);
+        const Result r =
+            run(c, verifiedOnly ? "top_verified" : "top", {std::to_string(count)}, PGRES_TUPLES_OK);
         std::vector<RankingRow> rows;
         for (int i = 0; i < PQntuples(r.get()); ++i) {
             RankingRow row;
@@ -127,9 +170,73 @@ class PostgresStorage final : public Storage {
                 row.run.values[f] =
                     static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, static_cast<int>(f + 5))));
             row.entryDate = PQgetvalue(r.get(), i, static_cast<int>(RunFieldCount + 5));
+            row.verified = PQgetvalue(r.get(), i, static_cast<int>(RunFieldCount + 6))[0] == 't';
             rows.push_back(std::move(row));
         }
         return rows;
+    }
+
+    ReplayClaim addReplay(std::int64_t playerId, const std::string& place, const std::string& bytes,
+                          const std::string& uploadedAt) override {
+        Lease c(*this);
+        const std::string player = std::to_string(playerId);
+        ReplayClaim claim;
+        const Result r = run(c, "insert_replay", {player, place, toHex(bytes), uploadedAt}, PGRES_TUPLES_OK);
+        if (PQntuples(r.get()) == 1) {
+            claim.outcome = ReplayClaim::Outcome::Stored;
+            claim.replayId = toInt(PQgetvalue(r.get(), 0, 0));
+            claim.runId = toInt(PQgetvalue(r.get(), 0, 1));
+            return claim;
+        }
+        const Result placed = run(c, "count_placed", {player, place}, PGRES_TUPLES_OK);
+        claim.outcome = toInt(PQgetvalue(placed.get(), 0, 0)) > 0 ? ReplayClaim::Outcome::AlreadyHasReplay
+                                                                  : ReplayClaim::Outcome::NoSuchRun;
+        return claim;
+    }
+
+    std::optional<ReplayJob> replayJob(std::int64_t replayId) override {
+        Lease c(*this);
+        const Result r = run(c, "replay_job", {std::to_string(replayId)}, PGRES_TUPLES_OK);
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        ReplayJob job;
+        job.replayId = toInt(PQgetvalue(r.get(), 0, 0));
+        job.runId = toInt(PQgetvalue(r.get(), 0, 1));
+        job.playerId = toInt(PQgetvalue(r.get(), 0, 2));
+        job.run.code01 = PQgetvalue(r.get(), 0, 3);
+        job.run.code02 = PQgetvalue(r.get(), 0, 4);
+        for (std::size_t f = 0; f < RunFieldCount; ++f)
+            job.run.values[f] =
+                static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), 0, static_cast<int>(f + 5))));
+        job.bytes = fromHex(PQgetvalue(r.get(), 0, static_cast<int>(RunFieldCount + 5)));
+        return job;
+    }
+
+    std::vector<std::int64_t> pendingReplays(int count) override {
+        Lease c(*this);
+        const Result r = run(c, "pending_replays", {std::to_string(count)}, PGRES_TUPLES_OK);
+        std::vector<std::int64_t> ids;
+        for (int i = 0; i < PQntuples(r.get()); ++i) ids.push_back(toInt(PQgetvalue(r.get(), i, 0)));
+        return ids;
+    }
+
+    void setReplayResult(std::int64_t replayId, ReplayStatus status, const std::string& reason,
+                         const std::string& checkedAt) override {
+        Lease c(*this);
+        run(c, "set_replay_result", {std::to_string(replayId), replayStatusName(status), reason, checkedAt},
+            PGRES_COMMAND_OK);
+    }
+
+    std::optional<ReplayRecord> replayOfRun(std::int64_t runId) override {
+        Lease c(*this);
+        const Result r = run(c, "replay_of_run", {std::to_string(runId)}, PGRES_TUPLES_OK);
+        if (PQntuples(r.get()) == 0) return std::nullopt;
+        const std::string status = PQgetvalue(r.get(), 0, 0);
+        ReplayRecord record;
+        record.status = status == replayStatusName(ReplayStatus::Verified)  ? ReplayStatus::Verified
+                        : status == replayStatusName(ReplayStatus::Refused) ? ReplayStatus::Refused
+                                                                            : ReplayStatus::Pending;
+        record.reason = PQgetvalue(r.get(), 0, 1);
+        return record;
     }
 
     std::int64_t runCount() override {
@@ -150,7 +257,7 @@ class PostgresStorage final : public Storage {
         std::string problems;
         for (const char* sql : {"CREATE EXTENSION IF NOT EXISTS amcheck",
                                 "SELECT bt_index_check(i.indexrelid, true) FROM pg_index i JOIN pg_class c"
-                                " ON c.oid = i.indrelid WHERE c.relname IN ('players', 'runs')"}) {
+                                " ON c.oid = i.indrelid WHERE c.relname IN ('players', 'runs', 'replays')"}) {
             const Result r(PQexec(c.get(), sql));
             const auto status = PQresultStatus(r.get());
             if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) problems += PQerrorMessage(c.get());
@@ -194,14 +301,26 @@ class PostgresStorage final : public Storage {
             " player_id BIGINT NOT NULL REFERENCES players(id), code01 TEXT NOT NULL,"
             " code02 TEXT NOT NULL";
         for (const char* name : runFieldNames) runs += std::string(", ") + name + " INTEGER NOT NULL";
-        runs += ", entry_date TEXT NOT NULL)";
+        runs += ", entry_date TEXT NOT NULL, place TEXT NOT NULL DEFAULT '')";
         // The advisory lock keeps service processes starting together from racing on the schema.
         for (const std::string& sql :
              {std::string("SELECT pg_advisory_lock(864201)"),
               std::string("CREATE TABLE IF NOT EXISTS players (id BIGSERIAL PRIMARY KEY,"
                           " nickname TEXT NOT NULL, secret_salt TEXT NOT NULL,"
                           " secret_hash TEXT NOT NULL, entry_date TEXT NOT NULL)"),
-              runs, std::string("CREATE INDEX IF NOT EXISTS runs_by_rank ON runs (score_sum DESC, id ASC)"),
+              runs,
+              // Databases made before replays were kept have runs without their place text.
+              std::string("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM information_schema.columns"
+                          " WHERE table_schema = current_schema() AND table_name = 'runs'"
+                          " AND column_name = 'place') THEN"
+                          " ALTER TABLE runs ADD COLUMN place TEXT NOT NULL DEFAULT ''; END IF; END $$"),
+              std::string("CREATE TABLE IF NOT EXISTS replays (id BIGSERIAL PRIMARY KEY,"
+                          " run_id BIGINT NOT NULL UNIQUE REFERENCES runs(id), bytes BYTEA NOT NULL,"
+                          " status TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '',"
+                          " uploaded_at TEXT NOT NULL, checked_at TEXT NOT NULL DEFAULT '')"),
+              std::string("CREATE INDEX IF NOT EXISTS runs_by_rank ON runs (score_sum DESC, id ASC)"),
+              std::string("CREATE INDEX IF NOT EXISTS runs_by_player ON runs (player_id, place)"),
+              std::string("CREATE INDEX IF NOT EXISTS replays_by_status ON replays (status, id)"),
               std::string("SELECT pg_advisory_unlock(864201)")}) {
             const Result r(PQexec(conn, sql.c_str()));
             const auto status = PQresultStatus(r.get());

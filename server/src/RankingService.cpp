@@ -52,7 +52,8 @@ RankingService::RankingService(Storage& storage, ServiceSettings settings)
     : storage_(storage),
       settings_(std::move(settings)),
       registrations_(settings_.registrationsPerMinute),
-      submissions_(settings_.submissionsPerMinute) {}
+      submissions_(settings_.submissionsPerMinute),
+      uploads_(settings_.uploadsPerMinute) {}
 
 bool RankingService::appKeyAccepted(const Params& params) const {
     const std::string* key = single(params, "app_key");
@@ -133,10 +134,53 @@ Reply RankingService::submitScore(const Params& params, const std::string& addre
         if (place <= rankingSize) invalidateRanking();
         const std::string text =
             place > placeCountLimit ? "below " + ordinal(placeCountLimit) : ordinal(place);
+        // The run's replay, uploaded after this answer, names its run by this text.
+        storage_.setRunPlace(runId, text);
         std::string body = "{\"error\":\"\",\"result\":";
         appendJsonString(body, text);
         body += "}";
         return {200, body};
+    } catch (const StorageError& e) {
+        return storageFailed(e, true);
+    }
+}
+
+Reply RankingService::uploadReplay(const Params& params, const std::string& body,
+                                   const std::string& address) {
+    if (!uploads_.allow(address))
+        return refuse(429, "too many replays from this address; try again in a minute", true);
+    if (!appKeyAccepted(params)) return refuse(403, "wrong or missing app_key", true);
+    const std::string* id = single(params, "id");
+    const std::string* secret = single(params, "secret_id");
+    if (!id || !secret) return refuse(400, "id and secret_id must be given once", true);
+    const auto playerId = parseDecimal(*id);
+    if (!playerId || *playerId <= 0) return refuse(400, "id is not a player id", true);
+    const std::string* place = single(params, "place");
+    if (!place || place->empty()) return refuse(400, "place must be given once and not be empty", true);
+    if (body.size() > maxReplayBytes) return refuse(413, "the replay is larger than 1 MiB", true);
+
+    try {
+        const auto digest = storage_.findSecret(*playerId);
+        const SecretDigest& checked = digest ? *digest : SecretDigest{"00", ""};
+        if (!secretMatches(checked, *secret) || !digest)
+            return refuse(403, "unknown id or wrong secret_id", true);
+        if (sink_ && !sink_->reserve())
+            return refuse(429, "the verification queue is full; try again later", true);
+        ReplayClaim claim;
+        try {
+            claim = storage_.addReplay(*playerId, *place, body, todayUtc());
+        } catch (...) {
+            if (sink_) sink_->release();
+            throw;
+        }
+        if (claim.outcome != ReplayClaim::Outcome::Stored) {
+            if (sink_) sink_->release();
+            return claim.outcome == ReplayClaim::Outcome::AlreadyHasReplay
+                       ? refuse(409, "that run already has a replay", true)
+                       : refuse(404, "no run of this player was answered with that place", true);
+        }
+        if (sink_) sink_->submit(claim.replayId);
+        return {200, "{\"error\":\"\",\"result\":\"queued\"}"};
     } catch (const StorageError& e) {
         return storageFailed(e, true);
     }
@@ -172,7 +216,8 @@ std::shared_ptr<const std::string> RankingService::rankingBody() {
         std::lock_guard lock(cacheMutex_);
         generation = generation_;
     }
-    auto body = std::make_shared<const std::string>(rankingJson(storage_.topRuns(rankingSize)));
+    auto body = std::make_shared<const std::string>(
+        rankingJson(storage_.topRuns(rankingSize, settings_.verifiedOnly)));
     std::lock_guard lock(cacheMutex_);
     // A write that landed during the read may be missing from it: serve it once, cache nothing.
     if (generation == generation_) {
@@ -197,7 +242,7 @@ std::string rankingJson(const std::vector<RankingRow>& rows) {
             out += ",\"" + std::string(runFieldNames[f]) + "\":" + std::to_string(row.run.values[f]);
         out += ",\"entry_date\":";
         appendJsonString(out, row.entryDate);
-        out += '}';
+        out += row.verified ? ",\"verified\":true}" : ",\"verified\":false}";
     }
     out += ']';
     return out;

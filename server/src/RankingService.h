@@ -32,6 +32,24 @@ struct ServiceSettings {
     // this process invalidate it at once; the lifetime bounds how late writes of other processes
     // sharing a PostgreSQL database appear.
     std::chrono::milliseconds cacheLifetime{1000};
+    int uploadsPerMinute = 30;  // replay uploads per client address; 0 = no limit
+    // The ranking lists only runs whose replay verified.
+    bool verifiedOnly = false;
+};
+
+// Largest replay upload accepted (413 beyond).
+inline constexpr std::size_t maxReplayBytes = 1024 * 1024;
+
+// Where stored replays go to be verified (the verification queue). Without one they stay pending.
+class ReplaySink {
+  public:
+    virtual ~ReplaySink() = default;
+    // Holds a place for one more replay; false when the queue is full.
+    virtual bool reserve() = 0;
+    // Gives back a place held by reserve() that no replay took.
+    virtual void release() = 0;
+    // A stored replay takes the place reserve() held.
+    virtual void submit(std::int64_t replayId) = 0;
 };
 
 // Rows in the ranking reply.
@@ -46,6 +64,14 @@ class RankingService {
     Reply registerPlayer(const Params& params, const std::string& address);
     Reply submitScore(const Params& params, const std::string& address);
     Reply ranking(const Params& params);
+    // Keeps the replay (the request body) of the player's run answered with "place" and hands it
+    // to the verification queue.
+    Reply uploadReplay(const Params& params, const std::string& body, const std::string& address);
+
+    // The verification queue; nullptr (the default) keeps uploads unverified.
+    void setReplaySink(ReplaySink* sink) { sink_ = sink; }
+    // A run's replay was verified: the ranking reply changes.
+    void runVerified() { invalidateRanking(); }
 
     // The ranking reply's body, from the cache when it is current.
     std::shared_ptr<const std::string> rankingBody();
@@ -58,6 +84,8 @@ class RankingService {
     ServiceSettings settings_;
     RateLimiter registrations_;
     RateLimiter submissions_;
+    RateLimiter uploads_;
+    ReplaySink* sink_ = nullptr;
 
     std::mutex cacheMutex_;
     std::mutex rebuildMutex_;  // one rebuild at a time; the others wait for its result

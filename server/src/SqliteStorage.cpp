@@ -70,14 +70,24 @@ class SqliteStorage final : public Storage {
             " player_id INTEGER NOT NULL REFERENCES players(id), code01 TEXT NOT NULL,"
             " code02 TEXT NOT NULL";
         for (const char* name : runFieldNames) runs += std::string(", ") + name + " INTEGER NOT NULL";
-        runs += ", entry_date TEXT NOT NULL)";
+        runs += ", entry_date TEXT NOT NULL, place TEXT NOT NULL DEFAULT '')";
         exec(
             "CREATE TABLE IF NOT EXISTS players (id INTEGER PRIMARY KEY AUTOINCREMENT,"
             " nickname TEXT NOT NULL, secret_salt TEXT NOT NULL, secret_hash TEXT NOT NULL,"
             " entry_date TEXT NOT NULL)");
         exec(runs);
+        // Databases made before replays were kept have runs without their place text.
+        if (!hasColumn("runs", "place")) exec("ALTER TABLE runs ADD COLUMN place TEXT NOT NULL DEFAULT ''");
+        exec(
+            "CREATE TABLE IF NOT EXISTS replays (id INTEGER PRIMARY KEY AUTOINCREMENT,"
+            " run_id INTEGER NOT NULL UNIQUE REFERENCES runs(id), bytes BLOB NOT NULL,"
+            " status TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '', uploaded_at TEXT NOT NULL,"
+            " checked_at TEXT NOT NULL DEFAULT '')");
         // Serves the ranking order and the place count of a new run.
         exec("CREATE INDEX IF NOT EXISTS runs_by_rank ON runs (score_sum DESC, id ASC)");
+        // Serves an upload's search for the player's run.
+        exec("CREATE INDEX IF NOT EXISTS runs_by_player ON runs (player_id, place)");
+        exec("CREATE INDEX IF NOT EXISTS replays_by_status ON replays (status, id)");
 
         insertPlayer_ = Statement(db(),
                                   "INSERT INTO players (nickname, secret_salt, secret_hash, "
@@ -92,10 +102,30 @@ class SqliteStorage final : public Storage {
             Statement(db(), "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum > ?1 LIMIT ?2)");
         countEarlierTies_ = Statement(
             db(), "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum = ?1 AND id < ?2 LIMIT ?3)");
-        top_ = Statement(db(), "SELECT r.id, r.player_id, p.nickname, r.code01, r.code02" +
-                                   numericColumns("r.") +
-                                   ", r.entry_date FROM runs r JOIN players p ON p.id = r.player_id"
-                                   " ORDER BY r.score_sum DESC, r.id ASC LIMIT ?1");
+        const std::string verified =
+            "EXISTS (SELECT 1 FROM replays v WHERE v.run_id = r.id AND v.status = 'verified')";
+        const std::string top = "SELECT r.id, r.player_id, p.nickname, r.code01, r.code02" +
+                                numericColumns("r.") + ", r.entry_date, " + verified +
+                                " FROM runs r JOIN players p ON p.id = r.player_id";
+        const std::string order = " ORDER BY r.score_sum DESC, r.id ASC LIMIT ?1";
+        top_ = Statement(db(), top + order);
+        topVerified_ = Statement(db(), top + " WHERE " + verified + order);
+        setPlace_ = Statement(db(), "UPDATE runs SET place = ?2 WHERE id = ?1");
+        insertReplay_ = Statement(
+            db(),
+            "INSERT INTO replays (run_id, bytes, status, reason, uploaded_at)"
+            " SELECT r.id, ?3, 'pending', '', ?4 FROM runs r WHERE r.player_id = ?1 AND r.place = ?2"
+            " AND NOT EXISTS (SELECT 1 FROM replays x WHERE x.run_id = r.id) ORDER BY r.id DESC LIMIT 1"
+            " ON CONFLICT (run_id) DO NOTHING RETURNING id, run_id");
+        countPlaced_ = Statement(db(), "SELECT COUNT(*) FROM runs WHERE player_id = ?1 AND place = ?2");
+        replayJob_ =
+            Statement(db(), "SELECT x.id, x.run_id, r.player_id, r.code01, r.code02" + numericColumns("r.") +
+                                ", x.bytes FROM replays x JOIN runs r ON r.id = x.run_id"
+                                " WHERE x.id = ?1");
+        pending_ = Statement(db(), "SELECT id FROM replays WHERE status = 'pending' ORDER BY id LIMIT ?1");
+        setResult_ =
+            Statement(db(), "UPDATE replays SET status = ?2, reason = ?3, checked_at = ?4 WHERE id = ?1");
+        replayOfRun_ = Statement(db(), "SELECT status, reason FROM replays WHERE run_id = ?1");
         count_ = Statement(db(), "SELECT COUNT(*) FROM runs");
         countPlayers_ = Statement(db(), "SELECT COUNT(*) FROM players");
     }
@@ -155,9 +185,17 @@ class SqliteStorage final : public Storage {
         return ahead + 1;
     }
 
-    std::vector<RankingRow> topRuns(int count) override {
+    void setRunPlace(std::int64_t runId, const std::string& place) override {
         std::lock_guard lock(mutex_);
-        Use s(top_);
+        Use s(setPlace_);
+        sqlite3_bind_int64(*s, 1, runId);
+        bindText(*s, 2, place);
+        step(*s, SQLITE_DONE);
+    }
+
+    std::vector<RankingRow> topRuns(int count, bool verifiedOnly) override {
+        std::lock_guard lock(mutex_);
+        Use s(verifiedOnly ? topVerified_ : top_);
         sqlite3_bind_int(*s, 1, count);
         std::vector<RankingRow> rows;
         while (step(*s, SQLITE_ROW, SQLITE_DONE) == SQLITE_ROW) {
@@ -170,9 +208,90 @@ class SqliteStorage final : public Storage {
             for (std::size_t i = 0; i < RunFieldCount; ++i)
                 row.run.values[i] = sqlite3_column_int(*s, static_cast<int>(i + 5));
             row.entryDate = columnText(*s, static_cast<int>(RunFieldCount + 5));
+            row.verified = sqlite3_column_int(*s, static_cast<int>(RunFieldCount + 6)) != 0;
             rows.push_back(std::move(row));
         }
         return rows;
+    }
+
+    ReplayClaim addReplay(std::int64_t playerId, const std::string& place, const std::string& bytes,
+                          const std::string& uploadedAt) override {
+        std::lock_guard lock(mutex_);
+        ReplayClaim claim;
+        {
+            Use s(insertReplay_);
+            sqlite3_bind_int64(*s, 1, playerId);
+            bindText(*s, 2, place);
+            sqlite3_bind_blob(*s, 3, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+            bindText(*s, 4, uploadedAt);
+            if (step(*s, SQLITE_ROW, SQLITE_DONE) == SQLITE_ROW) {
+                claim.outcome = ReplayClaim::Outcome::Stored;
+                claim.replayId = sqlite3_column_int64(*s, 0);
+                claim.runId = sqlite3_column_int64(*s, 1);
+                step(*s, SQLITE_DONE);
+                return claim;
+            }
+        }
+        Use s(countPlaced_);
+        sqlite3_bind_int64(*s, 1, playerId);
+        bindText(*s, 2, place);
+        step(*s, SQLITE_ROW);
+        claim.outcome = sqlite3_column_int64(*s, 0) > 0 ? ReplayClaim::Outcome::AlreadyHasReplay
+                                                        : ReplayClaim::Outcome::NoSuchRun;
+        return claim;
+    }
+
+    std::optional<ReplayJob> replayJob(std::int64_t replayId) override {
+        std::lock_guard lock(mutex_);
+        Use s(replayJob_);
+        sqlite3_bind_int64(*s, 1, replayId);
+        if (step(*s, SQLITE_ROW, SQLITE_DONE) == SQLITE_DONE) return std::nullopt;
+        ReplayJob job;
+        job.replayId = sqlite3_column_int64(*s, 0);
+        job.runId = sqlite3_column_int64(*s, 1);
+        job.playerId = sqlite3_column_int64(*s, 2);
+        job.run.code01 = columnText(*s, 3);
+        job.run.code02 = columnText(*s, 4);
+        for (std::size_t i = 0; i < RunFieldCount; ++i)
+            job.run.values[i] = sqlite3_column_int(*s, static_cast<int>(i + 5));
+        const int bytesColumn = static_cast<int>(RunFieldCount + 5);
+        const auto* blob = static_cast<const char*>(sqlite3_column_blob(*s, bytesColumn));
+        if (blob) job.bytes.assign(blob, static_cast<std::size_t>(sqlite3_column_bytes(*s, bytesColumn)));
+        return job;
+    }
+
+    std::vector<std::int64_t> pendingReplays(int count) override {
+        std::lock_guard lock(mutex_);
+        Use s(pending_);
+        sqlite3_bind_int(*s, 1, count);
+        std::vector<std::int64_t> ids;
+        while (step(*s, SQLITE_ROW, SQLITE_DONE) == SQLITE_ROW) ids.push_back(sqlite3_column_int64(*s, 0));
+        return ids;
+    }
+
+    void setReplayResult(std::int64_t replayId, ReplayStatus status, const std::string& reason,
+                         const std::string& checkedAt) override {
+        std::lock_guard lock(mutex_);
+        Use s(setResult_);
+        sqlite3_bind_int64(*s, 1, replayId);
+        bindText(*s, 2, replayStatusName(status));
+        bindText(*s, 3, reason);
+        bindText(*s, 4, checkedAt);
+        step(*s, SQLITE_DONE);
+    }
+
+    std::optional<ReplayRecord> replayOfRun(std::int64_t runId) override {
+        std::lock_guard lock(mutex_);
+        Use s(replayOfRun_);
+        sqlite3_bind_int64(*s, 1, runId);
+        if (step(*s, SQLITE_ROW, SQLITE_DONE) == SQLITE_DONE) return std::nullopt;
+        const std::string status = columnText(*s, 0);
+        ReplayRecord record;
+        record.status = status == replayStatusName(ReplayStatus::Verified)  ? ReplayStatus::Verified
+                        : status == replayStatusName(ReplayStatus::Refused) ? ReplayStatus::Refused
+                                                                            : ReplayStatus::Pending;
+        record.reason = columnText(*s, 1);
+        return record;
     }
 
     std::int64_t runCount() override {
@@ -204,6 +323,13 @@ class SqliteStorage final : public Storage {
     [[noreturn]] void fail(const char* what) const {
         throw StorageError("SQLite database " + path_ + ": " + what + ": " +
                            (db_ ? sqlite3_errmsg(db()) : "out of memory"));
+    }
+
+    bool hasColumn(const char* table, const char* column) {
+        Statement info(db(), std::string("PRAGMA table_info(") + table + ")");
+        while (sqlite3_step(info.get()) == SQLITE_ROW)
+            if (columnText(info.get(), 1) == column) return true;
+        return false;
     }
 
     void exec(const std::string& sql) {
@@ -241,8 +367,9 @@ class SqliteStorage final : public Storage {
     // Declared before the statements, so they are finalised before the connection closes.
     std::unique_ptr<sqlite3, Close> db_;
     std::mutex mutex_;
-    Statement insertPlayer_, findSecret_, insertRun_, countHigher_, countEarlierTies_, top_, count_,
-        countPlayers_;
+    Statement insertPlayer_, findSecret_, insertRun_, countHigher_, countEarlierTies_, top_, topVerified_,
+        count_, countPlayers_, setPlace_, insertReplay_, countPlaced_, replayJob_, pending_, setResult_,
+        replayOfRun_;
 };
 
 }  // namespace

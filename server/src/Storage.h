@@ -21,6 +21,38 @@ struct RankingRow {
     std::string nickname;
     SubmittedRun run;
     std::string entryDate;  // YYYY-MM-DD
+    bool verified = false;  // its replay was re-simulated and gave exactly these numbers
+};
+
+// What became of a run's uploaded replay.
+enum class ReplayStatus { Pending, Verified, Refused };
+
+// The status as the replays table stores it: "pending", "verified" or "refused".
+constexpr const char* replayStatusName(ReplayStatus status) {
+    return status == ReplayStatus::Verified  ? "verified"
+           : status == ReplayStatus::Refused ? "refused"
+                                             : "pending";
+}
+
+// A stored replay and the run it claims to be, as the verifier needs them.
+struct ReplayJob {
+    std::int64_t replayId = 0;
+    std::int64_t runId = 0;
+    std::int64_t playerId = 0;
+    SubmittedRun run;
+    std::string bytes;
+};
+
+struct ReplayRecord {
+    ReplayStatus status = ReplayStatus::Pending;
+    std::string reason;  // why it was refused; empty otherwise
+};
+
+// The answer to an upload: the replay was stored for a run, or why not.
+struct ReplayClaim {
+    enum class Outcome { Stored, NoSuchRun, AlreadyHasReplay } outcome = Outcome::NoSuchRun;
+    std::int64_t replayId = 0;
+    std::int64_t runId = 0;
 };
 
 // Thrown by a storage engine when its database fails; the service turns it into a 500 reply.
@@ -43,8 +75,24 @@ class Storage {
     // 1-based place of a stored run in the ranking order (score descending, earlier run first),
     // counted up to `limit`; a place beyond it is reported as limit + 1.
     virtual std::int64_t placeOf(std::int64_t runId, std::int32_t score, std::int64_t limit) = 0;
-    // The first `count` runs in ranking order, with their players' nicknames.
-    virtual std::vector<RankingRow> topRuns(int count) = 0;
+    // Keeps the place text the submission was answered with, so a replay upload can name its run.
+    virtual void setRunPlace(std::int64_t runId, const std::string& place) = 0;
+    // The first `count` runs in ranking order, with their players' nicknames; only runs whose
+    // replay verified when `verifiedOnly`.
+    virtual std::vector<RankingRow> topRuns(int count, bool verifiedOnly = false) = 0;
+
+    // Stores `bytes` as the pending replay of the player's newest run answered with `place` that
+    // has no replay yet (in one statement, so two uploads cannot both take the same run).
+    virtual ReplayClaim addReplay(std::int64_t playerId, const std::string& place, const std::string& bytes,
+                                  const std::string& uploadedAt) = 0;
+    // A stored replay with its run; nullopt when there is no such replay.
+    virtual std::optional<ReplayJob> replayJob(std::int64_t replayId) = 0;
+    // Replays not yet verified nor refused, oldest first, at most `count`.
+    virtual std::vector<std::int64_t> pendingReplays(int count) = 0;
+    virtual void setReplayResult(std::int64_t replayId, ReplayStatus status, const std::string& reason,
+                                 const std::string& checkedAt) = 0;
+    // The replay of a run; nullopt when none was uploaded.
+    virtual std::optional<ReplayRecord> replayOfRun(std::int64_t runId) = 0;
     // Runs and players stored in total (tests and reliability checks).
     virtual std::int64_t runCount() = 0;
     virtual std::int64_t playerCount() = 0;
@@ -53,7 +101,8 @@ class Storage {
 };
 
 // Opens the storage named by `database`: "postgresql://..." (or "postgres://...") selects
-// PostgreSQL, anything else is a SQLite file path. Creates the schema when missing.
+// PostgreSQL, anything else is a SQLite file path. Creates the schema when missing and brings a
+// database of an earlier schema up to date, keeping its rows.
 // Throws StorageError with a message naming the database when it cannot be opened.
 std::unique_ptr<Storage> openStorage(const std::string& database);
 

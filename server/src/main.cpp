@@ -10,6 +10,7 @@
 #include "Options.h"
 #include "RankingService.h"
 #include "Storage.h"
+#include "Verifier.h"
 
 namespace {
 
@@ -54,6 +55,16 @@ int main(int argc, char** argv) {
     }
 
     RankingService service(*storage, options.service);
+    // Declared after the service and before the front: the front stops first, then the queue.
+    std::unique_ptr<VerificationQueue> verifier;
+    if (!options.verifier.program.empty()) {
+        verifier =
+            std::make_unique<VerificationQueue>(*storage, options.verifier, [&] { service.runVerified(); });
+        service.setReplaySink(verifier.get());
+        if (const int resumed = verifier->resumePending())
+            std::cout << "zarvok-ranking: " << resumed << " replays left pending are verified again"
+                      << std::endl;
+    }
     HttpFront front(service, options.http);
     if (const auto error = front.bind()) {
         std::cerr << "zarvok-ranking: " << *error << "\n";
@@ -63,7 +74,8 @@ int main(int argc, char** argv) {
     std::cout << "zarvok-ranking: listening on http://" << options.http.host << ":" << front.port()
               << normaliseBasePath(options.http.basePath) << " with "
               << (isPostgres(options.database) ? std::string("PostgreSQL") : "SQLite " + options.database)
-              << std::endl;
+              << (options.verifier.program.empty() ? ", replays kept unverified" : ", replays verified")
+              << (options.service.verifiedOnly ? ", listing verified runs only" : "") << std::endl;
 
     std::thread watcher([&] {
         int signal = 0;

@@ -8,6 +8,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <iterator>
 #include <regex>
@@ -66,13 +68,28 @@ class RankingServiceTest : public ::testing::TestWithParam<Engine> {
         }
     }
 
-    ServiceUnderTest& start(int registerLimit = 0, int submitLimit = 0, HttpSettings http = {}) {
-        ServiceSettings settings;
+    ServiceUnderTest& start(int registerLimit = 0, int submitLimit = 0, HttpSettings http = {},
+                            ServiceSettings settings = {}) {
         settings.appKeys = {appKey, "SECONDKEY123"};
         settings.registrationsPerMinute = registerLimit;
         settings.submissionsPerMinute = submitLimit;
         service_ = std::make_unique<ServiceUnderTest>(openStorage(database_), settings, http);
         return *service_;
+    }
+
+    // Submits the run and answers the place text the service gave it.
+    std::string submitForPlace(const Identity& who, const RunValues& run) {
+        auto res = submit(who, run);
+        EXPECT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << res->body;
+        return parseJson(res->body).get("result").to_str();
+    }
+
+    httplib::Result upload(const Identity& who, const std::string& encodedPlace, const std::string& bytes,
+                           const std::string& key = appKey) {
+        return service_->post("/uploadreplay_zarvok02?app_key=" + key + "&id=" + who.id +
+                                  "&secret_id=" + who.secret + "&place=" + encodedPlace,
+                              bytes);
     }
 
     Identity registerPlayer(const std::string& encodedNickname) {
@@ -419,6 +436,236 @@ TEST_P(RankingServiceTest, TheSecretIsNeverStoredLoggedOrAnsweredAgain) {
         EXPECT_EQ(text.find("secret_id="), std::string::npos);
         EXPECT_EQ(text.find(appKey), std::string::npos);
     }
+}
+
+// A replay's bytes as the game sends them: compressed, so any byte value, NUL included.
+std::string binaryReplay(char tag) {
+    std::string bytes = std::string("ZRP") + tag + std::string(1, '\0');
+    for (int i = 0; i < 512; ++i) bytes += static_cast<char>((i * 131 + tag) & 0xff);
+    return bytes;
+}
+
+TEST_P(RankingServiceTest, AnUploadedReplayIsKeptWithItsRunAndTheRowStaysUnverified) {
+    start();
+    const Identity alice = registerPlayer("alice");
+    RunValues run;
+    const std::string place = submitForPlace(alice, run);
+    ASSERT_EQ(place, "1st");
+    const std::string bytes = binaryReplay('a');
+    auto res = upload(alice, place, bytes);
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200) << res->body;
+    EXPECT_EQ(res->get_header_value("Content-Type"), "application/json; charset=utf-8");
+    const picojson::value reply = parseJson(res->body);
+    EXPECT_EQ(reply.get("error").to_str(), "");
+    EXPECT_EQ(reply.get("result").to_str(), "queued");
+
+    const picojson::array rows = ranking();
+    ASSERT_EQ(rows.size(), 1u);
+    ASSERT_TRUE(rows[0].get("verified").is<bool>()) << rows[0].serialize();
+    EXPECT_FALSE(rows[0].get("verified").get<bool>());
+    const std::int64_t runId = std::stoll(rows[0].get("id").to_str());
+    const auto record = service_->storage().replayOfRun(runId);
+    ASSERT_TRUE(record);
+    EXPECT_EQ(record->status, ReplayStatus::Pending);
+    const auto pending = service_->storage().pendingReplays(10);
+    ASSERT_EQ(pending.size(), 1u);
+    const auto job = service_->storage().replayJob(pending[0]);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->bytes, bytes);
+    EXPECT_EQ(job->runId, runId);
+    EXPECT_EQ(std::to_string(job->playerId), alice.id);
+    EXPECT_EQ(job->run.code01, "Karate Man");
+    EXPECT_EQ(job->run.values[CountHeadShot], 40);
+}
+
+TEST_P(RankingServiceTest, AnUploadTakesThePlayersNewestRunOfThatPlaceWithoutAReplay) {
+    start();
+    const Identity alice = registerPlayer("alice");
+    const Identity bob = registerPlayer("bob");
+    RunValues run;
+    ASSERT_EQ(submitForPlace(alice, run), "1st");
+    run.v[ScoreSum] = 900;
+    ASSERT_EQ(submitForPlace(alice, run), "1st");
+    run.v[ScoreSum] = 100;
+    const std::string low = submitForPlace(bob, run);
+    ASSERT_EQ(low, "3rd");
+
+    // Bob's run has that place, but it is not Alice's.
+    EXPECT_EQ(upload(alice, "3rd", binaryReplay('x'))->status, 404);
+    ASSERT_EQ(upload(alice, "1st", binaryReplay('n'))->status, 200);
+    ASSERT_EQ(upload(alice, "1st", binaryReplay('o'))->status, 200);
+    auto res = upload(alice, "1st", binaryReplay('p'));
+    EXPECT_EQ(res->status, 409) << res->body;
+    EXPECT_FALSE(parseJson(res->body).get("error").to_str().empty());
+
+    const picojson::array rows = ranking();
+    ASSERT_EQ(rows.size(), 3u);
+    const auto bytesOf = [&](const picojson::value& row) {
+        const auto record = service_->storage().replayOfRun(std::stoll(row.get("id").to_str()));
+        if (!record) return std::string("none");
+        for (const std::int64_t id : service_->storage().pendingReplays(10)) {
+            const auto job = service_->storage().replayJob(id);
+            if (job && job->runId == std::stoll(row.get("id").to_str())) return job->bytes;
+        }
+        return std::string("lost");
+    };
+    EXPECT_EQ(bytesOf(rows[0]), binaryReplay('n'));  // the 900 run, the newer
+    EXPECT_EQ(bytesOf(rows[1]), binaryReplay('o'));
+    EXPECT_EQ(bytesOf(rows[2]), "none");
+}
+
+TEST_P(RankingServiceTest, RefusedUploadsAnswerAClearErrorAndStoreNothing) {
+    ServiceSettings settings;
+    settings.uploadsPerMinute = 0;
+    start(0, 0, {}, settings);
+    const Identity who = registerPlayer("carol");
+    const Identity other = registerPlayer("dave");
+    RunValues run;
+    run.v[ScoreSum] = 345;
+    run.v[CountKo] = 10;
+    ASSERT_EQ(submitForPlace(who, run), "1st");
+    const std::string target = "/uploadreplay_zarvok02?app_key=" + appKey + "&id=" + who.id;
+    const std::string secret = "&secret_id=" + who.secret;
+    struct Case {
+        const char* what;
+        std::string target;
+        std::string body;
+        int status;
+    };
+    const std::string replay = binaryReplay('c');
+    const Case cases[] = {
+        {"wrong key", "/uploadreplay_zarvok02?app_key=WRONGKEY1234&id=" + who.id + secret + "&place=1st",
+         replay, 403},
+        {"unknown id", "/uploadreplay_zarvok02?app_key=" + appKey + "&id=999999" + secret + "&place=1st",
+         replay, 403},
+        {"wrong secret", target + "&secret_id=" + other.secret + "&place=1st", replay, 403},
+        {"missing secret", target + "&place=1st", replay, 400},
+        {"missing place", target + secret, replay, 400},
+        {"repeated place", target + secret + "&place=1st&place=1st", replay, 400},
+        {"empty place", target + secret + "&place=", replay, 400},
+        {"place of no run", target + secret + "&place=2nd", replay, 404},
+        {"place of another player's run",
+         "/uploadreplay_zarvok02?app_key=" + appKey + "&id=" + other.id + "&secret_id=" + other.secret +
+             "&place=1st",
+         replay, 404},
+        {"malformed query", target + secret + "&place=%zz", replay, 400},
+        {"larger than 1 MiB", target + secret + "&place=1st", std::string(maxReplayBytes + 1, 'r'), 413},
+    };
+    for (const Case& c : cases) {
+        auto res = service_->post(c.target, c.body);
+        ASSERT_TRUE(res) << c.what;
+        EXPECT_EQ(res->status, c.status) << c.what << ": " << res->body;
+        const picojson::value reply = parseJson(res->body);
+        EXPECT_FALSE(reply.get("error").to_str().empty()) << c.what << ": " << res->body;
+        EXPECT_EQ(reply.get("result").to_str(), "") << c.what;
+    }
+    EXPECT_TRUE(service_->storage().pendingReplays(10).empty());
+    // The good upload itself, as large as allowed, is accepted.
+    auto res = service_->post(target + secret + "&place=1st", std::string(maxReplayBytes, 'r'));
+    EXPECT_EQ(res->status, 200) << res->body;
+    EXPECT_EQ(service_->get(target + secret + "&place=1st")->status, 404);  // GET is no upload
+}
+
+TEST_P(RankingServiceTest, EachAddressIsLimitedInUploads) {
+    ServiceSettings settings;
+    settings.uploadsPerMinute = 1;
+    start(0, 0, {}, settings);
+    const Identity who = registerPlayer("frank");
+    RunValues run;
+    ASSERT_EQ(submitForPlace(who, run), "1st");
+    ASSERT_EQ(submitForPlace(who, run), "2nd");
+    EXPECT_EQ(upload(who, "1st", binaryReplay('f'))->status, 200);
+    auto res = upload(who, "2nd", binaryReplay('g'));
+    EXPECT_EQ(res->status, 429);
+    EXPECT_FALSE(parseJson(res->body).get("error").to_str().empty());
+    EXPECT_EQ(service_->storage().pendingReplays(10).size(), 1u);
+}
+
+TEST_P(RankingServiceTest, TheVerifiedOnlyRankingListsOnlyRunsWhoseReplayVerified) {
+    ServiceSettings settings;
+    settings.verifiedOnly = true;
+    settings.cacheLifetime = std::chrono::milliseconds(0);
+    start(0, 0, {}, settings);
+    const Identity who = registerPlayer("grace");
+    RunValues run;
+    ASSERT_EQ(submitForPlace(who, run), "1st");
+    run.v[ScoreSum] = 600;
+    ASSERT_EQ(submitForPlace(who, run), "1st");
+    run.v[ScoreSum] = 700;
+    ASSERT_EQ(submitForPlace(who, run), "1st");
+    ASSERT_TRUE(ranking().empty());
+    ASSERT_EQ(upload(who, "1st", binaryReplay('v'))->status, 200);  // the 700 run
+    ASSERT_EQ(upload(who, "1st", binaryReplay('w'))->status, 200);  // the 600 run
+    const auto pending = service_->storage().pendingReplays(10);
+    ASSERT_EQ(pending.size(), 2u);
+    service_->storage().setReplayResult(pending[0], ReplayStatus::Refused, "forged", "2026-01-01 00:00:00");
+    service_->storage().setReplayResult(pending[1], ReplayStatus::Verified, "", "2026-01-01 00:00:00");
+    const picojson::array rows = ranking();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].get("score_sum").get<double>(), 600);
+    EXPECT_TRUE(rows[0].get("verified").get<bool>());
+    const auto refused = service_->storage().replayOfRun(service_->storage().replayJob(pending[0])->runId);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->status, ReplayStatus::Refused);
+    EXPECT_EQ(refused->reason, "forged");
+}
+
+TEST_P(RankingServiceTest, ADatabaseFromBeforeReplaysOpensWithItsRows) {
+    // The schema as it was before replays were kept: runs without their place, no replays table.
+    const bool postgres = GetParam() == Engine::PostgreSQL;
+    std::string runs = std::string("CREATE TABLE runs (id ") +
+                       (postgres ? "BIGSERIAL PRIMARY KEY, player_id BIGINT"
+                                 : "INTEGER PRIMARY KEY AUTOINCREMENT, player_id INTEGER") +
+                       " NOT NULL REFERENCES players(id), code01 TEXT NOT NULL, code02 TEXT NOT NULL";
+    std::string values = "1, 'Old Boxer', '----'";
+    const RunValues old;
+    for (std::size_t f = 0; f < RunFieldCount; ++f) {
+        runs += std::string(", ") + runFieldNames[f] + " INTEGER NOT NULL";
+        values += ", " + std::to_string(old.v[f]);
+    }
+    runs += ", entry_date TEXT NOT NULL)";
+    std::string columns = "player_id, code01, code02";
+    for (const char* name : runFieldNames) columns += std::string(", ") + name;
+    const std::vector<std::string> statements = {
+        std::string("CREATE TABLE players (id ") + (postgres ? "BIGSERIAL" : "INTEGER") +
+            " PRIMARY KEY, nickname TEXT NOT NULL, secret_salt TEXT NOT NULL, secret_hash TEXT NOT NULL,"
+            " entry_date TEXT NOT NULL)",
+        runs, "CREATE INDEX runs_by_rank ON runs (score_sum DESC, id ASC)",
+        "INSERT INTO players (nickname, secret_salt, secret_hash, entry_date) VALUES ('veteran', '00', '', "
+        "'2025-01-01')",
+        "INSERT INTO runs (" + columns + ", entry_date) VALUES (" + values + ", '2025-01-02')"};
+    if (postgres) {
+        for (const std::string& sql : statements) PostgresCluster::query(database_, sql);
+    } else {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+        for (const std::string& sql : statements)
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    start();
+    picojson::array rows = ranking();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].get("nickname").to_str(), "veteran");
+    EXPECT_EQ(rows[0].get("code01").to_str(), "Old Boxer");
+    EXPECT_EQ(rows[0].get("entry_date").to_str(), "2025-01-02");
+    EXPECT_FALSE(rows[0].get("verified").get<bool>());
+    // A run of before has no place to be found by; new runs take replays as usual.
+    const Identity who = registerPlayer("newcomer");
+    RunValues run;
+    run.v[ScoreSum] = 900;
+    ASSERT_EQ(submitForPlace(who, run), "1st");
+    EXPECT_EQ(upload(who, "1st", binaryReplay('m'))->status, 200);
+    EXPECT_EQ(service_->storage().runCount(), 2);
+    EXPECT_EQ(service_->storage().integrityProblems(), "");
+    // Opening it again changes nothing more.
+    service_.reset();
+    start();
+    EXPECT_EQ(ranking().size(), 2u);
+    EXPECT_EQ(service_->storage().pendingReplays(10).size(), 1u);
 }
 
 INSTANTIATE_TEST_SUITE_P(, RankingServiceTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

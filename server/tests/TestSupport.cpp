@@ -210,9 +210,14 @@ std::string PostgresCluster::query(const std::string& url, const std::string& sq
 }
 
 ServiceUnderTest::ServiceUnderTest(std::unique_ptr<Storage> storage, ServiceSettings service,
-                                   HttpSettings http)
+                                   HttpSettings http, VerifierSettings verifier)
     : storage_(std::move(storage)) {
     service_ = std::make_unique<RankingService>(*storage_, std::move(service));
+    if (!verifier.program.empty()) {
+        queue_ = std::make_unique<VerificationQueue>(*storage_, std::move(verifier),
+                                                     [this] { service_->runVerified(); });
+        service_->setReplaySink(queue_.get());
+    }
     http.host = "127.0.0.1";
     http.port = 0;
     front_ = std::make_unique<HttpFront>(*service_, http);
@@ -224,6 +229,7 @@ ServiceUnderTest::ServiceUnderTest(std::unique_ptr<Storage> storage, ServiceSett
 ServiceUnderTest::~ServiceUnderTest() {
     front_->stop();
     thread_.join();
+    queue_.reset();  // kills a verifier still running
 }
 
 httplib::Result ServiceUnderTest::get(const std::string& target) {
@@ -231,6 +237,13 @@ httplib::Result ServiceUnderTest::get(const std::string& target) {
     client.set_connection_timeout(5);
     client.set_read_timeout(15);
     return client.Get(target.c_str());
+}
+
+httplib::Result ServiceUnderTest::post(const std::string& target, const std::string& body) {
+    httplib::Client client("127.0.0.1", port());
+    client.set_connection_timeout(5);
+    client.set_read_timeout(15);
+    return client.Post(target.c_str(), body, "application/octet-stream");
 }
 
 }  // namespace ranking::test

@@ -12,6 +12,7 @@
 #include "HttpFront.h"
 #include "RankingService.h"
 #include "Storage.h"
+#include "Verifier.h"
 
 namespace ranking::test {
 
@@ -63,16 +64,21 @@ int freeLoopbackPort();
 // Storage, service and HTTP front serving on a free loopback port on a thread of its own.
 class ServiceUnderTest {
   public:
-    ServiceUnderTest(std::unique_ptr<Storage> storage, ServiceSettings service, HttpSettings http = {});
+    // With `verifier` naming a program, uploaded replays go through a verification queue.
+    ServiceUnderTest(std::unique_ptr<Storage> storage, ServiceSettings service, HttpSettings http = {},
+                     VerifierSettings verifier = {});
     ~ServiceUnderTest();
 
     Storage& storage() { return *storage_; }
+    VerificationQueue* queue() { return queue_.get(); }
     int port() const { return front_->port(); }
     httplib::Result get(const std::string& target);
+    httplib::Result post(const std::string& target, const std::string& body);
 
   private:
     std::unique_ptr<Storage> storage_;
     std::unique_ptr<RankingService> service_;
+    std::unique_ptr<VerificationQueue> queue_;
     std::unique_ptr<HttpFront> front_;
     std::thread thread_;
 };

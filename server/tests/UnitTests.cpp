@@ -10,6 +10,7 @@
 #include "RateLimiter.h"
 #include "Run.h"
 #include "Text.h"
+#include "Verifier.h"
 
 namespace ranking {
 namespace {
@@ -176,6 +177,153 @@ TEST(RankingOptions, BadOptionsAreRefusedWithAReason) {
     }
     EXPECT_EQ(normaliseBasePath(""), "/");
     EXPECT_EQ(normaliseBasePath("//a/b//"), "/a/b/");
+}
+
+TEST(RankingOptions, TheVerifierOptionsComeFromTheEnvironmentOrTheCommandLine) {
+    const std::map<std::string, std::string> env = {{"ZARVOK_RANKING_APP_KEYS", "K"},
+                                                    {"ZARVOK_RANKING_VERIFIER", "/bin/true"},
+                                                    {"ZARVOK_RANKING_VERIFIER_RESOURCES", "/"},
+                                                    {"ZARVOK_RANKING_VERIFIED_ONLY", "1"},
+                                                    {"ZARVOK_RANKING_VERIFIER_TIME", "30"}};
+    const GetEnv getEnv = [&](const char* name) -> const char* {
+        const auto it = env.find(name);
+        return it == env.end() ? nullptr : it->second.c_str();
+    };
+    auto fromEnv = parseOptions({}, getEnv);
+    ASSERT_TRUE(fromEnv.options) << fromEnv.error;
+    EXPECT_EQ(fromEnv.options->verifier.program, "/bin/true");
+    EXPECT_EQ(fromEnv.options->verifier.resources, "/");
+    EXPECT_TRUE(fromEnv.options->service.verifiedOnly);
+    EXPECT_EQ(fromEnv.options->verifier.wallTime, std::chrono::seconds(30));
+    EXPECT_EQ(fromEnv.options->verifier.cpuSeconds, 30);
+
+    const GetEnv none = [](const char*) -> const char* { return nullptr; };
+    auto fromArgs = parseOptions(
+        {"--app-key", "K", "--verifier", "/bin/true", "--verifier-resources", "/tmp", "--verifier-workers",
+         "3", "--verifier-queue", "5", "--verifier-memory", "0", "--upload-limit", "7", "--verified-only"},
+        none);
+    ASSERT_TRUE(fromArgs.options) << fromArgs.error;
+    EXPECT_EQ(fromArgs.options->verifier.workers, 3);
+    EXPECT_EQ(fromArgs.options->verifier.queueCapacity, 5);
+    EXPECT_EQ(fromArgs.options->verifier.memoryBytes, 0u);
+    EXPECT_EQ(fromArgs.options->service.uploadsPerMinute, 7);
+    EXPECT_TRUE(fromArgs.options->service.verifiedOnly);
+
+    const auto defaults = parseOptions({"--app-key", "K"}, none);
+    ASSERT_TRUE(defaults.options);
+    EXPECT_TRUE(defaults.options->verifier.program.empty());
+    EXPECT_FALSE(defaults.options->service.verifiedOnly);
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"--app-key", "K", "--verifier", "/bin/true"},
+        {"--app-key", "K", "--verifier-resources", "/"},
+        {"--app-key", "K", "--verifier", "/nonexistent/zarvok", "--verifier-resources", "/"},
+        {"--app-key", "K", "--verifier", "/bin/true", "--verifier-resources", "/nonexistent"},
+        {"--app-key", "K", "--verifier-queue", "0"}};
+    for (const auto& args : refused) {
+        const auto parsed = parseOptions(args, none);
+        EXPECT_FALSE(parsed.options) << args[2] << " " << args.back();
+        EXPECT_FALSE(parsed.error.empty());
+    }
+}
+
+// The answer of a verifier that accepts the run of player 7 below.
+std::string genuineAnswer() {
+    return R"({"fights":12,"outcome":1,"stageScores":[80],"run":{"score_sum":960,"count_decision":0,)"
+           R"("count_ko":12,"count_counter_ko":0,"count_impact_ko":0,"count_fulltime_ko":0,)"
+           R"("count_shorttime_ko":0,"count_retry":0,"count_scratcher":0,"count_sweet":0,"count_first":0,)"
+           R"("count_first_c":0,"count_untouchble":0,"count_head_shot":0},"user_id":"7",)"
+           R"("character":"Karate","verified":true})";
+}
+
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+    const std::size_t at = text.find(from);
+    if (at == std::string::npos) throw std::invalid_argument("no " + from);
+    return text.replace(at, from.size(), to);
+}
+
+TEST(RankingVerifier, ARunIsVerifiedOnlyWhenTheVerifierComputedExactlyItsNumbersForItsPlayer) {
+    ReplayJob job;
+    job.playerId = 7;
+    job.run.code01 = "Karate";
+    job.run.code02 = "----";
+    job.run.values[ScoreSum] = 960;
+    job.run.values[CountKo] = 12;
+    VerifierRun ok;
+    ok.started = true;
+    ok.exitCode = 0;
+    ok.output = "[info] loading\n" + genuineAnswer() + "\n";
+
+    struct Case {
+        const char* name;
+        VerifierRun run;
+        const char* reason;  // part of the refusal; nullptr: verified
+    };
+    const auto with = [&](const std::string& output, int exitCode = 0) {
+        VerifierRun r = ok;
+        r.output = output;
+        r.exitCode = exitCode;
+        return r;
+    };
+    VerifierRun notStarted;
+    notStarted.problem = "No such file or directory";
+    VerifierRun slow = ok;
+    slow.timedOut = true;
+    VerifierRun killed = ok;
+    killed.output.clear();
+    killed.exitCode = -1;
+    killed.signal = 9;
+    VerifierRun flood = ok;
+    flood.outputTooLong = true;
+    const std::string genuine = genuineAnswer();
+    const Case cases[] = {
+        {"genuine", ok, nullptr},
+        {"genuine without a log before it", with(genuine), nullptr},
+        {"spare counters reported as 0",
+         with(replaced(genuine, "\"count_head_shot\":0", "\"count_head_shot\":0,\"count_free01\":0")),
+         nullptr},
+        {"not started", notStarted, "could not be started"},
+        {"out of time", slow, "did not finish within 60 s"},
+        {"killed by a limit", killed, "signal 9"},
+        {"endless output", flood, "too long"},
+        {"no answer", with("Segmentation fault\n", 139), "no answer"},
+        {"damaged replay", with(R"({"verified":false,"reason":"damaged replay: check sum"})", 2),
+         "does not verify: damaged replay: check sum"},
+        {"claims that do not hold",
+         with(replaced(genuine, "\"verified\":true",
+                       "\"verified\":false,\"reason\":\"fight 3 ended otherwise\""),
+              1),
+         "fight 3 ended otherwise"},
+        {"verified but a failing exit code", with(genuine, 1), "exited with code 1"},
+        {"no user id", with(replaced(genuine, "\"user_id\":\"7\",", "")), "who recorded"},
+        {"another player's replay", with(replaced(genuine, "\"user_id\":\"7\"", "\"user_id\":\"8\"")),
+         "another player"},
+        {"a replay of no registered player", with(replaced(genuine, "\"user_id\":\"7\"", "\"user_id\":\"\"")),
+         "another player"},
+        {"another character", with(replaced(genuine, "\"Karate\"", "\"Boxer\"")),
+         "fought with Boxer, the run with Karate"},
+        {"no character", with(replaced(genuine, "\"character\":\"Karate\",", "")), "which character"},
+        {"forged score", with(replaced(genuine, "\"score_sum\":960", "\"score_sum\":950")),
+         "score_sum is 960 in the submission, 950 in the replay"},
+        {"forged counter", with(replaced(genuine, "\"count_head_shot\":0", "\"count_head_shot\":3")),
+         "count_head_shot"},
+        {"missing counter", with(replaced(genuine, "\"count_retry\":0,", "")), "did not give count_retry"},
+        {"unknown counter",
+         with(replaced(genuine, "\"count_first\":0", "\"count_first\":0,\"count_bonus\":1")),
+         "unknown run member count_bonus"},
+        {"fractional counter", with(replaced(genuine, "\"count_sweet\":0", "\"count_sweet\":0.5")),
+         "no whole number"},
+        {"no run", with(replaced(genuine, "\"run\":{", "\"counters\":{")), "no run score"},
+    };
+    for (const Case& c : cases) {
+        const auto refusal = judgeVerifierRun(c.run, job, std::chrono::seconds(60));
+        if (!c.reason) {
+            EXPECT_EQ(refusal, std::nullopt) << c.name;
+        } else {
+            ASSERT_TRUE(refusal) << c.name;
+            EXPECT_NE(refusal->find(c.reason), std::string::npos) << c.name << ": " << *refusal;
+        }
+    }
 }
 
 TEST(RankingRateLimit, EachAddressGetsItsOwnBucketThatRefills) {
