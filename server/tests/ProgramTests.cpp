@@ -63,10 +63,26 @@ TEST(RankingProgram, HelpListsEveryOptionAndItsVariable) {
     TempDir dir;
     const Outcome o = runToEnd({"--help"}, dir);
     EXPECT_EQ(o.exitCode, 0);
-    for (const char* text :
-         {"--host", "--port", "--base-path", "--app-key", "--database", "postgresql://", "--threads",
-          "--register-limit", "--submit-limit", "ZARVOK_RANKING_HOST", "ZARVOK_RANKING_PORT",
-          "ZARVOK_RANKING_APP_KEYS", "ZARVOK_RANKING_DATABASE", "127.0.0.1"})
+    for (const char* text : {"--host",
+                             "--port",
+                             "--base-path",
+                             "--app-key",
+                             "--database",
+                             "postgresql://",
+                             "--threads",
+                             "--register-limit",
+                             "--submit-limit",
+                             "ZARVOK_RANKING_HOST",
+                             "ZARVOK_RANKING_PORT",
+                             "ZARVOK_RANKING_APP_KEYS",
+                             "ZARVOK_RANKING_DATABASE",
+                             "127.0.0.1",
+                             "--upload-limit",
+                             "--verifier",
+                             "--verifier-resources",
+                             "--verified-only",
+                             "ZARVOK_RANKING_VERIFIER",
+                             "ZARVOK_RANKING_VERIFIED_ONLY"})
         EXPECT_NE(o.output.find(text), std::string::npos) << text;
 }
 
