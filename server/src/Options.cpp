@@ -186,6 +186,11 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
         return fail("the verifier " + o.verifier.program + " is not an executable file");
     if (!o.verifier.resources.empty() && !std::filesystem::is_directory(o.verifier.resources))
         return fail("the verifier's resources folder " + o.verifier.resources + " does not exist");
+    // The verifier runs in a temporary working folder: relative names would point elsewhere there.
+    if (!o.verifier.program.empty()) {
+        o.verifier.program = std::filesystem::absolute(o.verifier.program).string();
+        o.verifier.resources = std::filesystem::absolute(o.verifier.resources).string();
+    }
     o.verifier.wallTime = std::chrono::seconds(verifierSeconds);
     o.verifier.cpuSeconds = verifierSeconds;
     o.verifier.memoryBytes = static_cast<std::size_t>(verifierMegabytes) << 20;

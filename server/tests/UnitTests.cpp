@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <picojson.h>
 
+#include <filesystem>
 #include <map>
 
 #include "Options.h"
@@ -208,6 +209,14 @@ TEST(RankingOptions, TheVerifierOptionsComeFromTheEnvironmentOrTheCommandLine) {
     EXPECT_EQ(fromArgs.options->verifier.memoryBytes, 0u);
     EXPECT_EQ(fromArgs.options->service.uploadsPerMinute, 7);
     EXPECT_TRUE(fromArgs.options->service.verifiedOnly);
+    // Relative names are made absolute: the verifier runs in a folder of its own.
+    const auto relative =
+        parseOptions({"--app-key", "K", "--verifier", std::filesystem::relative("/bin/true").string(),
+                      "--verifier-resources", "."},
+                     none);
+    ASSERT_TRUE(relative.options) << relative.error;
+    EXPECT_EQ(relative.options->verifier.program.front(), '/');
+    EXPECT_EQ(relative.options->verifier.resources, std::filesystem::current_path().string() + "/.");
 
     const auto defaults = parseOptions({"--app-key", "K"}, none);
     ASSERT_TRUE(defaults.options);
