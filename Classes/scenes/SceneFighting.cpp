@@ -583,6 +583,10 @@ void SceneFighting::showPhaseChange(int phase) {
     } else if (phase == FightPhase::kStageOver) {
         if (stageOutcome == StageOutcome::kPlayerWon) {
             makeScoreboard();
+            // The next stage's opponent is decoded while the scoreboard is read.
+            GameManager& g = gm();
+            if (GameMode::isSingleRun(g.gameMode) && roster::isStage(g.stageNum + 1))
+                decodeFightPicturesAhead(g.playerChara, roster::opponentForStage(g.stageNum + 1));
         } else {
             childByTag(baseLayer, kTagRetryDialog).setVisible(true);
         }

@@ -4,6 +4,7 @@
 #include "SceneSelect.h"
 
 #include "ChildLookup.h"
+#include "FighterSheets.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "GameStates.h"
@@ -320,14 +321,18 @@ void SceneSelect::showVersus() {
 }
 
 void SceneSelect::update(float /*dt*/) {
+    GameManager* gm = GameManager::getInstance();
     if (choiceMade) {
+        // Both fighters are known from the frame after the choice: their pictures are decoded
+        // while the confirmation and the VS screen run.
+        if (leaveFrames == 0) decodeFightPicturesAhead(gm->playerChara, gm->enemyChara);
         if (leaveFrames == kVsFrame) showVersus();
         if (leaveFrames == kLeaveFrames) {
             SceneRouter::go(SceneRouter::Destination::Fight, listeners_);
         }
         leaveFrames += 1;
     }
-    GameManager::getInstance()->changeBackgroundMusic();
+    gm->changeBackgroundMusic();
 }
 
 void SceneSelect::backTitleScene() {

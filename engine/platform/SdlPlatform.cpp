@@ -96,6 +96,11 @@ class SdlFontFace : public FontFace {
 
 class SdlPlatform : public PlatformServices {
   public:
+    // The decoders are readied here, on the main thread: the texture cache's worker may decode the
+    // first picture of a kind, and SDL_image's lazy start of a decoder is not thread-safe.
+    SdlPlatform() { IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG); }
+
+    // Safe on several threads at once for distinct files (the texture cache decodes ahead).
     bool decodeImage(const std::string& fullPath, Image& out, std::string& error) override {
         SDL_Surface* loaded = decodePicture(fullPath, error);
         if (loaded == nullptr) return false;

@@ -276,6 +276,8 @@ void Director::tick() {
 
     // Settings changed by this tick's handlers and updates reach the disk once, here.
     if (Settings* store = settingsIfOpen()) store->flushPending();
+    // Pictures decoded ahead for a coming scene become textures one a tick, while the player waits.
+    d.textures.uploadDecoded(1);
 
     ++d.ticks;
     clock().onTick();

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "DecodeAhead.h"
+
 #include "eng/Director.h"
 #include "eng/Files.h"
 #include "eng/Log.h"
@@ -38,6 +40,9 @@ Color4B tinted(const Color3B& c, std::uint8_t alpha) {
 
 std::shared_ptr<Texture> TextureCache::addImage(const std::string& assetName) {
     if (auto it = textures_.find(assetName); it != textures_.end()) return it->second;
+    if (const auto decoded = ahead_->take(assetName); decoded && decoded->ok) {
+        if (auto texture = cacheUploaded(assetName, decoded->image)) return texture;
+    }
     Renderer& r = renderer();
     const std::string path = files().fullPathFor(assetName);
     std::shared_ptr<Texture> texture = path.empty() ? nullptr : r.loadTexture(path);
@@ -59,11 +64,21 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& assetName) const {
     return it == textures_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<Texture> TextureCache::cacheUploaded(const std::string& assetName, const Image& image) {
+    std::shared_ptr<Texture> texture = renderer().createTexture(image);
+    if (!texture) return nullptr;
+    texture->setName(assetName);
+    textures_[assetName] = texture;
+    return texture;
+}
+
 void TextureCache::removeAll() {
+    ahead_->shutDown();
     textures_.clear();
 }
 
 void TextureCache::removeUnused() {
+    ahead_->dropAll();
     std::erase_if(textures_, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 

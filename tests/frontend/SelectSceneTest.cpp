@@ -1,6 +1,11 @@
 // Scenario tests of the character select scene: the grid, choosing by touch and by drag, the
 // free-fight two-step with the sliding grid, the VS screen and its timing, the opponents of the
 // single-player run and of practice, and the way back to the title.
+#include <chrono>
+#include <map>
+#include <thread>
+
+#include "FighterSheets.h"
 #include "FrontendTestSupport.h"
 #include "NativeBridge.h"
 #include "SceneFighting.h"
@@ -216,6 +221,41 @@ TEST_F(SelectTest, TheVsScreenComesOneSecondAfterTheConfirmationAndTheFightOneSe
     ticks(1);
     ASSERT_NE(running(), nullptr);
     EXPECT_NE(running()->getChildByTag<SceneFighting>(0), nullptr);
+}
+
+TEST_F(SelectTest, TheFightsPicturesBecomeTexturesDuringTheWaitAndTheFightSceneShowsThem) {
+    openSelect(0);
+    tapNode(entry(1));
+    tapNode(ok());
+    const std::vector<std::string> pictures = fightPictures(gm().playerChara, gm().enemyChara);
+    ASSERT_GE(pictures.size(), 6u) << "both fighters' sheets and banners";
+    auto& cache = director().getTextureCache();
+    ticks(1);
+    EXPECT_EQ(cache.decodingAhead(), pictures.size()) << "asked for at the frame after the choice";
+    // The worker decodes while the confirmation and the VS screen run; each tick uploads one. The
+    // ticks here leave it real time the way frames do.
+    while (cache.decodingAhead() > 0 && select()->leaveFrames < SceneSelect::kLeaveFrames - 1) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ticks(1);
+    }
+    std::map<std::string, const eng::Texture*> uploaded;
+    for (const std::string& name : pictures)
+        if (auto t = cache.get(name)) uploaded[name] = t.get();
+    EXPECT_FALSE(uploaded.empty());
+    for (int i = 0; i < 125 && (!running() || !running()->getChildByTag<SceneFighting>(0)); ++i) ticks(1);
+    SceneFighting* fight = running() ? running()->getChildByTag<SceneFighting>(0) : nullptr;
+    ASSERT_NE(fight, nullptr);
+    for (int f = 0; f < 2; ++f) {
+        for (int k = 0; k < 11; ++k) {
+            const eng::Texture* t = fight->sheetTextures[f][k].get();
+            if (t == nullptr) continue;
+            if (uploaded.count(t->name()) != 0) {
+                EXPECT_EQ(uploaded[t->name()], t) << t->name() << " was loaded again instead of taken";
+            }
+            EXPECT_FALSE(t->isPlaceholder()) << t->name();
+        }
+    }
+    EXPECT_EQ(cache.decodingAhead(), 0u) << "the fight took every picture asked for";
 }
 
 TEST_F(SelectTest, TheSingleModeOpponentOfStageOneIsCharacterSixWhateverThePlayerChooses) {

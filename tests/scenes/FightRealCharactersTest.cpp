@@ -3,6 +3,9 @@
 // match dresses the opponent in the costume's alternate colours.
 #include "SceneTestSupport.h"
 
+#include <chrono>
+#include <thread>
+
 #include "FighterSheets.h"
 #include "Roster.h"
 #include "eng/Sprite.h"
@@ -104,4 +107,43 @@ TEST_F(RealCharactersMirror, DifferentCharactersWearTheirOwnColours) {
     ASSERT_NE(s, nullptr);
     ASSERT_FALSE(s->loadFailed) << s->loadError;
     EXPECT_EQ(s->sheetTextures[1][1]->name(), s->opponent->imageFile[1]);
+}
+
+TEST_F(RealCharactersMirror, AFightsPicturesListTheSheetsAndBannersTheSceneLoadsInItsOrder) {
+    if (!eng::files().exists(characterFileFor(1))) GTEST_SKIP() << "no generated character files";
+    for (const auto& [player, enemy] : {std::pair{1, 2}, std::pair{4, 4}}) {
+        SCOPED_TRACE(std::to_string(player) + " against " + std::to_string(enemy));
+        eng::Director::getInstance().reset();
+        SceneFighting* s = start(2, player, enemy);
+        ASSERT_NE(s, nullptr);
+        ASSERT_FALSE(s->loadFailed) << s->loadError;
+        std::vector<std::string> loaded;
+        for (int f = 0; f < 2; ++f)
+            for (const auto& t : s->sheetTextures[f])
+                if (t) loaded.push_back(t->name());
+        for (const auto& t : s->downEffectTextures) loaded.push_back(t->name());
+        EXPECT_EQ(fightPictures(player, enemy), loaded);
+    }
+}
+
+TEST_F(RealCharactersMirror, AWonStageOfARunDecodesTheNextOpponentsPicturesWhileTheScoreboardShows) {
+    if (!eng::files().exists(characterFileFor(1))) GTEST_SKIP() << "no generated character files";
+    SceneFighting* s = start(0, 1, roster::opponentForStage(1), 1);
+    ASSERT_NE(s, nullptr);
+    ASSERT_FALSE(s->loadFailed) << s->loadError;
+    skipLeadIn();
+    s->opponent->posX = s->player->posX + 100;  // within the player's punch
+    winByKnockOut();
+    auto& cache = eng::Director::getInstance().getTextureCache();
+    EXPECT_GT(cache.decodingAhead(), 0u) << "asked for when the scoreboard came";
+    // The worker runs in real time: each tick leaves it 10 ms, at most 30 s.
+    for (int i = 0; i < 3000 && cache.decodingAhead() > 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ticks(1);
+    }
+    EXPECT_EQ(cache.decodingAhead(), 0u);
+    for (const std::string& name : fightPictures(1, roster::opponentForStage(2))) {
+        ASSERT_NE(cache.get(name), nullptr) << name;
+        EXPECT_FALSE(cache.get(name)->isPlaceholder()) << name;
+    }
 }

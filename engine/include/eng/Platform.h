@@ -39,7 +39,8 @@ class PlatformServices {
   public:
     virtual ~PlatformServices() = default;
     // The picture as RGBA with straight alpha; false with the reason when the file cannot be read
-    // or decoded (the caller decides what to log).
+    // or decoded (the caller decides what to log). Called from the texture cache's worker thread
+    // too (TextureCache::decodeAhead), so it must be safe beside the main thread for distinct files.
     virtual bool decodeImage(const std::string& fullPath, Image& out, std::string& error) = 0;
     // nullptr with the reason when the file cannot be opened as a font.
     virtual std::unique_ptr<FontFace> openFont(const std::string& path, int pixelSize,

@@ -5,10 +5,13 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "eng/Node.h"
 
 namespace eng {
+
+struct Image;
 
 // A picture uploaded to the renderer. Created by the renderer (Renderer.h) or the texture cache.
 class Texture {
@@ -30,19 +33,47 @@ class Texture {
 
 class TextureCache {
   public:
+    TextureCache();
+    ~TextureCache();
+    TextureCache(const TextureCache&) = delete;
+    TextureCache& operator=(const TextureCache&) = delete;
+
     // Loads (once) and returns the picture; a missing or broken picture gives a visible placeholder
-    // texture of 64 x 64 pixels and one log line naming it. Never null.
+    // texture of 64 x 64 pixels and one log line naming it. Never null. A picture given to
+    // decodeAhead is taken from the worker (waiting for it if it is being decoded right now), so
+    // the texture is the same whether the worker had finished or not.
     std::shared_ptr<Texture> addImage(const std::string& assetName);
     // The cached texture or nullptr.
     std::shared_ptr<Texture> get(const std::string& assetName) const;
+    // Also stops the worker and forgets what it decoded.
     void removeAll();
-    // Drops the textures that nothing but the cache holds. The director calls it after each scene
-    // change, so pictures of scenes that are gone do not pile up over a long session.
+    // Drops the textures that nothing but the cache holds, and the pictures decoded ahead that no
+    // scene took. The director calls it after each scene change, so pictures of scenes that are
+    // gone do not pile up over a long session.
     void removeUnused();
     std::size_t size() const { return textures_.size(); }
 
+    // Decodes these pictures on a worker thread, in this order, while the player waits for the
+    // scene that shows them (a confirmation, a VS screen, a result board). Only the decoding runs
+    // there (the platform's decoder, for distinct files); textures are made on the calling thread
+    // by uploadDecoded and addImage. Names already cached or already queued are skipped, and so is
+    // everything while decoding ahead is switched off.
+    void decodeAhead(const std::vector<std::string>& assetNames);
+    // Makes textures of at most `count` pictures the worker has finished, in the order they were
+    // asked for. The director calls it once a tick, so uploads spread over the waiting frames.
+    void uploadDecoded(std::size_t count);
+    // Pictures asked for by decodeAhead that are not textures yet.
+    std::size_t decodingAhead() const;
+    // On by default; benchmarks switch it off to measure the same scenes without it.
+    static void setDecodeAheadEnabled(bool enabled);
+    static bool decodeAheadEnabled();
+
   private:
+    struct Ahead;
+    std::shared_ptr<Texture> cacheUploaded(const std::string& assetName, const Image& image);
+
     std::map<std::string, std::shared_ptr<Texture>> textures_;
+    std::unique_ptr<Ahead> ahead_;
 };
 
 class Sprite : public Node {
