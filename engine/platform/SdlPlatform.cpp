@@ -121,6 +121,9 @@ class SdlPlatform : public PlatformServices {
         return true;
     }
 
+    // SDL keeps a failed decode's error text per thread and frees it by itself only on its own threads.
+    void endOfWorkerThread() override { SDL_TLSCleanup(); }
+
     std::unique_ptr<FontFace> openFont(const std::string& path, int pixelSize, std::string& error) override {
         if (TTF_WasInit() == 0 && TTF_Init() != 0) {
             error = std::string("cannot start SDL_ttf: ") + TTF_GetError();

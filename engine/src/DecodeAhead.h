@@ -44,6 +44,7 @@ struct TextureCache::Ahead {
 
     void run() {
         std::unique_lock lock(mutex);
+        PlatformServices* decoder = platform;
         while (!stop) {
             std::shared_ptr<Slot> next;
             for (const auto& s : slots) {
@@ -54,7 +55,6 @@ struct TextureCache::Ahead {
             }
             if (!next) break;
             next->state = State::Decoding;
-            PlatformServices* decoder = platform;
             lock.unlock();
             Image image;
             std::string error;
@@ -67,6 +67,8 @@ struct TextureCache::Ahead {
         }
         working = false;
         changed.notify_all();
+        lock.unlock();
+        decoder->endOfWorkerThread();
     }
 
     // Stops the worker after the picture it is decoding and forgets everything.

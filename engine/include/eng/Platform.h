@@ -42,6 +42,9 @@ class PlatformServices {
     // or decoded (the caller decides what to log). Called from the texture cache's worker thread
     // too (TextureCache::decodeAhead), so it must be safe beside the main thread for distinct files.
     virtual bool decodeImage(const std::string& fullPath, Image& out, std::string& error) = 0;
+    // Releases what the platform keeps for the calling thread (an error text, say); a worker
+    // thread that decoded pictures calls it before it ends.
+    virtual void endOfWorkerThread() {}
     // nullptr with the reason when the file cannot be opened as a font.
     virtual std::unique_ptr<FontFace> openFont(const std::string& path, int pixelSize,
                                                std::string& error) = 0;
