@@ -926,7 +926,8 @@ void SceneFighting::makeTutorial() {
     const std::string path =
         std::string("tutorial/") + (g.language == 9 ? "" : "e_") + g.tutorialPages[chara - 1];
     removeChildByTag(kTagTutorial);
-    auto view = eng::WebView::create();
+    if (!tutorialView_) tutorialView_ = eng::WebView::create();
+    const std::shared_ptr<eng::WebView> view = tutorialView_;
     view->setContentSize({visibleSize.width / 2, visibleSize.height});
     view->setAnchorPoint({0.5f, 0.5f});
     view->setPosition(visibleSize.width * 3 / 4, visibleSize.height / 2);

@@ -22,6 +22,7 @@ struct HttpResponse;
 class Sprite;
 class Texture;
 class ParticleSystem;
+class WebView;
 }  // namespace eng
 
 // The scene's tags are FightTags (SceneFighting::kTagRing and so on); the controls steer it
@@ -185,5 +186,8 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void showPicture(int index);
 
     std::unique_ptr<FightControls> controls_;
+    // The tutorial page's view, kept while the pause menu is closed: its page is painted once per
+    // fight, not every time the menu opens.
+    std::shared_ptr<eng::WebView> tutorialView_;
     std::weak_ptr<SceneFighting> self_;
 };

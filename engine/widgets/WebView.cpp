@@ -35,6 +35,7 @@ struct WebView::Impl {
     web::Page page;
     bool hasPage = false;
     std::string pageHtml;
+    std::string paintedFile;  // the page `texture` shows
     std::string pending;
     bool hasPending = false;
 
@@ -45,6 +46,7 @@ struct WebView::Impl {
     float pageHeight = 0.0f;  // design units
     Size laidOutFor;
     float laidOutScale = 0.0f;
+    bool laidOutToFit = false;
 
     std::shared_ptr<TouchListener> touch;
     std::shared_ptr<ScrollListener> wheel;
@@ -143,6 +145,18 @@ void WebView::navigate(const std::string& url) {
         if (const auto failed = onDidFailLoading) failed(*this, url);
         return;
     }
+    // The page already painted here, for the same size and density: shown again as it is (a
+    // view kept for a page that opens and closes often, like the fight's tutorial page).
+    Impl& d = *impl_;
+    if (d.hasPage && d.texture && url == d.paintedFile && *html == d.pageHtml &&
+        getContentSize() == d.laidOutFor && outputDensity() == d.laidOutScale &&
+        scalesPageToFit_ == d.laidOutToFit) {
+        currentFile_ = url;
+        scrollY_ = 0;
+        loaded_ = true;
+        if (const auto finished = onDidFinishLoading) finished(*this, url);
+        return;
+    }
     currentFile_ = url;
     impl_->pageHtml = *html;
     impl_->hasPage = true;
@@ -168,6 +182,8 @@ bool WebView::relayout() {
     if (density != d.laidOutScale) d.page.load(d.pageHtml, currentFile_, density);
     d.laidOutFor = view;
     d.laidOutScale = density;
+    d.laidOutToFit = scalesPageToFit_;
+    d.paintedFile = currentFile_;
     d.pixelScale = density;
     const int viewWidth = std::max(1, static_cast<int>(std::lround(view.width)));
     const int pageWidth = d.page.layout(viewWidth, std::max(1, static_cast<int>(std::lround(view.height))));

@@ -218,6 +218,47 @@ TEST_F(FightSceneTest, PauseMenuStopsTheFightAndTheClockUntilContinue) {
     EXPECT_NEAR(gm().timeLeft, 120.0 - 61.0 / 60.0, 0.001);
 }
 
+// The page is painted once per fight and shown again when the menu reopens: it must come back as
+// the character's page, from its top, with the same pixels, whatever the player did in it before.
+TEST_F(FightSceneTest, ReopeningThePauseMenuShowsTheCharactersPageFromItsTopAgain) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    touch(at::pause);
+    ticks(1);
+    auto* page = s->getChildByTag<eng::WebView>(60000);
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(page->isLoaded());
+    const std::string file = page->currentFile();
+    eng::Image first;
+    ASSERT_TRUE(page->pixelsOfPage(first));
+    page->scrollBy(200);
+    ASSERT_GT(page->scrollY(), 0.0f) << "the page is taller than the view";
+    touch(at::pauseContinue);
+    EXPECT_EQ(s->getChildByTag(60000), nullptr);
+    ticks(30);
+    touch(at::pause);
+    page = s->getChildByTag<eng::WebView>(60000);
+    ASSERT_NE(page, nullptr);
+    EXPECT_FALSE(page->isLoaded()) << "as before, the page shows from the next tick";
+    ticks(1);
+    ASSERT_TRUE(page->isLoaded());
+    EXPECT_EQ(page->currentFile(), file);
+    EXPECT_EQ(page->scrollY(), 0.0f);
+    eng::Image again;
+    ASSERT_TRUE(page->pixelsOfPage(again));
+    EXPECT_EQ(again.rgba, first.rgba);
+    bool touched = false;
+    page->onTouched = [&](eng::WebView&) { touched = true; };
+    touch({600, 240});
+    EXPECT_TRUE(touched) << "the page takes its touches again";
+    touch(at::pauseContinue);
+    touch({600, 240});
+    EXPECT_FALSE(s->pauseMenuShown);
+    touched = false;
+    touch({600, 240});
+    EXPECT_FALSE(touched) << "a closed page takes no touches";
+}
+
 TEST_F(FightSceneTest, GoingToTheBackgroundDuringAFightOpensThePauseMenuAndStopsTheClock) {
     SceneFighting* s = start(2);
     skipLeadIn();
