@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -83,15 +84,49 @@ std::string lineOf(const std::string& replay, const std::string& keyword) {
     return "";
 }
 
+// A replay file is its text, or a header line "zarvok-replay VERSION zlib SIZE" and the text
+// compressed with zlib. The text of either.
+std::string replayText(const std::string& file) {
+    const std::size_t eol = file.find('\n');
+    std::istringstream head(file.substr(0, eol));
+    std::string magic, version, packing;
+    std::size_t size = 0;
+    head >> magic >> version >> packing >> size;
+    if (packing != "zlib") return file;
+    std::string text(size, '\0');
+    uLongf length = size;
+    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &length,
+                   reinterpret_cast<const Bytef*>(file.data() + eol + 1),
+                   static_cast<uLong>(file.size() - eol - 1)) != Z_OK)
+        return "";
+    text.resize(length);
+    return text;
+}
+
+// `text` in the form of `original`: compressed with the same header when that was.
+std::string asFile(const std::string& text, const std::string& original) {
+    std::istringstream head(original.substr(0, original.find('\n')));
+    std::string magic, version, packing;
+    head >> magic >> version >> packing;
+    if (packing != "zlib") return text;
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string packed(size, '\0');
+    compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+              static_cast<uLong>(text.size()), Z_BEST_COMPRESSION);
+    packed.resize(size);
+    return magic + " " + version + " zlib " + std::to_string(text.size()) + "\n" + packed;
+}
+
 // A fight recorded by the game opened without the title has no registered player. The same
 // replay as recorded by player `userId`: its player line names the id, its check line matches.
-std::string recordedBy(const std::string& replay, const std::string& userId, const std::string& character) {
+std::string recordedBy(const std::string& file, const std::string& userId, const std::string& character) {
+    const std::string replay = replayText(file);
     std::string body = replay.substr(0, replay.rfind("check "));
     const std::string line = lineOf(body, "player");
     std::ostringstream player;
     player << "player " << std::quoted(userId) << ' ' << std::quoted(character);
     body.replace(body.find(line), line.size(), player.str());
-    return body + "check " + sha256Hex(body) + "\n";
+    return asFile(body + "check " + sha256Hex(body) + "\n", file);
 }
 
 class RankingGameVerifier : public ::testing::Test {
@@ -108,7 +143,7 @@ class RankingGameVerifier : public ::testing::Test {
                      input.string(), "--record", replay.string()});
         ASSERT_EQ(code, 0) << "the game could not record a fight";
         replay_ = readFile(replay);
-        std::istringstream player(lineOf(replay_, "player"));
+        std::istringstream player(lineOf(replayText(replay_), "player"));
         std::string keyword, userId;
         player >> keyword >> std::quoted(userId) >> std::quoted(character_);
         ASSERT_FALSE(character_.empty()) << replay_;
@@ -207,7 +242,7 @@ TEST_F(RankingGameVerifier, AGenuineReplayVerifiesItsRunAndEveryForgeryIsRefused
         if (entry.path().filename() != "xml")
             fs::create_directory_symlink(entry.path(), changed / entry.path().filename());
     fs::copy(fs::path(ZARVOK_GAME_RESOURCES) / "xml", changed / "xml", fs::copy_options::recursive);
-    std::istringstream files(lineOf(replay_, "files"));
+    std::istringstream files(lineOf(replayText(replay_), "files"));
     std::string keyword, playerFile;
     files >> keyword >> playerFile;
     ASSERT_TRUE(fs::exists(changed / playerFile)) << playerFile;
