@@ -151,7 +151,7 @@ bool readFight(Reader& r, ReplayFight& f) {
             !r.number(in.x, "input x") || !r.number(in.y, "input y"))
             return false;
         if (in.tick < lastTick || in.tick > f.ticks || in.kind < ReplayInput::TouchBegan ||
-            in.kind > ReplayInput::Background)
+            in.kind > ReplayInput::kLastKind)
             return r.fail("input out of order or of an unknown kind");
         lastTick = in.tick;
     }

@@ -19,14 +19,17 @@ class FightMatch;
 
 // One input that reached the fight controls.
 struct ReplayInput {
-    // A key's code is held in x.
+    // A key's (a controller button's) code is held in x.
     enum Kind {
         TouchBegan = 0,
         TouchMoved = 1,
         TouchEnded = 2,
         KeyPressed = 3,
         KeyReleased = 4,
-        Background = 5
+        Background = 5,
+        PadPressed = 6,
+        PadReleased = 7,
+        kLastKind = PadReleased
     };
     std::int64_t tick = 0;  // ticks of this fight run before the input came
     int kind = TouchBegan;

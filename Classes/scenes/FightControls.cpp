@@ -263,12 +263,40 @@ namespace {
 // move from it matters to the recogniser.
 constexpr eng::Vec2 kKeyGesturePoint{400.0f, 240.0f};
 
+// A press time this much earlier than `now`.
+eng::WallTime earlier(eng::WallTime now, std::int64_t micros) {
+    const std::int64_t at = static_cast<std::int64_t>(now.sec) * 1000000 + now.usec - micros;
+    return {static_cast<std::int32_t>(at / 1000000), static_cast<std::int32_t>(at % 1000000)};
+}
+
+bool isFlick(FightKeyAction action) {
+    return action == FightKeyAction::FlickRight || action == FightKeyAction::FlickLeft ||
+           action == FightKeyAction::FlickUp || action == FightKeyAction::FlickDown;
+}
+
 }  // namespace
 
 void FightControls::onKeyPressed(eng::KeyCode key) {
-    const std::optional<FightKeyAction> action = bindings_.actionFor(key);
-    if (!action) return;
-    if (*action == FightKeyAction::Pause) {
+    if (const std::optional<FightKeyAction> action = bindings_.actionFor(key))
+        pressAction(*action, {false, static_cast<int>(key)});
+}
+
+void FightControls::onPadPressed(eng::PadButton button) {
+    if (const std::optional<FightKeyAction> action = bindings_.actionFor(button))
+        pressAction(*action, {true, static_cast<int>(button)});
+}
+
+void FightControls::onPadReleased(eng::PadButton button) {
+    if (const std::optional<FightKeyAction> action = bindings_.actionFor(button))
+        releaseAction(*action, {true, static_cast<int>(button)});
+}
+
+void FightControls::pressAction(FightKeyAction action, BoundInput input) {
+    if (action == FightKeyAction::Charge) {
+        chargeHeld_.push_back(input);
+        return;
+    }
+    if (action == FightKeyAction::Pause) {
         // Pause again closes the menu, as its "back to the fight" button does.
         if (host_.pauseMenuOpen() && !host_.quitDialogOpen()) {
             hideBoard(FightTags::kTagPauseMenu);
@@ -281,19 +309,26 @@ void FightControls::onKeyPressed(eng::KeyCode key) {
         return;
     }
     if (!gesturesMayStart()) return;
-    switch (*action) {
+    switch (action) {
         case FightKeyAction::Guard:
             if (!gestures_.tracking() && pressGuard()) guardByKey_ = true;
             break;
         case FightKeyAction::Switch:
             pressSwitch();
             break;
-        default:
+        default: {
             // One gesture at a time, as with one finger; none while the guard is held.
             if (gestureKey_ || gestures_.guardHeld()) return;
-            gestureKey_ = key;
-            gestures_.press(kKeyGesturePoint, matchclock::now());
+            gestureKey_ = input;
+            // A charged press counts as held since just past the charge time, so the recogniser's
+            // own rule makes it charged.
+            gestureCharged_ =
+                action == FightKeyAction::ChargedTap || (isFlick(action) && !chargeHeld_.empty());
+            const eng::WallTime now = matchclock::now();
+            gestures_.press(kKeyGesturePoint,
+                            gestureCharged_ ? earlier(now, GestureRecogniser::kChargeMicros + 1) : now);
             break;
+        }
     }
 }
 
@@ -320,15 +355,24 @@ void FightControls::endKeyGesture(FightKeyAction action) {
     send(gestures_.move(to, *host_.fightMatch().player, gm().matchTimeNow()));
 }
 
+void FightControls::releaseAction(FightKeyAction action, BoundInput input) {
+    if (action == FightKeyAction::Charge) {
+        std::erase(chargeHeld_, input);
+    } else if (action == FightKeyAction::Guard && guardByKey_) {
+        guardByKey_ = false;
+        if (gestures_.guardHeld() && gesturesMayEnd()) releaseGuard();
+    } else if (gestureKey_ == input) {
+        gestureKey_.reset();
+        if (gestures_.tracking() && gesturesMayEnd()) {
+            if (gestureCharged_) gestures_.holdTimer(matchclock::now());
+            endKeyGesture(action);
+        }
+    }
+}
+
 void FightControls::onKeyReleased(eng::KeyCode key) {
     if (const std::optional<FightKeyAction> action = bindings_.actionFor(key)) {
-        if (*action == FightKeyAction::Guard && guardByKey_) {
-            guardByKey_ = false;
-            if (gestures_.guardHeld() && gesturesMayEnd()) releaseGuard();
-        } else if (gestureKey_ == key) {
-            gestureKey_.reset();
-            if (gestures_.tracking() && gesturesMayEnd()) endKeyGesture(*action);
-        }
+        releaseAction(*action, {false, static_cast<int>(key)});
         return;
     }
     if (key != eng::KeyCode::Back || host_.fightLoadFailed()) return;

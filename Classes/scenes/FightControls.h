@@ -10,6 +10,9 @@
 #include "eng/Node.h"
 #include "eng/Types.h"
 
+#include <optional>
+#include <vector>
+
 // Tags of the fight's scene tree (a node's z-order equals its tag).
 struct FightTags {
     enum Tag {
@@ -106,6 +109,9 @@ class FightControls {
     // flick-long move would), Guard holds the guard until its release, Switch and Pause press their
     // buttons. Gated like the touches they stand for.
     void onKeyPressed(eng::KeyCode key);
+    // A controller button, through its binding, exactly as a bound key.
+    void onPadPressed(eng::PadButton button);
+    void onPadReleased(eng::PadButton button);
 
     void setKeyBindings(KeyBindings bindings) { bindings_ = std::move(bindings); }
     const KeyBindings& keyBindings() const { return bindings_; }
@@ -147,10 +153,23 @@ class FightControls {
     // A key's gesture: released with its action, which decides the move that ends it.
     void endKeyGesture(FightKeyAction action);
 
+    // A bound key or controller button, to tell which one started a gesture.
+    struct BoundInput {
+        bool pad = false;
+        int code = 0;
+        bool operator==(const BoundInput&) const = default;
+    };
+    void pressAction(FightKeyAction action, BoundInput input);
+    void releaseAction(FightKeyAction action, BoundInput input);
+
     FightControlsHost& host_;
     GestureRecogniser gestures_;
     KeyBindings bindings_ = KeyBindings::defaults();
-    // The tap or flick key whose gesture is tracked, if a key started it.
-    std::optional<eng::KeyCode> gestureKey_;
+    // The tap or flick key (or button) whose gesture is tracked, if one started it, and whether
+    // it was pressed as charged (chargedTap, or a flick with Charge held).
+    std::optional<BoundInput> gestureKey_;
+    bool gestureCharged_ = false;
     bool guardByKey_ = false;
+    // Charge keys and buttons held now.
+    std::vector<BoundInput> chargeHeld_;
 };

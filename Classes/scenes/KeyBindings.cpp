@@ -24,7 +24,41 @@ constexpr ActionName kActionNames[] = {
     {FightKeyAction::Guard, "guard"},
     {FightKeyAction::Switch, "switch"},
     {FightKeyAction::Pause, "pause"},
+    {FightKeyAction::ChargedTap, "chargedTap"},
+    {FightKeyAction::Charge, "charge"},
 };
+
+// A controls.conf action name: "flickUp" for keys, "padFlickUp" for controller buttons.
+const ActionName* findAction(const std::string& name, bool& pad) {
+    pad = name.size() > 3 && name.compare(0, 3, "pad") == 0;
+    std::string bare = pad ? name.substr(3) : name;
+    if (pad) bare[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(bare[0])));
+    for (const auto& a : kActionNames) {
+        if (bare == a.name) return &a;
+    }
+    return nullptr;
+}
+
+template <class Code>
+void replaceAction(std::map<Code, FightKeyAction>& map, FightKeyAction action,
+                   const std::vector<Code>& codes) {
+    for (auto it = map.begin(); it != map.end();) {
+        it = it->second == action ? map.erase(it) : std::next(it);
+    }
+    for (const Code c : codes) map[c] = action;
+}
+
+template <class Code>
+std::string codesOf(const std::map<Code, FightKeyAction>& map, FightKeyAction action,
+                    const char* (*name)(Code)) {
+    std::string out;
+    for (const auto& [code, a] : map) {
+        if (a != action) continue;
+        if (!out.empty()) out += ", ";
+        out += name(code);
+    }
+    return out;
+}
 
 // Keys that mean something else everywhere (the back and menu keys, text editing) cannot be bound.
 bool bindable(eng::KeyCode key) {
@@ -66,6 +100,24 @@ KeyBindings KeyBindings::defaults() {
         {KeyCode::L, FightKeyAction::Switch},
         {KeyCode::P, FightKeyAction::Pause},
     };
+    using eng::PadButton;
+    b.buttons = {
+        {PadButton::A, FightKeyAction::Tap},
+        {PadButton::B, FightKeyAction::ChargedTap},
+        {PadButton::DpadRight, FightKeyAction::FlickRight},
+        {PadButton::StickRight, FightKeyAction::FlickRight},
+        {PadButton::DpadLeft, FightKeyAction::FlickLeft},
+        {PadButton::StickLeft, FightKeyAction::FlickLeft},
+        {PadButton::DpadUp, FightKeyAction::FlickUp},
+        {PadButton::StickUp, FightKeyAction::FlickUp},
+        {PadButton::DpadDown, FightKeyAction::FlickDown},
+        {PadButton::StickDown, FightKeyAction::FlickDown},
+        {PadButton::LeftShoulder, FightKeyAction::Charge},
+        {PadButton::RightShoulder, FightKeyAction::Charge},
+        {PadButton::RightTrigger, FightKeyAction::Guard},
+        {PadButton::Y, FightKeyAction::Switch},
+        {PadButton::Start, FightKeyAction::Pause},
+    };
     return b;
 }
 
@@ -79,38 +131,45 @@ void KeyBindings::applyText(const std::string& text, const std::string& where, K
         if (content.empty() || content[0] == '#') continue;
         const auto eq = content.find('=');
         const std::string name = eq == std::string::npos ? "" : trim(content.substr(0, eq));
-        const ActionName* action = nullptr;
-        for (const auto& a : kActionNames) {
-            if (name == a.name) action = &a;
-        }
+        bool pad = false;
+        const ActionName* action = findAction(name, pad);
         if (action == nullptr) {
             eng::logInfo(
-                "%s:%d: expected \"ACTION = KEY, ...\" with ACTION one of tap, flickRight, "
-                "flickLeft, flickUp, flickDown, guard, switch, pause; line skipped",
+                "%s:%d: expected \"ACTION = KEY, ...\" with ACTION one of tap, chargedTap, flickRight, "
+                "flickLeft, flickUp, flickDown, charge, guard, switch, pause (or padTap, ..., padCharge for "
+                "controller buttons); line skipped",
                 where.c_str(), number);
             continue;
         }
         std::vector<eng::KeyCode> keys;
+        std::vector<eng::PadButton> buttons;
         std::istringstream list(content.substr(eq + 1));
         std::string word;
         bool ok = true;
         while (std::getline(list, word, ',')) {
             std::string key = trim(word);
             for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            const eng::KeyCode code = eng::keyByName(key);
-            if (!bindable(code)) {
-                eng::logInfo("%s:%d: \"%s\" is not a key a fight can use; line skipped", where.c_str(),
-                             number, key.c_str());
-                ok = false;
+            if (pad) {
+                const eng::PadButton button = eng::padButtonByName(key);
+                ok = button != eng::PadButton::Unknown;
+                if (ok) buttons.push_back(button);
+            } else {
+                const eng::KeyCode code = eng::keyByName(key);
+                ok = bindable(code);
+                if (ok) keys.push_back(code);
+            }
+            if (!ok) {
+                eng::logInfo("%s:%d: \"%s\" is not a %s a fight can use; line skipped", where.c_str(), number,
+                             key.c_str(), pad ? "controller button" : "key");
                 break;
             }
-            keys.push_back(code);
         }
-        if (!ok || keys.empty()) continue;
-        for (auto it = into.keys.begin(); it != into.keys.end();) {
-            it = it->second == action->action ? into.keys.erase(it) : std::next(it);
+        if (!ok || (keys.empty() && buttons.empty())) continue;
+        if (pad) {
+            replaceAction(into.buttons, action->action, buttons);
+        } else {
+            replaceAction(into.keys, action->action, keys);
         }
-        for (const eng::KeyCode k : keys) into.keys[k] = action->action;
     }
 }
 
@@ -133,12 +192,23 @@ std::optional<FightKeyAction> KeyBindings::actionFor(eng::KeyCode key) const {
     return it->second;
 }
 
+std::optional<FightKeyAction> KeyBindings::actionFor(eng::PadButton button) const {
+    const auto it = buttons.find(button);
+    if (it == buttons.end()) return std::nullopt;
+    return it->second;
+}
+
 std::string KeyBindings::keysOf(FightKeyAction action) const {
-    std::string out;
-    for (const auto& [key, a] : keys) {
-        if (a != action) continue;
-        if (!out.empty()) out += ", ";
-        out += eng::keyName(key);
+    return codesOf(keys, action, &eng::keyName);
+}
+
+std::string KeyBindings::buttonsOf(FightKeyAction action) const {
+    return codesOf(buttons, action, &eng::padButtonName);
+}
+
+const char* KeyBindings::actionName(FightKeyAction action) {
+    for (const auto& a : kActionNames) {
+        if (a.action == action) return a.name;
     }
-    return out;
+    return "";
 }

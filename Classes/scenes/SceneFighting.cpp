@@ -433,6 +433,22 @@ void SceneFighting::registerListeners() {
         s->controls().onKeyReleased(key);
     };
     dispatcher.addListenerWithSceneGraphPriority(keyListener, this);
+    padListener = eng::PadListener::create();
+    padListener->onButtonPressed = [weak](eng::PadButton button) {
+        auto s = weak.lock();
+        if (!s || ReplayPlayer::active()) return;
+        if (FightRecorder* recorder = FightRecorder::active())
+            recorder->input(ReplayInput::PadPressed, {static_cast<float>(button), 0});
+        s->controls().onPadPressed(button);
+    };
+    padListener->onButtonReleased = [weak](eng::PadButton button) {
+        auto s = weak.lock();
+        if (!s || ReplayPlayer::active()) return;
+        if (FightRecorder* recorder = FightRecorder::active())
+            recorder->input(ReplayInput::PadReleased, {static_cast<float>(button), 0});
+        s->controls().onPadReleased(button);
+    };
+    dispatcher.addListenerWithSceneGraphPriority(padListener, this);
     // The fight's keys: the defaults, remapped by controls.conf beside the settings.
     controls_->setKeyBindings(
         KeyBindings::load(std::filesystem::path(eng::settings().filePath()).parent_path().string()));
@@ -447,9 +463,11 @@ void SceneFighting::unregisterListeners() {
     auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
     if (touchListener) dispatcher.removeListener(touchListener.get());
     if (keyListener) dispatcher.removeListener(keyListener.get());
+    if (padListener) dispatcher.removeListener(padListener.get());
     if (accelerationListener) dispatcher.removeListener(accelerationListener.get());
     touchListener.reset();
     keyListener.reset();
+    padListener.reset();
     accelerationListener.reset();
 }
 
@@ -895,6 +913,12 @@ void SceneFighting::replayInput(const ReplayInput& in) {
             break;
         case ReplayInput::KeyReleased:
             controls_->onKeyReleased(static_cast<eng::KeyCode>(static_cast<int>(in.x)));
+            break;
+        case ReplayInput::PadPressed:
+            controls_->onPadPressed(static_cast<eng::PadButton>(static_cast<int>(in.x)));
+            break;
+        case ReplayInput::PadReleased:
+            controls_->onPadReleased(static_cast<eng::PadButton>(static_cast<int>(in.x)));
             break;
         case ReplayInput::Background:
             backgroundPause();

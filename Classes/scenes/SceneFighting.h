@@ -126,6 +126,7 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     // scene's life.
     std::shared_ptr<eng::TouchListener> touchListener;
     std::shared_ptr<eng::KeyListener> keyListener;
+    std::shared_ptr<eng::PadListener> padListener;
     std::shared_ptr<eng::AccelerationListener> accelerationListener;
     eng::Node* baseLayer = nullptr;
     eng::Size visibleSize;

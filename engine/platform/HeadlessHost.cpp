@@ -152,6 +152,23 @@ void HeadlessHost::text(const std::string& utf8) {
     deliverScriptedEvent(ev);
 }
 
+void HeadlessHost::pad(PadButton button) {
+    padDown(button);
+    padUp(button);
+}
+
+void HeadlessHost::padDown(PadButton button) {
+    Director::getInstance().getEventDispatcher().padButtonDown(button);
+}
+
+void HeadlessHost::padUp(PadButton button) {
+    Director::getInstance().getEventDispatcher().padButtonUp(button);
+}
+
+void HeadlessHost::padAxis(PadAxis axis, float value) {
+    Director::getInstance().getEventDispatcher().padAxis(axis, value);
+}
+
 void HeadlessHost::feed(const InputScript& script) {
     // Keep what is still to come, add the new events, and keep frame order (stable for equal frames).
     std::vector<ScriptedEvent> merged(pending_.begin() + static_cast<std::ptrdiff_t>(nextEvent_),

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
+#include <optional>
 
 #include "HostPlatform.h"
 #include "SdlRenderer.h"
@@ -28,6 +30,11 @@ constexpr int kFingerTouchBase = 1;
 class WindowHost {
   public:
     WindowHost(Application& app, SdlRenderer& renderer) : app_(app), renderer_(renderer) {}
+    ~WindowHost() {
+        for (const auto& [id, pad] : pads_) SDL_GameControllerClose(pad);
+    }
+    WindowHost(const WindowHost&) = delete;
+    WindowHost& operator=(const WindowHost&) = delete;
 
     // One pass over the pending events. False when the window was closed.
     bool pumpEvents() {
@@ -133,6 +140,90 @@ class WindowHost {
         }
     }
 
+    static PadButton padButtonFor(Uint8 button) {
+        switch (button) {
+            case SDL_CONTROLLER_BUTTON_A:
+                return PadButton::A;
+            case SDL_CONTROLLER_BUTTON_B:
+                return PadButton::B;
+            case SDL_CONTROLLER_BUTTON_X:
+                return PadButton::X;
+            case SDL_CONTROLLER_BUTTON_Y:
+                return PadButton::Y;
+            case SDL_CONTROLLER_BUTTON_BACK:
+                return PadButton::Back;
+            case SDL_CONTROLLER_BUTTON_GUIDE:
+                return PadButton::Guide;
+            case SDL_CONTROLLER_BUTTON_START:
+                return PadButton::Start;
+            case SDL_CONTROLLER_BUTTON_LEFTSTICK:
+                return PadButton::LeftStick;
+            case SDL_CONTROLLER_BUTTON_RIGHTSTICK:
+                return PadButton::RightStick;
+            case SDL_CONTROLLER_BUTTON_LEFTSHOULDER:
+                return PadButton::LeftShoulder;
+            case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER:
+                return PadButton::RightShoulder;
+            case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                return PadButton::DpadUp;
+            case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                return PadButton::DpadDown;
+            case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                return PadButton::DpadLeft;
+            case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                return PadButton::DpadRight;
+            default:
+                return PadButton::Unknown;
+        }
+    }
+
+    static std::optional<PadAxis> padAxisFor(Uint8 axis) {
+        switch (axis) {
+            case SDL_CONTROLLER_AXIS_LEFTX:
+                return PadAxis::LeftX;
+            case SDL_CONTROLLER_AXIS_LEFTY:
+                return PadAxis::LeftY;
+            case SDL_CONTROLLER_AXIS_RIGHTX:
+                return PadAxis::RightX;
+            case SDL_CONTROLLER_AXIS_RIGHTY:
+                return PadAxis::RightY;
+            case SDL_CONTROLLER_AXIS_TRIGGERLEFT:
+                return PadAxis::TriggerLeft;
+            case SDL_CONTROLLER_AXIS_TRIGGERRIGHT:
+                return PadAxis::TriggerRight;
+            default:
+                return std::nullopt;
+        }
+    }
+
+    // Controllers come and go at any time (SDL also reports those present at start as added).
+    void padAdded(int deviceIndex) {
+        SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+        if (pad == nullptr) {
+            log(LogLevel::Info, "a game controller could not be opened: %s", SDL_GetError());
+            return;
+        }
+        const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+        if (pads_.count(id) != 0) {
+            SDL_GameControllerClose(pad);
+            return;
+        }
+        pads_[id] = pad;
+        const char* name = SDL_GameControllerName(pad);
+        log(LogLevel::Info, "game controller connected: %s", name != nullptr ? name : "(no name)");
+    }
+
+    // A controller pulled out while a button was held would leave it held (a guard that never
+    // ends): everything held is released.
+    void padRemoved(SDL_JoystickID id) {
+        const auto it = pads_.find(id);
+        if (it == pads_.end()) return;
+        SDL_GameControllerClose(it->second);
+        pads_.erase(it);
+        dispatcher().releaseAllPadButtons();
+        log(LogLevel::Info, "game controller disconnected");
+    }
+
     void handleWindow(const SDL_WindowEvent& w) {
         switch (w.event) {
             case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -209,6 +300,27 @@ class WindowHost {
             case SDL_KEYUP:
                 handleKey(e.key, false);
                 break;
+            case SDL_CONTROLLERDEVICEADDED:
+                padAdded(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                padRemoved(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERBUTTONDOWN:
+            case SDL_CONTROLLERBUTTONUP: {
+                const PadButton button = padButtonFor(e.cbutton.button);
+                if (e.type == SDL_CONTROLLERBUTTONDOWN) {
+                    dispatcher().padButtonDown(button);
+                } else {
+                    dispatcher().padButtonUp(button);
+                }
+                break;
+            }
+            case SDL_CONTROLLERAXISMOTION:
+                if (const auto axis = padAxisFor(e.caxis.axis)) {
+                    dispatcher().padAxis(*axis, std::clamp(e.caxis.value / 32767.0f, -1.0f, 1.0f));
+                }
+                break;
             case SDL_TEXTINPUT:
                 if (TextInputSink* sink = dispatcher().textInputSink()) sink->insertText(e.text.text);
                 break;
@@ -225,7 +337,23 @@ class WindowHost {
     SdlRenderer& renderer_;
     bool mouseDown_ = false;
     bool inBackground_ = false;
+    std::map<SDL_JoystickID, SDL_GameController*> pads_;
 };
+
+// Game controllers through SDL's mapping database: its built-in one, plus the lines of `file`.
+void startControllers(const std::string& file) {
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0) {
+        log(LogLevel::Info, "no game controllers: %s", SDL_GetError());
+        return;
+    }
+    if (file.empty()) return;
+    const int added = SDL_GameControllerAddMappingsFromFile(file.c_str());
+    if (added < 0) {
+        log(LogLevel::Error, "cannot read the controller mappings %s: %s", file.c_str(), SDL_GetError());
+    } else {
+        log(LogLevel::Info, "%d controller mappings read from %s", added, file.c_str());
+    }
+}
 
 // 1200 x 720 where the display has room, else the largest 5:3 size in 90% of it.
 void chooseWindowSize(int& w, int& h) {
@@ -283,6 +411,7 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
     }
     SDL_StopTextInput();
     SDL_SetWindowMinimumSize(window, 200, 120);
+    startControllers(config.padMappingsFile);
     std::string why;
     auto owned = SdlRenderer::createForWindow(window, why);
     if (!owned) {

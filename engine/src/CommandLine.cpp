@@ -100,6 +100,12 @@ const HostOption kHostOptions[] = {
          cl.windowHeight = h;
          return true;
      }},
+    {{"pad-mappings", "FILE",
+      "game-controller mappings to add to SDL's built-in database (one mapping a line, as SDL writes them)"},
+     [](CommandLine& cl, const std::string& v, std::string&) {
+         cl.padMappingsFile = v;
+         return true;
+     }},
     {{"help", nullptr, "this text"},
      [](CommandLine& cl, const std::string&, std::string&) { return cl.help = true; }},
 };
@@ -294,6 +300,7 @@ int runDesktop(int argc, char** argv, Application& app, const std::vector<std::s
     config.width = cl.windowWidth;
     config.height = cl.windowHeight;
     config.deviceAudio = true;
+    config.padMappingsFile = cl.padMappingsFile;
     const int code = platform::runWindowed(app, config, cl.frames.value_or(0), cl.screenshots, error);
     if (code != kExitOk) std::fprintf(stderr, "%s: %s\n", program.c_str(), error.c_str());
     return code;

@@ -38,7 +38,55 @@ constexpr const char* kNamedKeys[] = {"",      "back", "menu", "enter", "backspa
 constexpr const char* kLetters[] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m",
                                     "n", "o", "p", "q", "r", "s", "t", "u", "v", "w", "x", "y", "z"};
 
+constexpr const char* kPadButtonNames[] = {"",
+                                           "a",
+                                           "b",
+                                           "x",
+                                           "y",
+                                           "back",
+                                           "guide",
+                                           "start",
+                                           "leftstick",
+                                           "rightstick",
+                                           "leftshoulder",
+                                           "rightshoulder",
+                                           "dpup",
+                                           "dpdown",
+                                           "dpleft",
+                                           "dpright",
+                                           "lefttrigger",
+                                           "righttrigger",
+                                           "stickleft",
+                                           "stickright",
+                                           "stickup",
+                                           "stickdown"};
+constexpr const char* kPadAxisNames[] = {"leftx", "lefty", "rightx", "righty", "triggerleft", "triggerright"};
+
 }  // namespace
+
+const char* padButtonName(PadButton button) {
+    const auto b = static_cast<std::size_t>(button);
+    return b < std::size(kPadButtonNames) ? kPadButtonNames[b] : "";
+}
+
+PadButton padButtonByName(const std::string& name) {
+    for (std::size_t b = 1; b < std::size(kPadButtonNames); ++b) {
+        if (name == kPadButtonNames[b]) return static_cast<PadButton>(b);
+    }
+    return PadButton::Unknown;
+}
+
+const char* padAxisName(PadAxis axis) {
+    const auto a = static_cast<std::size_t>(axis);
+    return a < std::size(kPadAxisNames) ? kPadAxisNames[a] : "";
+}
+
+std::optional<PadAxis> padAxisByName(const std::string& name) {
+    for (std::size_t a = 0; a < std::size(kPadAxisNames); ++a) {
+        if (name == kPadAxisNames[a]) return static_cast<PadAxis>(a);
+    }
+    return std::nullopt;
+}
 
 const char* keyName(KeyCode key) {
     const int k = static_cast<int>(key);
@@ -124,6 +172,7 @@ void EventDispatcher::removeAllListeners() {
     const auto all = listeners_;
     for (const auto& l : all) removeListener(l.get());
     touches_.clear();
+    padHeld_.clear();
 }
 
 std::size_t EventDispatcher::listenerCount() const {
@@ -246,6 +295,62 @@ void EventDispatcher::keyUp(KeyCode key) {
     for (const auto& l : ordered<KeyListener>(false)) {
         if (l->registered_ && l->enabled_ && l->onKeyReleased) l->onKeyReleased(key);
     }
+}
+
+bool EventDispatcher::padButtonHeld(PadButton button) const {
+    return std::find(padHeld_.begin(), padHeld_.end(), button) != padHeld_.end();
+}
+
+void EventDispatcher::padButtonDown(PadButton button) {
+    if (button == PadButton::Unknown || padButtonHeld(button)) return;
+    padHeld_.push_back(button);
+    if (Director::getInstance().isInputBlocked()) return;
+    for (const auto& l : ordered<PadListener>(false)) {
+        if (l->registered_ && l->enabled_ && l->onButtonPressed) l->onButtonPressed(button);
+    }
+}
+
+void EventDispatcher::padButtonUp(PadButton button) {
+    if (!padButtonHeld(button)) return;
+    std::erase(padHeld_, button);
+    if (Director::getInstance().isInputBlocked()) return;
+    for (const auto& l : ordered<PadListener>(false)) {
+        if (l->registered_ && l->enabled_ && l->onButtonReleased) l->onButtonReleased(button);
+    }
+}
+
+void EventDispatcher::padAxis(PadAxis axis, float value) {
+    // The button on the axis's negative and positive side (Unknown where the side has none).
+    PadButton negative = PadButton::Unknown, positive = PadButton::Unknown;
+    switch (axis) {
+        case PadAxis::LeftX:
+            negative = PadButton::StickLeft;
+            positive = PadButton::StickRight;
+            break;
+        case PadAxis::LeftY:
+            negative = PadButton::StickUp;
+            positive = PadButton::StickDown;
+            break;
+        case PadAxis::TriggerLeft:
+            positive = PadButton::LeftTrigger;
+            break;
+        case PadAxis::TriggerRight:
+            positive = PadButton::RightTrigger;
+            break;
+        default:
+            return;
+    }
+    const auto follow = [this](PadButton button, float pushed) {
+        if (button == PadButton::Unknown) return;
+        if (pushed >= kPadPressAt) padButtonDown(button);
+        if (pushed < kPadReleaseAt) padButtonUp(button);
+    };
+    follow(negative, -value);
+    follow(positive, value);
+}
+
+void EventDispatcher::releaseAllPadButtons() {
+    while (!padHeld_.empty()) padButtonUp(padHeld_.back());
 }
 
 void EventDispatcher::acceleration(const Acceleration& a) {

@@ -19,6 +19,20 @@ KeyCode scriptKey(const std::string& name) {
     return name == "return" ? KeyCode::Enter : keyByName(name);
 }
 
+std::string lowered(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string padButtonList() {
+    std::string out;
+    for (int b = static_cast<int>(PadButton::A); b <= static_cast<int>(PadButton::StickDown); ++b) {
+        if (!out.empty()) out += ", ";
+        out += padButtonName(static_cast<PadButton>(b));
+    }
+    return out;
+}
+
 bool readNumber(std::istringstream& in, float& out) {
     in >> out;
     return !in.fail() && std::isfinite(out);
@@ -109,7 +123,38 @@ bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::strin
                                       : ScriptedEvent::Kind::KeyUp;
         return nothingMore(args, kind, why);
     }
-    why = "unknown event \"" + kind + "\" (down, move, up, cancel, key, keydown, keyup, text, scroll)";
+    if (kind == "pad" || kind == "padown" || kind == "padup") {
+        std::string name;
+        args >> name;
+        ev.padButton = padButtonByName(lowered(name));
+        if (ev.padButton == PadButton::Unknown) {
+            why = "unknown controller button \"" + name + "\" (" + padButtonList() + ")";
+            return false;
+        }
+        ev.kind = kind == "pad"      ? ScriptedEvent::Kind::Pad
+                  : kind == "padown" ? ScriptedEvent::Kind::PadDown
+                                     : ScriptedEvent::Kind::PadUp;
+        return nothingMore(args, kind, why);
+    }
+    if (kind == "axis") {
+        std::string name;
+        args >> name;
+        const auto axis = padAxisByName(lowered(name));
+        if (!axis) {
+            why = "unknown controller axis \"" + name +
+                  "\" (leftx, lefty, rightx, righty, triggerleft, triggerright)";
+            return false;
+        }
+        ev.kind = ScriptedEvent::Kind::Axis;
+        ev.padAxis = *axis;
+        if (!readNumber(args, ev.axisValue) || ev.axisValue < -1.0f || ev.axisValue > 1.0f) {
+            why = "\"axis\" needs an axis and a value from -1 to 1";
+            return false;
+        }
+        return nothingMore(args, kind, why);
+    }
+    why = "unknown event \"" + kind +
+          "\" (down, move, up, cancel, key, keydown, keyup, text, scroll, pad, padown, padup, axis)";
     return false;
 }
 
@@ -214,6 +259,21 @@ void deliverScriptedEvent(const ScriptedEvent& ev) {
             break;
         case ScriptedEvent::Kind::KeyUp:
             if (sink == nullptr) d.keyUp(ev.key);
+            break;
+        // A controller types nothing: its buttons reach the listeners whether a text field is open
+        // or not, as from the window host.
+        case ScriptedEvent::Kind::Pad:
+            d.padButtonDown(ev.padButton);
+            d.padButtonUp(ev.padButton);
+            break;
+        case ScriptedEvent::Kind::PadDown:
+            d.padButtonDown(ev.padButton);
+            break;
+        case ScriptedEvent::Kind::PadUp:
+            d.padButtonUp(ev.padButton);
+            break;
+        case ScriptedEvent::Kind::Axis:
+            d.padAxis(ev.padAxis, ev.axisValue);
             break;
     }
 }

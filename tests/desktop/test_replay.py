@@ -14,8 +14,8 @@ FRAMES = 1500
 
 
 def fight_input():
-    """Taps in the ring, flicks, keyed taps and flicks, and the back key twice (quit dialog open and
-    closed)."""
+    """Taps in the ring, flicks, keyed taps and flicks, controller buttons and stick, and the back
+    key twice (quit dialog open and closed)."""
     lines = []
     for f in range(400, FRAMES, 9):
         lines += [f"{f} down 500 250", f"{f + 1} up 500 250"]
@@ -23,6 +23,9 @@ def fight_input():
         lines += [f"{f + 2} down 300 200", f"{f + 4} move 420 200", f"{f + 5} up 420 200"]
     for f in range(420, FRAMES, 50):
         lines += [f"{f + 3} keydown j", f"{f + 6} keyup j", f"{f + 20} keydown d", f"{f + 30} keyup d"]
+    for f in range(430, FRAMES, 60):
+        lines += [f"{f + 1} pad b", f"{f + 10} padown leftshoulder", f"{f + 12} pad dpleft",
+                  f"{f + 14} padup leftshoulder", f"{f + 30} axis leftx 0.9", f"{f + 33} axis leftx 0"]
     lines += ["900 key back", "960 key back"]
     return "\n".join(sorted(lines, key=lambda line: int(line.split()[0]))) + "\n"
 

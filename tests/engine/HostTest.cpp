@@ -139,6 +139,28 @@ TEST(InputScript, HeldKeysAndLettersHaveTheirOwnEvents) {
     }
 }
 
+TEST(InputScript, ControllerButtonsAndAxesHaveTheirOwnEvents) {
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(eng::InputScript::parse("1 padown A\n2 padup a\n3 pad DpLeft\n4 axis LEFTX -0.9 # push\n",
+                                        script, error))
+        << error;
+    using K = eng::ScriptedEvent::Kind;
+    ASSERT_EQ(script.events.size(), 4u);
+    EXPECT_EQ(script.events[0].kind, K::PadDown);
+    EXPECT_EQ(script.events[0].padButton, eng::PadButton::A);
+    EXPECT_EQ(script.events[1].kind, K::PadUp);
+    EXPECT_EQ(script.events[2].kind, K::Pad);
+    EXPECT_EQ(script.events[2].padButton, eng::PadButton::DpadLeft);
+    EXPECT_EQ(script.events[3].kind, K::Axis);
+    EXPECT_EQ(script.events[3].padAxis, eng::PadAxis::LeftX);
+    EXPECT_FLOAT_EQ(script.events[3].axisValue, -0.9f);
+    for (int b = static_cast<int>(eng::PadButton::A); b <= static_cast<int>(eng::PadButton::StickDown); ++b) {
+        const auto button = static_cast<eng::PadButton>(b);
+        EXPECT_EQ(eng::padButtonByName(eng::padButtonName(button)), button) << eng::padButtonName(button);
+    }
+}
+
 TEST(InputScript, NamesTheLineThatCannotBeRead) {
     const std::pair<std::string, std::string> cases[] = {
         {"10 down 5\n", "1: \"down\" needs X and Y"},
@@ -152,6 +174,10 @@ TEST(InputScript, NamesTheLineThatCannotBeRead) {
         {"10 key back now\n", "1: \"key\" takes no more than its values; \"now\""},
         {"10 keydown jj\n", "1: unknown key \"jj\""},
         {"10 scroll 1 2 3 4 # four\n", "1: \"scroll\" takes no more than its values; \"4\""},
+        {"10 padown select\n", "1: unknown controller button \"select\" (a, b, x"},
+        {"10 axis wheel 0.5\n", "1: unknown controller axis \"wheel\""},
+        {"10 axis leftx 1.5\n", "1: \"axis\" needs an axis and a value from -1 to 1"},
+        {"10 pad a b\n", "1: \"pad\" takes no more than its values; \"b\""},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);

@@ -189,5 +189,35 @@ TEST_F(InputTest, KeysReachEveryKeyListenerAndScrollStopsAtTheFirstTaker) {
                                 "scroll 0 3"}));
 }
 
+// The analogue inputs become buttons with a gap between press and release, so a stick resting near
+// half way does not chatter; doubled presses are dropped and an unplug releases what is held.
+TEST_F(InputTest, ControllerAxesPressAndReleaseTheirButtonsOnceEach) {
+    auto scene = runScene();
+    auto node = nodeAt(*scene, 1);
+    auto pad = eng::PadListener::create();
+    pad->onButtonPressed = [&](eng::PadButton b) {
+        journal.push_back(std::string("down ") + eng::padButtonName(b));
+    };
+    pad->onButtonReleased = [&](eng::PadButton b) {
+        journal.push_back(std::string("up ") + eng::padButtonName(b));
+    };
+    dispatcher().addListenerWithSceneGraphPriority(pad, node.get());
+    const std::pair<eng::PadAxis, float> moves[] = {
+        {eng::PadAxis::LeftX, 0.4f},  {eng::PadAxis::LeftX, 0.6f},        {eng::PadAxis::LeftX, 0.35f},
+        {eng::PadAxis::LeftX, 0.9f},  {eng::PadAxis::LeftX, -0.7f},       {eng::PadAxis::LeftY, -0.5f},
+        {eng::PadAxis::RightX, 1.0f}, {eng::PadAxis::TriggerRight, 0.8f}, {eng::PadAxis::TriggerRight, 0.2f},
+    };
+    for (const auto& [axis, value] : moves) dispatcher().padAxis(axis, value);
+    dispatcher().padButtonDown(eng::PadButton::A);
+    dispatcher().padButtonDown(eng::PadButton::A);
+    dispatcher().padButtonUp(eng::PadButton::B);
+    EXPECT_TRUE(dispatcher().padButtonHeld(eng::PadButton::StickUp));
+    dispatcher().releaseAllPadButtons();
+    EXPECT_FALSE(dispatcher().padButtonHeld(eng::PadButton::A));
+    EXPECT_EQ(journal, (Journal{"down stickright", "down stickleft", "up stickright", "down stickup",
+                                "down righttrigger", "up righttrigger", "down a", "up a", "up stickup",
+                                "up stickleft"}));
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -37,7 +37,7 @@ class ServiceScope;
 
 // One line of an input file: what happens at the start of which frame.
 struct ScriptedEvent {
-    enum class Kind { Down, Move, Up, Cancel, Key, KeyDown, KeyUp, Text, Scroll };
+    enum class Kind { Down, Move, Up, Cancel, Key, KeyDown, KeyUp, Text, Scroll, Pad, PadDown, PadUp, Axis };
     std::uint64_t frame = 0;
     Kind kind = Kind::Down;
     Vec2 at;          // design units (touches, scroll)
@@ -45,14 +45,20 @@ struct ScriptedEvent {
     KeyCode key = KeyCode::Unknown;
     std::string text;
     float dy = 0;  // scroll amount, > 0 scrolls the content up
-    int line = 0;  // line of the input file, for messages
+    PadButton padButton = PadButton::Unknown;
+    PadAxis padAxis = PadAxis::LeftX;
+    float axisValue = 0;  // -1 to 1
+    int line = 0;         // line of the input file, for messages
 };
 
 // A file of timed input, one event a line: "FRAME down X Y", "FRAME move X Y", "FRAME up X Y",
 // "FRAME cancel X Y", "FRAME key NAME" (back, menu, enter, backspace, left, right, up, down, space,
 // or a letter a to z: a press and a release), "FRAME keydown NAME" and "FRAME keyup NAME" (the
 // press and the release apart, for keys held over several frames),
-// "FRAME text SOME TEXT" (the rest of the line), "FRAME scroll X Y DY". Blank lines and lines that
+// "FRAME text SOME TEXT" (the rest of the line), "FRAME scroll X Y DY", and a game controller's
+// "FRAME pad BUTTON" (a press and a release), "FRAME padown BUTTON", "FRAME padup BUTTON" and
+// "FRAME axis AXIS VALUE" (button and axis names as padButtonName / padAxisName write them, in any
+// case: "padown A", "axis LEFTX 0.9"). Blank lines and lines that
 // start with '#' are skipped; on other lines except text, '#' starts a comment.
 struct InputScript {
     std::vector<ScriptedEvent> events;  // in frame order (lines of the same frame in file order)
@@ -75,6 +81,8 @@ struct HostConfig {
     std::optional<std::int64_t> clockStartSeconds;
     bool deviceAudio = false;  // true: the sound device (silent when none); false: the silent engine
     bool writeBehind = false;  // true: the settings store writes once per tick (Settings::setWriteBehind)
+    // A game-controller mapping file to add to SDL's own database (window host); "" for none.
+    std::string padMappingsFile;
 };
 
 // The start of the clock in headless runs that name no seed: 2025-01-01 00:00:00 UTC.
@@ -116,6 +124,11 @@ class HeadlessHost {
     void keyDown(KeyCode key);               // press only (held until keyUp)
     void keyUp(KeyCode key);
     void text(const std::string& utf8);  // to the text-input sink, when there is one
+    // A game controller, as the window host reports one.
+    void pad(PadButton button);  // press and release
+    void padDown(PadButton button);
+    void padUp(PadButton button);
+    void padAxis(PadAxis axis, float value);
 
     // Adds events to deliver at their frames (frames already run are delivered at the next step).
     void feed(const InputScript& script);
@@ -149,6 +162,7 @@ struct CommandLine {
     std::optional<std::int64_t> seed;
     std::string resourcesDir;                        // "" = the defaults
     std::string configDir;                           // "" = the XDG configuration folder
+    std::string padMappingsFile;                     // "" = SDL's built-in controller database
     int windowWidth = 0, windowHeight = 0;           // 0 = the default size
     std::map<std::string, std::string> gameOptions;  // the application's options that were given
 };

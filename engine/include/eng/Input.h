@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,46 @@ enum class KeyCode {
 const char* keyName(KeyCode key);
 KeyCode keyByName(const std::string& name);
 
+// A game controller's buttons, in SDL's game-controller layout (A at the bottom of the four face
+// buttons, B to its right). The last six are the analogue inputs turned into buttons by the
+// dispatcher: the triggers pulled past half way, and the left stick pushed past half way in one of
+// its four directions.
+enum class PadButton {
+    Unknown,
+    A,
+    B,
+    X,
+    Y,
+    Back,
+    Guide,
+    Start,
+    LeftStick,
+    RightStick,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight,
+    LeftTrigger,
+    RightTrigger,
+    StickLeft,
+    StickRight,
+    StickUp,
+    StickDown,
+};
+
+// A controller's analogue axes, each from -1 to 1 (triggers 0 to 1). As in SDL, y grows downwards:
+// a stick pushed up reads a negative LeftY.
+enum class PadAxis { LeftX, LeftY, RightX, RightY, TriggerLeft, TriggerRight };
+
+// Lower-case names as input files and controls.conf write them ("a", "dpleft", "stickup",
+// "righttrigger"), "" for Unknown; the ByName look-ups are their inverse (Unknown / nullopt).
+const char* padButtonName(PadButton button);
+PadButton padButtonByName(const std::string& name);
+const char* padAxisName(PadAxis axis);
+std::optional<PadAxis> padAxisByName(const std::string& name);
+
 struct Acceleration {
     double x = 0, y = 0, z = 0, timestamp = 0;
 };
@@ -113,6 +154,15 @@ class KeyListener : public EventListener {
     static std::shared_ptr<KeyListener> create() { return std::make_shared<KeyListener>(); }
     std::function<void(KeyCode)> onKeyPressed;
     std::function<void(KeyCode)> onKeyReleased;
+};
+
+// Game controller buttons, the analogue ones included (see PadButton). All controllers count as
+// one: a button is pressed when the first controller presses it and released with the last.
+class PadListener : public EventListener {
+  public:
+    static std::shared_ptr<PadListener> create() { return std::make_shared<PadListener>(); }
+    std::function<void(PadButton)> onButtonPressed;
+    std::function<void(PadButton)> onButtonReleased;
 };
 
 class AccelerationListener : public EventListener {
@@ -158,6 +208,18 @@ class EventDispatcher {
     void keyDown(KeyCode key);
     void keyUp(KeyCode key);
     void acceleration(const Acceleration& a);
+    // A controller's button; a press of a button already held, or a release of one that is not,
+    // is dropped.
+    void padButtonDown(PadButton button);
+    void padButtonUp(PadButton button);
+    // A controller's axis moved: past kPadPressAt the matching analogue button (stick direction,
+    // trigger) is pressed, back under kPadReleaseAt it is released.
+    void padAxis(PadAxis axis, float value);
+    // Every held controller button released (a controller was unplugged).
+    void releaseAllPadButtons();
+    bool padButtonHeld(PadButton button) const;
+    static constexpr float kPadPressAt = 0.5f;
+    static constexpr float kPadReleaseAt = 0.3f;
     void scroll(const Vec2& location, float dy);
 
     // At most one sink; nullptr removes it. The host polls textInputSink() each frame.
@@ -185,6 +247,7 @@ class EventDispatcher {
     std::vector<TouchState> touches_;
     std::uint64_t nextOrder_ = 1;
     TextInputSink* textSink_ = nullptr;
+    std::vector<PadButton> padHeld_;
 };
 
 }  // namespace eng
