@@ -48,6 +48,34 @@ void FightControls::hideBoard(int boardTag) {
     if (eng::Node* board = host_.controlsLayer()->getChildByTag(boardTag)) board->setVisible(false);
 }
 
+std::vector<eng::Node*> FightControls::focusItems() const {
+    std::vector<eng::Node*> items;
+    const auto add = [&](int boardTag, std::initializer_list<int> buttonTags) {
+        eng::Node* board = host_.controlsLayer()->getChildByTag(boardTag);
+        if (board == nullptr || !board->isVisible()) return;
+        for (const int tag : buttonTags) {
+            eng::Node* button = board->getChildByTag(tag);
+            if (button != nullptr && button->isVisible()) items.push_back(button);
+        }
+    };
+    if (host_.fightLoadFailed()) {
+        add(FightTags::kTagLoadErrorBoard, {2});
+        return items;
+    }
+    const int phase = host_.fightMatch().fightPhase;
+    if (phase >= FightPhase::kGetSet && host_.quitDialogOpen()) {
+        add(FightTags::kTagQuitDialog, {3, 2});
+    } else if (phase >= FightPhase::kGetSet && host_.pauseMenuOpen()) {
+        add(FightTags::kTagPauseMenu, {2, 3});
+    } else if (phase == FightPhase::kStageOver) {
+        add(FightTags::kTagResultBoard, {2});
+        add(FightTags::kTagClearSummary, {2});
+        add(FightTags::kTagAccessBoard, {2});
+        add(FightTags::kTagRetryDialog, {2, 3});
+    }
+    return items;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Touch-down
 

@@ -113,6 +113,10 @@ class FightControls {
     void onPadPressed(eng::PadButton button);
     void onPadReleased(eng::PadButton button);
 
+    // The buttons a touch could press now, for the mouse-free focus (frontend::MenuFocus): those of
+    // the open menu or board, the safe answer first; none while the fight is played.
+    std::vector<eng::Node*> focusItems() const;
+
     void setKeyBindings(KeyBindings bindings) { bindings_ = std::move(bindings); }
     const KeyBindings& keyBindings() const { return bindings_; }
 

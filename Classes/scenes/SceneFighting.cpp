@@ -449,6 +449,16 @@ void SceneFighting::registerListeners() {
         s->controls().onPadReleased(button);
     };
     dispatcher.addListenerWithSceneGraphPriority(padListener, this);
+    // The menus and boards without a mouse; a replay's fight takes no live input.
+    frontend::MenuFocus::Setup focus;
+    focus.items = [weak]() -> std::vector<eng::Node*> {
+        auto s = weak.lock();
+        if (!s || ReplayPlayer::active()) return {};
+        return s->controls().focusItems();
+    };
+    focus.scrollArea = [this] { return tutorialPage(); };
+    focus.frameParent = baseLayer;
+    menuFocus_.add(this, std::move(focus));
     // The fight's keys: the defaults, remapped by controls.conf beside the settings.
     controls_->setKeyBindings(
         KeyBindings::load(std::filesystem::path(eng::settings().filePath()).parent_path().string()));
@@ -464,6 +474,7 @@ void SceneFighting::unregisterListeners() {
     if (touchListener) dispatcher.removeListener(touchListener.get());
     if (keyListener) dispatcher.removeListener(keyListener.get());
     if (padListener) dispatcher.removeListener(padListener.get());
+    menuFocus_.remove();
     if (accelerationListener) dispatcher.removeListener(accelerationListener.get());
     touchListener.reset();
     keyListener.reset();

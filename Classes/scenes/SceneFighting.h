@@ -7,6 +7,7 @@
 #include <string>
 
 #include "FightControls.h"
+#include "MenuFocus.h"
 #include "FightMatch.h"
 #include "FightScoring.h"
 #include "Fighter.h"
@@ -127,6 +128,7 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     std::shared_ptr<eng::TouchListener> touchListener;
     std::shared_ptr<eng::KeyListener> keyListener;
     std::shared_ptr<eng::PadListener> padListener;
+    frontend::MenuFocus menuFocus_;
     std::shared_ptr<eng::AccelerationListener> accelerationListener;
     eng::Node* baseLayer = nullptr;
     eng::Size visibleSize;

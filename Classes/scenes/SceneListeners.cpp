@@ -33,6 +33,8 @@ void SceneListeners::add(eng::Node* owner, Handlers handlers) {
     key_ = eng::KeyListener::create();
     key_->onKeyReleased = std::move(handlers.keyReleased);
     dispatcher.addListenerWithSceneGraphPriority(key_, owner);
+    if (handlers.focusItems)
+        focus_.add(owner, {std::move(handlers.focusItems), std::move(handlers.scrollArea)});
 }
 
 void SceneListeners::remove() {
@@ -41,6 +43,7 @@ void SceneListeners::remove() {
     if (key_) dispatcher.removeListener(key_.get());
     touch_.reset();
     key_.reset();
+    focus_.remove();
 }
 
 }  // namespace frontend

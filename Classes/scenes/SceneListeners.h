@@ -1,9 +1,12 @@
-// The touch and key listeners of a front-end scene (title, select, ranking), registered and
-// removed together.
+// The touch and key listeners of a front-end scene (title, select, ranking), and its mouse-free
+// menu focus, registered and removed together.
 #pragma once
 
 #include <functional>
 #include <memory>
+#include <vector>
+
+#include "MenuFocus.h"
 
 #include "eng/Input.h"
 #include "eng/Node.h"
@@ -20,6 +23,9 @@ class SceneListeners {
         std::function<bool(const eng::Touch&)> touchBegan;
         std::function<void(const eng::Touch&)> touchMoved;  // may be empty: moves are ignored
         std::function<void(eng::KeyCode)> keyReleased;
+        // What the menu focus may rest on and scroll (MenuFocus::Setup); no items: no focus.
+        std::function<std::vector<eng::Node*>()> focusItems;
+        std::function<eng::Node*()> scrollArea;
     };
 
     SceneListeners() = default;
@@ -29,10 +35,12 @@ class SceneListeners {
 
     void add(eng::Node* owner, Handlers handlers);
     void remove();
+    const MenuFocus& focus() const { return focus_; }
 
   private:
     std::shared_ptr<eng::TouchListener> touch_;
     std::shared_ptr<eng::KeyListener> key_;
+    MenuFocus focus_;
 };
 
 }  // namespace frontend

@@ -161,9 +161,21 @@ void SceneSelect::buildLayout() {
 }
 
 void SceneSelect::registerHandlers() {
-    listeners_.add(this, {[this](const eng::Touch& t) { return onTouchBegan(t); },
-                          [this](const eng::Touch& t) { onTouchMoved(t); },
-                          [this](eng::KeyCode k) { onKeyReleased(k); }});
+    listeners_.add(
+        this, {[this](const eng::Touch& t) { return onTouchBegan(t); },
+               [this](const eng::Touch& t) { onTouchMoved(t); }, [this](eng::KeyCode k) { onKeyReleased(k); },
+               [this] { return focusItems(); }, nullptr});
+}
+
+// The characters' entries, OK and Back while a choice may be made; Back alone after it.
+std::vector<eng::Node*> SceneSelect::focusItems() const {
+    std::vector<eng::Node*> items;
+    if (!choiceMade) {
+        for (int i = 0; i < kCharacters; ++i) items.push_back(node(kEntryTag + i));
+        items.push_back(node(kOkTag));
+    }
+    if (backShown) items.push_back(node(kBackTag));
+    return items;
 }
 
 void SceneSelect::showCharacter(int chara, bool asOpponent) {

@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Roster.h"
 #include "SceneListeners.h"
@@ -84,7 +85,12 @@ class SceneSelect : public eng::Node {
     void showCharacter(int chara, bool asOpponent);
     void showVersus();
     eng::Node* node(int tag) const;
+    std::vector<eng::Node*> focusItems() const;
 
     eng::LayerColor* mainLayer_ = nullptr;
     frontend::SceneListeners listeners_;
+
+  public:
+    // The select scene's listeners and menu focus (tests read the focus).
+    const frontend::SceneListeners& listeners() const { return listeners_; }
 };

@@ -203,7 +203,32 @@ void SceneTitle::buildPanels() {
 
 void SceneTitle::registerHandlers() {
     listeners_.add(this, {[this](const eng::Touch& t) { return onTouchBegan(t); }, nullptr,
-                          [this](eng::KeyCode k) { onKeyReleased(k); }});
+                          [this](eng::KeyCode k) { onKeyReleased(k); }, [this] { return focusItems(); },
+                          [this] { return getChildByTag(kTutorialViewTag); }});
+}
+
+// What a touch could press now, in the order onTouchBegan tries them.
+std::vector<eng::Node*> SceneTitle::focusItems() const {
+    const auto buttonOf = [](eng::Node* board, int tag) -> std::vector<eng::Node*> {
+        if (board == nullptr) return {};
+        return {board->getChildByTag(tag)};
+    };
+    if (entryResultShown) return buttonOf(getChildByTag(kResultBoardTag), 2);
+    if (entryFailShown) return buttonOf(getChildByTag(kFailBoardTag), 2);
+    if (inputBoardShown) {
+        eng::Node* board = node(kInputBoardTag);
+        // OK first: Return ends the typing, and the next Return sends the name.
+        return {board->getChildByTag(2), board->getChildByTag(3)};
+    }
+    if (choiceMade) return {};
+    if (eng::Node* panel = node(kTutorialPanelTag); panel && panel->isVisible())
+        return tutorialLoaded || tutorialFailed ? buttonOf(panel, 3) : std::vector<eng::Node*>{};
+    std::vector<eng::Node*> items;
+    for (int i = 0; i < kMenuCount; ++i) {
+        if (isUsable(i)) items.push_back(node(kMenuTag + i));
+    }
+    items.push_back(node(GameManager::getInstance()->southpaw == 1 ? kSouthpawOnTag : kSouthpawOffTag));
+    return items;
 }
 
 // Returns whether the title claims the touch. Touches the title has no use for while a board or

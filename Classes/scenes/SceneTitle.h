@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "GameStates.h"
 #include "SceneListeners.h"
@@ -122,6 +123,11 @@ class SceneTitle : public eng::Node {
     eng::Node* node(int tag) const;
     void showEntryBoard(int tag, const std::string& title, const std::string& body);
     bool editBoxFocused() const;
+    std::vector<eng::Node*> focusItems() const;
 
     frontend::SceneListeners listeners_;
+
+  public:
+    // The title's listeners and menu focus (tests read the focus).
+    const frontend::SceneListeners& listeners() const { return listeners_; }
 };

@@ -79,7 +79,14 @@ void WebRankingScene::setUp() {
     // The table, which handles its own touches, gets the touches inside it: the scene's handler
     // passes them on (see onTouchBegan).
     listeners_.add(this, {[this](const eng::Touch& t) { return onTouchBegan(t); }, nullptr,
-                          [this](eng::KeyCode k) { onKeyReleased(k); }});
+                          [this](eng::KeyCode k) { onKeyReleased(k); },
+                          [this] {
+                              std::vector<eng::Node*> items{getChildByTag(kBackTag)};
+                              eng::Node* offline = getChildByTag(kOfflineTag);
+                              if (offline && offline->isVisible()) items.push_back(offline->getChildByTag(2));
+                              return items;
+                          },
+                          [this] { return getChildByTag(kTableTag); }});
 
     if (gm->netAvailable) {
         auto request = eng::HttpRequest::create();

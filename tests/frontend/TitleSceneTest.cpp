@@ -293,7 +293,8 @@ TEST_F(TitleTest, QuitAndTheBackKeyEndTheApplicationAtOnce) {
             tapNode(entry(SceneTitle::Quit));
         }
         EXPECT_TRUE(director().isEnding());
-        EXPECT_EQ(director().getEventDispatcher().listenerCount(), listeners - 2);
+        // The touch and key listeners, and the menu focus's key and controller listeners.
+        EXPECT_EQ(director().getEventDispatcher().listenerCount(), listeners - 4);
     }
 }
 

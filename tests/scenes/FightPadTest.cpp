@@ -109,7 +109,7 @@ TEST_F(FightPad, YSwitchesAndStartPausesAndResumes) {
     EXPECT_EQ(s->player->ctrlSet, 1);
     play("0 pad start\n");
     ASSERT_TRUE(s->pauseMenuShown);
-    EXPECT_TRUE(play("0 pad a\n").empty()) << "buttons play no gesture while the menu is open";
+    EXPECT_TRUE(play("0 pad dpright\n0 pad x\n").empty()) << "buttons play no gesture while the menu is open";
     play("0 pad start\n");
     EXPECT_FALSE(s->pauseMenuShown);
 }
@@ -133,4 +133,24 @@ TEST(PadBindingsFile, ButtonLinesReplaceOnlyTheirActionsButtons) {
     EXPECT_EQ(b.buttonsOf(FightKeyAction::Guard), "x, lefttrigger");
     EXPECT_EQ(b.buttonsOf(FightKeyAction::Switch), "y") << "a bad button leaves the line out";
     EXPECT_EQ(b.keysOf(FightKeyAction::Guard), "q");
+}
+
+// The menus of a fight without a mouse: the d-pad moves the focus over the open menu's buttons, A
+// presses the focused one, and B is the back key while a menu is open but a blow while playing.
+TEST_F(FightPad, MenusOpenInAFightTakeTheFocusAndBIsBackOnlyThere) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    play("0 pad start\n");
+    ASSERT_TRUE(s->pauseMenuShown);
+    EXPECT_EQ(s->controls().focusItems().size(), 2u);
+    play("0 pad b\n");
+    EXPECT_TRUE(s->quitDialogShown) << "B at the pause menu is the back key: the quit dialog";
+    play("0 pad a\n");  // the dialog's first button, "No"
+    EXPECT_FALSE(s->quitDialogShown);
+    EXPECT_FALSE(s->pauseMenuShown);
+    EXPECT_TRUE(s->controls().focusItems().empty()) << "nothing to focus while the fight is played";
+    EXPECT_EQ(play("0 pad b\n"), std::vector<int>{4}) << "in play B is the charged tap";
+    EXPECT_FALSE(s->quitDialogShown);
+    play("0 pad back\n");
+    EXPECT_TRUE(s->quitDialogShown) << "the controller's Back is the back key everywhere";
 }
