@@ -442,6 +442,8 @@ class SensiblePolicy : public Policy {
         const bool cpuBlow = cm != nullptr && cm->attackReach > 0;
         const bool windingUp = cpuBlow && cpu.curItem <= cm->attackIndex;
         const bool threat = windingUp && seen && reaches(*cm, d + 40.0f);
+        // Sweeps and throws go through a guard: it steps out of their way instead.
+        const bool unguardable = cpuBlow && (cm->attackTarget == 5 || cm->attackTarget == 6);
         const bool cpuStuck = (cpuBlow && !windingUp) || (cpu.curAct >= 4 && cpu.curAct <= 10);
 
         // Keep the guard up until the blow has passed.
@@ -450,6 +452,10 @@ class SensiblePolicy : public Policy {
             return in;
         }
         guarding_ = false;
+        if (threat && unguardable) {
+            if (ready(me) && moves_.stepBack) in.touches.push_back(*moves_.stepBack);
+            return in;
+        }
         if (threat && isIdleOrGuard(me)) {
             guarding_ = true;
             in.guard = true;
