@@ -249,7 +249,7 @@ BOXING02 = {
 BOX3 = "x_"
 BOXING03 = {
     "number": 5, "key": "boxer03", "style": "boxing", "file": "chara_box03.xml", "name": "Boxing03",
-    "build": build(34, 4400, 3, 1200, 8, flinch=0, fall=5),
+    "build": build(34, 4000, 1, 1200, 5, flinch=0, fall=5),
     "can_guard": False,
     "ai": ai((-120, 0), (2, 2), (80, 74), 96),
     "sets": boxer_sets(BOX3, "brawler: wide hooks and heavy rights, walking through punches",
@@ -638,3 +638,90 @@ TAEKWONDO = {
 
 CHARACTERS = [KARATE01, KARATE02, BOXING01, BOXING02, BOXING03, KICKBOXING01, KICKBOXING02, MUAYTHAI01, MUAYTHAI02,
               BAJIQUAN, CAPOEIRA, TAEKWONDO]
+
+# The computer's side of the single-player run's opponents as tuned with zarvok-balance
+# (tools/balance/README.md): the distances it presses from, its think styles and its script lines,
+# per control set. They replace the first values above; only the computer's play reads them, so the
+# player's version of every fighter stays as it is.
+CPU_TUNING = {
+    "kickboxing01": {"suitable": (0, -120), "think": (1, 1), "scripts": [
+            [["step_in", "jab"], ["step_in", "jab", "straight"], ["high"], ["step_in", "low"]],
+            [["b_low"], ["b_knee", "b_sweep"], ["advance", "b_knee"], ["b_liver", "b_low"],
+             ["b_run_mid", "b_sweep"], ["step_in", "b_hook"], ["b_body", "b_low"]],
+    ]},
+    "taeqwondo": {"suitable": (0, -120), "think": (1, 2), "scripts": [
+            [["tkd_dollyo", "double_kick"], ["tkd_dollyo", "tkd_dwit"], ["tkd_low", "tkd_naeryo"],
+             ["tkd_dwit", "tkd_low"], ["step_in", "tkd_yeop"]],
+            [["step_back", "tkd_bandal"], ["tkd_jab", "tkd_straight"], ["back_dash", "tkd_push"],
+             ["tkd_jab", "tkd_sweep"]],
+    ]},
+    "boxer01": {"suitable": (-150, -150), "think": (1, 2), "scripts": [
+            [["jab", "straight", "hook"], ["step_in", "jab", "straight"], ["step_in", "straight"],
+             ["step_in", "straight"], ["step_in", "jab"], ["upper_power"], ["step_in", "jab"]],
+            [["b_body", "b_upper"], ["b_dash", "b_upper"], ["step_in", "b_upper"], ["b_short_upper"],
+             ["step_in", "b_step_body"], ["step_in", "b_hook", "b_body"], ["b_dash", "b_liver"]],
+    ]},
+    "karate01": {"suitable": (0, -200), "think": (1, 1), "scripts": [
+            [["step_in", "kizami", "gyaku", "mae_geri"], ["kizami", "jodan"], ["gedan", "jodan"],
+             ["step_back", "yoko"], ["kizami"]],
+            [["sway", "b_gyaku", "kagi"], ["hiza", "b_gyaku"], ["step_in", "b_gyaku", "kagi"],
+             ["b_barai", "kakato"], ["kakato", "b_barai"], ["b_barai"]],
+    ]},
+    "hakkyokuken": {"suitable": (0, -300), "think": (2, 2), "scripts": [
+            [["baji_jab", "baji_upper"], ["baji_power", "baji_palm_low"], ["baji_sweep", "baji_palm_low"],
+             ["step_in", "stomp_punch"], ["step_in", "stomp_punch", "double_palm"],
+             ["baji_elbow_in", "stomp_punch"]],
+            [["baji_rush", "baji_low_elbow"], ["duck", "baji_low_upper"], ["baji_rush_punch", "baji_low_shoulder"],
+             ["baji_rush_punch", "baji_low_sweep"], ["baji_low_elbow", "baji_low_palm"], ["advance", "baji_rush"]],
+    ]},
+    "karate02": {"suitable": (0, 0), "think": (1, 2), "scripts": [
+            [["step_in", "k2_tsuki", "k2_gyaku", "k2_gedan"], ["k2_barai", "k2_barai"], ["k2_jodan", "k2_barai"],
+             ["k2_gedan", "k2_barai"], ["step_in", "k2_barai"], ["k2_chudan", "k2_tsuki"],
+             ["k2_barai", "k2_gedan"]],
+            [["k2b_gedan", "k2b_gyaku"], ["k2b_gyaku", "k2b_barai"], ["k2b_gedan", "k2b_gedan"],
+             ["k2b_kakato", "k2b_barai"], ["k2b_barai"], ["k2b_empi", "k2b_barai"], ["k2b_age"]],
+    ]},
+    "boxer02": {"suitable": (0, 0), "think": (2, 2), "scripts": [
+            [["sway", "straight", "hook"], ["jab", "straight", "hook"], ["jab", "jab", "upper"],
+             ["lunge", "straight", "hook"], ["step_back", "cross"]],
+            [["b_step_body", "b_hook", "b_upper"], ["duck", "b_upper", "b_hook"], ["b_hook", "b_body", "b_upper"],
+             ["step_in", "b_liver"], ["b_dash", "b_step_body"], ["b_step_body"], ["b_upper"]],
+    ]},
+    "muaythai01": {"suitable": (0, 0), "think": (1, 1), "scripts": [
+            [["teep"], ["jab", "head_kick"], ["teep_in", "mid"], ["jab"], ["advance", "flying_knee"], ["low"]],
+            [["sway", "b_elbow", "b_knee"], ["step_in", "b_clinch"], ["b_clinch"], ["b_knee", "b_low"],
+             ["b_flying_knee", "b_clinch"], ["b_flying_knee", "b_clinch"], ["b_elbow", "b_knee", "b_elbow2"]],
+    ]},
+    "capoeira": {"suitable": (0, 0), "think": (2, 1), "scripts": [
+            [["ginga_step", "cap_jab", "armada"], ["esquiva", "cap_queixada"], ["armada"], ["armada", "rasteira"],
+             ["cap_armada_pulada"], ["armada", "rasteira"], ["au", "cap_bencao"]],
+            [["cap_low_au", "cap_low_voo"], ["esquiva", "cap_low_rasteira", "cap_low_compasso"],
+             ["ginga_step", "cap_low_meia"], ["ginga_step", "cap_low_tesoura"],
+             ["cap_low_rasteira", "cap_low_meia"], ["cap_low_rasteira", "cap_low_tesoura"]],
+    ]},
+    "boxer03": {"suitable": (-120, -300), "think": (0, 2), "scripts": [
+            [["x_jab", "x_straight", "x_hook"], ["x_dash", "x_hook"], ["x_lunge"], ["step_in", "x_straight"],
+             ["x_dash", "x_jab"], ["x_dash", "x_lunge"], ["x_jab", "x_cross"]],
+            [["x_b_overhand"], ["x_b_hook", "x_b_body", "x_b_upper"], ["x_b_dash", "x_b_upper"],
+             ["x_b_power_hook"], ["x_b_liver"], ["x_b_dash", "x_b_upper"],
+             ["x_b_step_body", "x_b_hook", "x_b_upper"]],
+    ]},
+    "kickboxing02": {"suitable": (0, 0), "think": (1, 0), "scripts": [
+            [["jab", "straight", "spin_hook"], ["step_back", "push"], ["jab", "low", "mid"], ["high", "sweep"],
+             ["jab"]],
+            [["b_sweep"], ["b_run_mid", "b_sweep"], ["b_sweep"], ["b_hook", "b_upper", "b_low"],
+             ["b_body", "b_hook", "b_knee"], ["duck", "b_upper", "b_low"], ["b_upper", "b_low"]],
+    ]},
+    "muaythai02": {"suitable": (0, -200), "think": (1, 0), "scripts": [
+            [["teep", "step_in", "low", "head_kick"], ["low", "low", "high"], ["jab", "low", "flying_knee"],
+             ["teep_in", "mid", "high"], ["step_back", "teep"], ["jab", "low"]],
+            [["b_elbow", "b_knee", "b_elbow2"], ["sway", "b_elbow", "b_elbow2"], ["b_elbow", "b_low"],
+             ["b_clinch"], ["b_knee", "b_clinch"], ["b_elbow2", "b_low"]],
+    ]},
+}
+for _character in CHARACTERS:
+    _tuning = CPU_TUNING.get(_character["key"])
+    if _tuning:
+        _character["ai"] = dict(_character["ai"], suitable=_tuning["suitable"], think=_tuning["think"])
+        for _set, _lines in zip(_character["sets"], _tuning["scripts"]):
+            _set["scripts"] = _lines
