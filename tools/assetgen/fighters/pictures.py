@@ -15,8 +15,8 @@ START_SCENES = [
     [("muaythai01", "knee", 240, 452, 1.75, False), ("kickboxing02", "hit_body", 465, 452, 1.75, True)],
     [("capoeira", "meia_lua", 300, 452, 1.85, False)],
     [("boxer01", "straight", 250, 452, 1.75, False), ("boxer02", "lean_back", 460, 452, 1.75, True)],
-    [("taeqwondo", "side_kick", 240, 452, 1.7, False), ("hakkyokuken", "guard_b", 470, 452, 1.7, True)],
-    [("karate02", "guard_a", 215, 452, 1.75, False), ("muaythai02", "teep", 480, 452, 1.75, True)],
+    [("hakkyokuken", "stomp_punch", 235, 452, 1.7, False), ("taeqwondo", "hit_body", 470, 452, 1.7, True)],
+    [("karate02", "hit_body", 230, 452, 1.75, False), ("muaythai02", "teep", 480, 452, 1.75, True)],
 ]
 
 
