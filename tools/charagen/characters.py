@@ -667,19 +667,20 @@ CPU_TUNING = {
             [["sway", "b_gyaku", "kagi"], ["hiza", "b_gyaku"], ["step_in", "b_gyaku", "kagi"],
              ["b_barai", "kakato"], ["kakato", "b_barai"], ["b_barai"]],
     ]},
-    "hakkyokuken": {"suitable": (0, -300), "think": (2, 2), "scripts": [
+    "hakkyokuken": {"suitable": (0, 0), "think": (2, 1), "scripts": [
             [["baji_jab", "baji_upper"], ["baji_power", "baji_palm_low"], ["baji_sweep", "baji_palm_low"],
-             ["step_in", "stomp_punch"], ["step_in", "stomp_punch", "double_palm"],
-             ["baji_elbow_in", "stomp_punch"]],
+             ["step_in", "stomp_punch"], ["baji_elbow_in", "stomp_punch"], ["shoulder"],
+             ["baji_power", "shoulder"]],
             [["baji_rush", "baji_low_elbow"], ["duck", "baji_low_upper"], ["baji_rush_punch", "baji_low_shoulder"],
-             ["baji_rush_punch", "baji_low_sweep"], ["baji_low_elbow", "baji_low_palm"], ["advance", "baji_rush"]],
+             ["baji_rush_punch", "baji_low_sweep"], ["baji_low_elbow", "baji_low_palm"], ["advance", "baji_rush"],
+             ["baji_low_palm", "baji_rush"]],
     ]},
     "karate02": {"suitable": (0, 0), "think": (1, 2), "scripts": [
             [["step_in", "k2_tsuki", "k2_gyaku", "k2_gedan"], ["k2_barai", "k2_barai"], ["k2_jodan", "k2_barai"],
              ["k2_gedan", "k2_barai"], ["step_in", "k2_barai"], ["k2_chudan", "k2_tsuki"],
              ["k2_barai", "k2_gedan"]],
-            [["k2b_gedan", "k2b_gyaku"], ["k2b_gyaku", "k2b_barai"], ["k2b_gedan", "k2b_gedan"],
-             ["k2b_kakato", "k2b_barai"], ["k2b_barai"], ["k2b_empi", "k2b_barai"], ["k2b_age"]],
+            [["k2b_gedan", "k2b_gyaku"], ["k2b_gyaku", "k2b_barai"], ["k2b_barai"], ["k2b_empi", "k2b_barai"],
+             ["k2b_barai"], ["k2b_barai", "k2b_barai"], ["k2b_empi"]],
     ]},
     "boxer02": {"suitable": (0, 0), "think": (2, 2), "scripts": [
             [["sway", "straight", "hook"], ["jab", "straight", "hook"], ["jab", "jab", "upper"],
@@ -706,11 +707,11 @@ CPU_TUNING = {
              ["x_b_power_hook"], ["x_b_liver"], ["x_b_dash", "x_b_upper"],
              ["x_b_step_body", "x_b_hook", "x_b_upper"]],
     ]},
-    "kickboxing02": {"suitable": (0, 0), "think": (1, 0), "scripts": [
-            [["jab", "straight", "spin_hook"], ["step_back", "push"], ["jab", "low", "mid"], ["high", "sweep"],
-             ["jab"]],
-            [["b_sweep"], ["b_run_mid", "b_sweep"], ["b_sweep"], ["b_hook", "b_upper", "b_low"],
-             ["b_body", "b_hook", "b_knee"], ["duck", "b_upper", "b_low"], ["b_upper", "b_low"]],
+    "kickboxing02": {"suitable": (-100, 0), "think": (1, 1), "scripts": [
+            [["jab", "straight", "spin_hook"], ["step_back", "push"], ["high", "sweep"], ["step_in", "push"],
+             ["sweep", "sweep"], ["mid"]],
+            [["b_sweep"], ["b_hook", "b_upper", "b_low"], ["b_body", "b_hook", "b_knee"], ["b_hook", "b_low"],
+             ["b_low", "b_sweep"], ["b_run_mid", "b_sweep"]],
     ]},
     "muaythai02": {"suitable": (0, -200), "think": (1, 0), "scripts": [
             [["teep", "step_in", "low", "head_kick"], ["low", "low", "high"], ["jab", "low", "flying_knee"],
