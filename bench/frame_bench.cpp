@@ -1,0 +1,493 @@
+// Whole frames of a busy fight beside a bare SDL2 program that draws the same frames. The game's
+// frame is one logic tick and one draw through our renderer; the bare program replays, with plain
+// SDL2 calls, the draw list the game recorded for the same frames (clear, copies, fills, triangles,
+// and the pictures made during a frame uploaded in that frame, as the game does for its clock).
+//
+//   zarvok_frame_bench [software|gl] [seconds] [rounds]
+//   zarvok_frame_bench pause              (opening Pause: the frame that paints the tutorial page)
+//
+// software: the headless host's software renderer against SDL's software renderer on an 800 x 480
+// surface. gl: an 800 x 480 window each, with the renderer SDL picks for a window (OpenGL under
+// Xvfb), presented every frame; needs a display (xvfb-run). Rounds alternate game, bare, game...
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "GameManager.h"
+#include "SceneFighting.h"
+#include "SdlRenderer.h"
+#include "eng/Director.h"
+#include "eng/Host.h"
+#include "eng/Log.h"
+#include "eng/Platform.h"
+#include "eng/Services.h"
+#include "eng/Sprite.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double millisSince(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double percentile(std::vector<double> v, double p) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    const auto i = static_cast<std::size_t>(std::lround(p * static_cast<double>(v.size() - 1)));
+    return v[std::min(i, v.size() - 1)];
+}
+
+// One draw as a plain SDL program issues it, in output pixels.
+struct DrawOp {
+    int picture = -1;  // index into the recorded pictures, -1 for a plain colour
+    bool triangles = false;
+    SDL_Rect src{};
+    SDL_FRect dst{};
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    SDL_Color color{};
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    std::vector<SDL_Vertex> vertices;
+};
+struct Frame {
+    std::vector<DrawOp> ops;
+};
+struct Picture {
+    eng::Image image;
+    int madeInFrame = -1;  // -1: before the first recorded frame
+    int lastUsed = -1;
+};
+
+// Forwards to the real renderer and writes down every draw, and every picture made.
+class RecordingRenderer : public eng::Renderer {
+  public:
+    explicit RecordingRenderer(eng::Renderer& inner) : inner_(inner) {}
+    bool recording = false;
+    bool finished = false;  // the recording is over: nothing more is written down
+    std::vector<Frame> frames;
+    std::vector<Picture> pictures;
+
+    std::shared_ptr<eng::Texture> loadTexture(const std::string& fullPath) override {
+        auto t = inner_.loadTexture(fullPath);
+        eng::Image img;
+        std::string error;
+        if (t && eng::platformServices().decodeImage(fullPath, img, error)) remember(t.get(), std::move(img));
+        return t;
+    }
+    std::shared_ptr<eng::Texture> createTexture(const eng::Image& image) override {
+        auto t = inner_.createTexture(image);
+        if (t) remember(t.get(), image);
+        return t;
+    }
+    void setViewport(eng::Size design, float scale, float ox, float oy) override {
+        design_ = design;
+        scale_ = scale;
+        ox_ = ox;
+        oy_ = oy;
+        inner_.setViewport(design, scale, ox, oy);
+    }
+    eng::Size outputSizePixels() const override { return inner_.outputSizePixels(); }
+    void beginFrame(const eng::Color4B& c) override {
+        if (recording) frames.emplace_back();
+        inner_.beginFrame(c);
+    }
+    void drawTriangles(const eng::Texture* texture, const eng::Vertex* v, std::size_t count,
+                       const eng::BlendFunc& blend) override {
+        if (recording && count >= 3) {
+            DrawOp op;
+            op.triangles = true;
+            op.picture = use(texture);
+            op.blend = modeOf(blend);
+            for (std::size_t i = 0; i < count - count % 3; ++i) {
+                op.vertices.push_back(SDL_Vertex{
+                    pixel(v[i].position), SDL_Color{v[i].color.r, v[i].color.g, v[i].color.b, v[i].color.a},
+                    SDL_FPoint{v[i].uv.x, v[i].uv.y}});
+            }
+            frames.back().ops.push_back(std::move(op));
+        }
+        inner_.drawTriangles(texture, v, count, blend);
+    }
+    void drawQuad(const eng::Texture* texture, const eng::Rect& src, const eng::Affine& toWorld,
+                  const eng::Size& size, const eng::Color4B& color, const eng::BlendFunc& blend,
+                  bool flipX) override {
+        if (recording && !(color.a == 0 && blend == eng::kBlendAlpha)) {
+            record(texture, src, toWorld, size, color, blend, flipX);
+        }
+        inner_.drawQuad(texture, src, toWorld, size, color, blend, flipX);
+    }
+    void endFrame() override { inner_.endFrame(); }
+    bool readPixels(eng::Image& out) override { return inner_.readPixels(out); }
+
+  private:
+    void remember(const eng::Texture* t, eng::Image img) {
+        if (finished) return;
+        // A freed texture's address may come back for a new one: the newest picture owns it.
+        index_[t] = static_cast<int>(pictures.size());
+        pictures.push_back(Picture{std::move(img), recording ? static_cast<int>(frames.size()) : -1, -1});
+    }
+    int use(const eng::Texture* t) {
+        if (t == nullptr) return -1;
+        const auto it = index_.find(t);
+        if (it == index_.end()) return -1;
+        pictures[static_cast<std::size_t>(it->second)].lastUsed = static_cast<int>(frames.size()) - 1;
+        return it->second;
+    }
+    static SDL_BlendMode modeOf(const eng::BlendFunc& b) {
+        return b == eng::kBlendAdditive || b.dst == 1 ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+    }
+    SDL_FPoint pixel(eng::Vec2 w) const {
+        return {ox_ + w.x * scale_, oy_ + (design_.height - w.y) * scale_};
+    }
+
+    void record(const eng::Texture* texture, const eng::Rect& src, const eng::Affine& toWorld,
+                const eng::Size& size, const eng::Color4B& color, const eng::BlendFunc& blend, bool flipX) {
+        DrawOp op;
+        op.picture = use(texture);
+        if (texture != nullptr && op.picture < 0) return;  // a picture made before the recorder came
+        op.color = SDL_Color{color.r, color.g, color.b, color.a};
+        op.blend = modeOf(blend);
+        const bool wholePixels =
+            std::floor(src.minX()) == src.minX() && std::floor(src.minY()) == src.minY() &&
+            std::floor(src.size.width) == src.size.width && std::floor(src.size.height) == src.size.height;
+        if (toWorld.b != 0.0f || toWorld.c != 0.0f || !wholePixels) {
+            // Rotated (or a fractional part of a picture): two triangles, as any SDL program draws it.
+            op.triangles = true;
+            const float tw = texture ? static_cast<float>(texture->width()) : 1.0f;
+            const float th = texture ? static_cast<float>(texture->height()) : 1.0f;
+            float u0 = texture ? src.minX() / tw : 0, u1 = texture ? src.maxX() / tw : 1;
+            const float v0 = texture ? src.minY() / th : 0, v1 = texture ? src.maxY() / th : 1;
+            if (flipX) std::swap(u0, u1);
+            const auto vert = [&](float x, float y, float u, float v) {
+                return SDL_Vertex{pixel(toWorld.apply({x, y})), op.color, SDL_FPoint{u, v}};
+            };
+            const SDL_Vertex tl = vert(0, size.height, u0, v0), bl = vert(0, 0, u0, v1);
+            const SDL_Vertex br = vert(size.width, 0, u1, v1), tr = vert(size.width, size.height, u1, v0);
+            op.vertices = {tl, bl, br, tl, br, tr};
+        } else {
+            const SDL_FPoint a = pixel(toWorld.apply({0, 0}));
+            const SDL_FPoint b = pixel(toWorld.apply({size.width, size.height}));
+            op.dst =
+                SDL_FRect{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
+            op.src = SDL_Rect{static_cast<int>(src.minX()), static_cast<int>(src.minY()),
+                              static_cast<int>(src.size.width), static_cast<int>(src.size.height)};
+            const bool mirrorX = flipX != (toWorld.a < 0.0f);
+            op.flip = static_cast<SDL_RendererFlip>((mirrorX ? SDL_FLIP_HORIZONTAL : 0) |
+                                                    (toWorld.d < 0.0f ? SDL_FLIP_VERTICAL : 0));
+        }
+        frames.back().ops.push_back(std::move(op));
+    }
+
+    eng::Renderer& inner_;
+    std::map<const eng::Texture*, int> index_;
+    eng::Size design_{800, 480};
+    float scale_ = 1, ox_ = 0, oy_ = 0;
+};
+
+// The bare SDL2 program: its own renderer, the pictures as textures in the renderer's native format,
+// and per frame a clear and the recorded copies, fills (no blending where opaque, as SDL's default
+// draw mode) and triangles.
+class BareSdl {
+  public:
+    BareSdl(SDL_Renderer* renderer, const std::vector<Picture>& pictures)
+        : renderer_(renderer), pictures_(pictures), textures_(pictures.size(), nullptr) {
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            if (pictures[i].madeInFrame < 0) textures_[i] = upload(pictures[i].image);
+            if (pictures[i].madeInFrame >= 0) madeIn_[pictures[i].madeInFrame].push_back(i);
+            if (pictures[i].madeInFrame >= 0 && pictures[i].lastUsed >= 0)
+                freedAfter_[pictures[i].lastUsed].push_back(i);
+        }
+    }
+    ~BareSdl() {
+        for (SDL_Texture* t : textures_) {
+            if (t != nullptr) SDL_DestroyTexture(t);
+        }
+    }
+    void draw(int index, const Frame& f, bool present) {
+        // Pictures made in this frame are uploaded in it, as the game uploads its clock's text.
+        if (const auto it = madeIn_.find(index); it != madeIn_.end()) {
+            for (const std::size_t i : it->second) textures_[i] = upload(pictures_[i].image);
+        }
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        for (const DrawOp& op : f.ops) {
+            SDL_Texture* t = op.picture >= 0 ? textures_[static_cast<std::size_t>(op.picture)] : nullptr;
+            if (op.picture >= 0 && t == nullptr) continue;
+            if (op.triangles) {
+                if (t != nullptr) {
+                    SDL_SetTextureBlendMode(t, op.blend);
+                    SDL_SetTextureColorMod(t, 255, 255, 255);
+                    SDL_SetTextureAlphaMod(t, 255);
+                } else {
+                    SDL_SetRenderDrawBlendMode(renderer_, op.blend);
+                }
+                SDL_RenderGeometry(renderer_, t, op.vertices.data(), static_cast<int>(op.vertices.size()),
+                                   nullptr, 0);
+            } else if (t == nullptr) {
+                const bool opaque = op.color.a == 255 && op.blend == SDL_BLENDMODE_BLEND;
+                SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : op.blend);
+                SDL_SetRenderDrawColor(renderer_, op.color.r, op.color.g, op.color.b, op.color.a);
+                SDL_RenderFillRectF(renderer_, &op.dst);
+            } else {
+                SDL_SetTextureBlendMode(t, op.blend);
+                SDL_SetTextureColorMod(t, op.color.r, op.color.g, op.color.b);
+                SDL_SetTextureAlphaMod(t, op.color.a);
+                SDL_RenderCopyExF(renderer_, t, &op.src, &op.dst, 0.0, nullptr, op.flip);
+            }
+        }
+        if (present) {
+            SDL_RenderPresent(renderer_);
+        } else {
+            SDL_RenderFlush(renderer_);
+        }
+        if (const auto it = freedAfter_.find(index); it != freedAfter_.end()) {
+            for (const std::size_t i : it->second) {
+                if (textures_[i] != nullptr) SDL_DestroyTexture(textures_[i]);
+                textures_[i] = nullptr;
+            }
+        }
+    }
+
+  private:
+    SDL_Texture* upload(const eng::Image& p) {
+        if (p.width <= 0 || p.height <= 0) return nullptr;
+        std::vector<std::uint8_t> argb(p.rgba.size());
+        SDL_ConvertPixels(p.width, p.height, SDL_PIXELFORMAT_RGBA32, p.rgba.data(), p.width * 4,
+                          SDL_PIXELFORMAT_ARGB8888, argb.data(), p.width * 4);
+        SDL_Texture* t = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC,
+                                           p.width, p.height);
+        if (t == nullptr) return nullptr;
+        SDL_UpdateTexture(t, nullptr, argb.data(), p.width * 4);
+        SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
+        return t;
+    }
+
+    SDL_Renderer* renderer_;
+    const std::vector<Picture>& pictures_;
+    std::vector<SDL_Texture*> textures_;
+    std::map<int, std::vector<std::size_t>> madeIn_, freedAfter_;
+};
+
+// A free fight of Boxing03 against Boxing03 (the clock runs): a tap, then a flick, every 40
+// frames. Both fighters keep moving and hitting, and both still stand after 60 s.
+void startFight() {
+    GameManager::resetForTests();
+    GameManager& g = *GameManager::getInstance();
+    g.gameMode = GameMode::kFreeFight;
+    g.playerChara = 5;
+    g.enemyChara = 5;
+    g.stageNum = 1;
+    eng::Director::getInstance().runWithScene(SceneFighting::createScene());
+}
+void input(int frame) {
+    auto& touches = eng::Director::getInstance().getEventDispatcher();
+    switch (frame % 40) {
+        case 0:
+            touches.touchDown(0, {400, 240});
+            break;
+        case 1:
+            touches.touchUp(0, {400, 240});
+            break;
+        case 15:
+            touches.touchDown(0, {400, 240});
+            break;
+        case 18:
+            touches.touchMove(0, {480, 240});
+            break;
+        case 19:
+            touches.touchUp(0, {480, 240});
+            break;
+        default:
+            break;
+    }
+}
+void gameFrame(int frame) {
+    input(frame);
+    eng::Director& director = eng::Director::getInstance();
+    director.tick();
+    director.drawScene();
+}
+
+struct Figures {
+    std::vector<double> all;
+    std::vector<double> roundMedians;
+};
+void report(const char* what, const Figures& f) {
+    std::printf("  %-9s median %.3f ms (rounds %.3f..%.3f)  p99 %.3f ms  max %.3f ms\n", what,
+                percentile(f.roundMedians, 0.5),
+                *std::min_element(f.roundMedians.begin(), f.roundMedians.end()),
+                *std::max_element(f.roundMedians.begin(), f.roundMedians.end()), percentile(f.all, 0.99),
+                percentile(f.all, 1.0));
+}
+
+int run(bool gl, int frames, int rounds) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zarvok_frame_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    eng::HostConfig config;
+    config.settingsPath = (dir / "settings.xml").string();
+    config.clockStartSeconds = 1700000000;
+    config.resourceDirs = {ZARVOK_RESOURCES_DIR};
+    eng::HeadlessHost host(config);  // clock, silent audio, settings, assets; its own renderer for software
+    if (!host.ok()) {
+        std::fprintf(stderr, "frame bench: %s\n", host.error().c_str());
+        return 1;
+    }
+    SDL_Window* gameWindow = nullptr;
+    SDL_Window* bareWindow = nullptr;
+    std::unique_ptr<eng::platform::SdlRenderer> windowRenderer;
+    if (gl) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "frame bench: no display (%s); run it under xvfb-run\n", SDL_GetError());
+            return 1;
+        }
+        gameWindow = SDL_CreateWindow("game", 0, 0, 800, 480, 0);
+        std::string error;
+        windowRenderer =
+            gameWindow ? eng::platform::SdlRenderer::createForWindow(gameWindow, error) : nullptr;
+        if (!windowRenderer) {
+            std::fprintf(stderr, "frame bench: cannot open a window: %s %s\n", SDL_GetError(), error.c_str());
+            return 1;
+        }
+    }
+    int code = 0;
+    {
+        eng::ServiceScope scope;
+        // The scope keeps the host's renderer alive while the recorder forwards to it.
+        eng::Renderer& inner = gl ? static_cast<eng::Renderer&>(*windowRenderer) : eng::renderer();
+        auto owned = std::make_unique<RecordingRenderer>(inner);
+        RecordingRenderer* recorder = owned.get();
+        scope.renderer(std::move(owned));
+        // A first pass loads every picture and records the frames the bare program replays.
+        startFight();
+        recorder->recording = true;
+        for (int f = 0; f < frames; ++f) gameFrame(f);
+        recorder->recording = false;
+        recorder->finished = true;
+
+        SDL_Surface* surface = nullptr;
+        SDL_Renderer* bareRenderer = nullptr;
+        if (gl) {
+            bareWindow = SDL_CreateWindow("bare", 0, 0, 800, 480, 0);
+            bareRenderer =
+                SDL_CreateRenderer(bareWindow, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        } else {
+            surface = SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 32, SDL_PIXELFORMAT_ARGB8888);
+            bareRenderer = SDL_CreateSoftwareRenderer(surface);
+        }
+        if (bareRenderer == nullptr) {
+            std::fprintf(stderr, "frame bench: no renderer for the bare program: %s\n", SDL_GetError());
+            code = 1;
+        } else {
+            SDL_RendererInfo info{};
+            SDL_GetRendererInfo(bareRenderer, &info);
+            Figures game, bare;
+            {
+                BareSdl program(bareRenderer, recorder->pictures);
+                for (int r = 0; r < rounds; ++r) {
+                    startFight();
+                    std::vector<double> times;
+                    for (int f = 0; f < frames; ++f) {
+                        const auto t0 = Clock::now();
+                        gameFrame(f);
+                        times.push_back(millisSince(t0));
+                    }
+                    game.roundMedians.push_back(percentile(times, 0.5));
+                    game.all.insert(game.all.end(), times.begin(), times.end());
+                    times.clear();
+                    for (int f = 0; f < static_cast<int>(recorder->frames.size()); ++f) {
+                        const auto t0 = Clock::now();
+                        program.draw(f, recorder->frames[static_cast<std::size_t>(f)], gl);
+                        times.push_back(millisSince(t0));
+                    }
+                    bare.roundMedians.push_back(percentile(times, 0.5));
+                    bare.all.insert(bare.all.end(), times.begin(), times.end());
+                }
+            }
+            std::size_t ops = 0;
+            for (const Frame& fr : recorder->frames) ops += fr.ops.size();
+            std::printf(
+                "frame (%s, SDL renderer \"%s\"): %d frames x %d rounds, %.1f draws a frame, %zu pictures\n",
+                gl ? "window" : "software", info.name, frames, rounds,
+                static_cast<double>(ops) /
+                    static_cast<double>(std::max<std::size_t>(1, recorder->frames.size())),
+                recorder->pictures.size());
+            report("game", game);
+            report("bare SDL", bare);
+            std::vector<double> ratios;
+            for (int r = 0; r < rounds; ++r) ratios.push_back(game.roundMedians[r] / bare.roundMedians[r]);
+            std::printf("  game / bare SDL, median of the rounds' ratios: %.2fx\n", percentile(ratios, 0.5));
+            SDL_DestroyRenderer(bareRenderer);
+        }
+        if (surface != nullptr) SDL_FreeSurface(surface);
+        eng::Director::getInstance().reset();
+    }
+    windowRenderer.reset();
+    if (bareWindow != nullptr) SDL_DestroyWindow(bareWindow);
+    std::filesystem::remove_all(dir);
+    return code;
+}
+
+// Opening Pause in a free fight, `opens` times: the longest frame of the three from the key press
+// (the tutorial page is laid out and painted in one of them), the first opening apart from the rest.
+int pauseBench(int opens) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zarvok_pause_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    eng::HostConfig config;
+    config.settingsPath = (dir / "settings.xml").string();
+    config.clockStartSeconds = 1700000000;
+    config.resourceDirs = {ZARVOK_RESOURCES_DIR};
+    std::vector<double> first, later;
+    {
+        eng::HeadlessHost host(config);
+        if (!host.ok()) return 1;
+        startFight();
+        host.step(400);  // past the VS screen and the lead-in
+        for (int i = 0; i < opens; ++i) {
+            host.key(eng::KeyCode::P);
+            double longest = 0;
+            for (int f = 0; f < 3; ++f) {
+                const auto t0 = Clock::now();
+                host.step();
+                longest = std::max(longest, millisSince(t0));
+            }
+            (i == 0 ? first : later).push_back(longest);
+            host.step(20);
+            host.key(eng::KeyCode::P);
+            host.step(20);
+        }
+        eng::Director::getInstance().reset();
+    }
+    std::filesystem::remove_all(dir);
+    std::printf("pause: longest of the three frames after the key, %d openings\n", opens);
+    std::printf("  first opening %.2f ms; later openings median %.2f ms, max %.2f ms\n", first.front(),
+                percentile(later, 0.5), percentile(later, 1.0));
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string what = argc > 1 ? argv[1] : "software";
+    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    if (what != "software" && what != "gl" && what != "pause") {
+        std::fprintf(stderr, "usage: zarvok_frame_bench [software|gl|pause] [seconds] [rounds]\n");
+        return 2;
+    }
+    // The fight's own log lines would only slow the game's side down.
+    eng::setLogSink([](eng::LogLevel level, const std::string& line) {
+        if (level != eng::LogLevel::Info) std::fprintf(stderr, "%s\n", line.c_str());
+    });
+    if (what == "pause") return pauseBench(21);
+    return run(what == "gl", seconds * 60, rounds);
+}
