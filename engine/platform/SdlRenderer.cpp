@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -74,7 +75,11 @@ SdlCore::~SdlCore() {
     if (window != nullptr) SDL_DestroyWindow(window);
 }
 
-SdlRenderer::SdlRenderer(std::shared_ptr<SdlCore> core) : core_(std::move(core)) {}
+SdlRenderer::SdlRenderer(std::shared_ptr<SdlCore> core) : core_(std::move(core)) {
+    SDL_RendererInfo info{};
+    plainOpaqueFills_ = SDL_GetRendererInfo(core_->renderer, &info) == 0 && info.name != nullptr &&
+                        std::strcmp(info.name, "software") == 0;
+}
 
 std::unique_ptr<SdlRenderer> SdlRenderer::createHeadless(int width, int height, std::string& error) {
     auto core = std::make_shared<SdlCore>();
@@ -177,8 +182,8 @@ void SdlRenderer::beginFrame(const Color4B& clearColor) {
     SDL_RenderSetClipRect(core_->renderer, &area);
     // An opaque colour is a plain fill: blending it with the black just cleared gives the same
     // pixels at the cost of a blend of the whole area. A translucent one is blended over the black.
-    SDL_SetRenderDrawBlendMode(core_->renderer,
-                               clearColor.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+    const bool plain = plainOpaqueFills_ && clearColor.a == 255;
+    SDL_SetRenderDrawBlendMode(core_->renderer, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
     SDL_SetRenderDrawColor(core_->renderer, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
     SDL_RenderFillRect(core_->renderer, &area);
 }
@@ -272,9 +277,9 @@ bool SdlRenderer::drawAxisAligned(const Texture* texture, const Rect& srcPixels,
     if (dst.w <= 0.0f || dst.h <= 0.0f) return true;
     if (texture == nullptr) {
         // An opaque colour blended over anything is that colour: fill without blending.
-        const bool opaque = color.a == 255 && blend == kBlendAlpha;
+        const bool plain = plainOpaqueFills_ && color.a == 255 && blend == kBlendAlpha;
         SDL_SetRenderDrawBlendMode(core_->renderer,
-                                   opaque ? SDL_BLENDMODE_NONE : blendModeFor(blend, nullptr));
+                                   plain ? SDL_BLENDMODE_NONE : blendModeFor(blend, nullptr));
         SDL_SetRenderDrawColor(core_->renderer, color.r, color.g, color.b, color.a);
         SDL_RenderFillRectF(core_->renderer, &dst);
         return true;

@@ -64,6 +64,9 @@ class SdlRenderer : public Renderer {
     Image lastFrame_;
     bool hasLastFrame_ = false;
     bool warnedForeign_ = false;
+    // The software renderer blends every pixel of a fill in blend mode: opaque fills go without.
+    // A GPU renderer blends for free, and one more blend state only costs its driver a pipeline.
+    bool plainOpaqueFills_ = false;
 };
 
 }  // namespace eng::platform
