@@ -661,9 +661,9 @@ CPU_TUNING = {
             [["b_body", "b_upper"], ["b_dash", "b_upper"], ["step_in", "b_upper"], ["b_short_upper"],
              ["step_in", "b_step_body"], ["step_in", "b_hook", "b_body"], ["b_dash", "b_liver"]],
     ]},
-    "karate01": {"suitable": (0, -200), "think": (1, 1), "scripts": [
+    "karate01": {"suitable": (0, 0), "think": (1, 1), "scripts": [
             [["step_in", "kizami", "gyaku", "mae_geri"], ["kizami", "jodan"], ["gedan", "jodan"],
-             ["step_back", "yoko"], ["kizami"]],
+             ["step_back", "yoko"], ["kizami"], ["yoko", "ashibarai"]],
             [["sway", "b_gyaku", "kagi"], ["hiza", "b_gyaku"], ["step_in", "b_gyaku", "kagi"],
              ["b_barai", "kakato"], ["kakato", "b_barai"], ["b_barai"]],
     ]},
