@@ -12,6 +12,8 @@
 
 #include <picojson.h>
 
+#include "Text.h"
+
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -105,6 +107,23 @@ std::string todayUtc() {
     char buf[32];
     std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
     return buf;
+}
+
+// The reason quotes text out of the replay (a claimed character, a user id): one line of
+// bounded length before it goes to the log and the database.
+// Also valid UTF-8, which a PostgreSQL text column insists on.
+std::string logSafe(const std::string& text) {
+    constexpr std::size_t maxLength = 400;
+    std::size_t cut = std::min(text.size(), maxLength);
+    while (cut > 0 && cut < text.size() && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+    const bool utf8 = utf8Length(text.substr(0, cut)).has_value();
+    std::string out;
+    for (const char c : text.substr(0, cut)) {
+        const auto b = static_cast<unsigned char>(c);
+        out += b < 0x20 || b == 0x7f || (!utf8 && b >= 0x80) ? '?' : c;
+    }
+    if (cut < text.size()) out += "...";
+    return out;
 }
 
 }  // namespace
@@ -363,25 +382,47 @@ void VerificationQueue::release() {
 void VerificationQueue::submit(std::int64_t replayId) {
     {
         std::lock_guard lock(mutex_);
+        // Already queued from the storage's pending ones (a refill read it as soon as it was stored).
+        if (!queued_.insert(replayId).second) {
+            --outstanding_;
+            return;
+        }
         waiting_.push_back(replayId);
     }
     wake_.notify_one();
 }
 
 int VerificationQueue::resumePending() {
+    std::size_t known = 0;
+    {
+        std::lock_guard lock(mutex_);
+        known = queued_.size();
+    }
+    // Those already queued come first among the pending ones: read past them.
+    const int wanted = settings_.queueCapacity + static_cast<int>(known);
     std::vector<std::int64_t> ids;
     try {
-        ids = storage_.pendingReplays(settings_.queueCapacity);
+        ids = storage_.pendingReplays(wanted);
     } catch (const StorageError& e) {
         std::cerr << "zarvok-ranking: cannot read the pending replays: " << e.what() << "\n";
         return 0;
     }
     int queued = 0;
+    bool full = false;
     for (const std::int64_t id : ids) {
-        if (!reserve()) break;
+        {
+            std::lock_guard lock(mutex_);
+            if (queued_.count(id)) continue;
+        }
+        if (!reserve()) {
+            full = true;
+            break;
+        }
         submit(id);
         ++queued;
     }
+    std::lock_guard lock(mutex_);
+    backlog_ = full || static_cast<int>(ids.size()) == wanted;
     return queued;
 }
 
@@ -400,25 +441,33 @@ void VerificationQueue::work() {
             id = waiting_.front();
             waiting_.pop_front();
         }
-        check(id);
-        std::lock_guard lock(mutex_);
-        --outstanding_;
+        const bool checked = check(id);
+        bool refill = false;
+        {
+            std::lock_guard lock(mutex_);
+            --outstanding_;
+            queued_.erase(id);
+            // Not after a storage failure: the same pending replay would come straight back.
+            refill = checked && backlog_ && waiting_.empty() && !stopping_;
+        }
+        if (refill) resumePending();
     }
 }
 
-void VerificationQueue::check(std::int64_t replayId) {
+bool VerificationQueue::check(std::int64_t replayId) {
     try {
         const std::optional<ReplayJob> job = storage_.replayJob(replayId);
-        if (!job) return;
+        if (!job) return true;
         const VerifierRun run = runVerifier(settings_, job->bytes, &stopping_);
-        if (stopping_) return;  // cut short: it stays pending for the next start
+        if (stopping_) return true;  // cut short: it stays pending for the next start
         static std::once_flag isolationNote;
         if (run.started && !run.networkIsolated)
             std::call_once(isolationNote, [] {
                 std::cerr << "zarvok-ranking: the verifier runs without a network namespace of its own"
                              " (unshare is not permitted here); its environment names no proxy\n";
             });
-        const std::optional<std::string> refusal = judgeVerifierRun(run, *job, settings_.wallTime);
+        std::optional<std::string> refusal = judgeVerifierRun(run, *job, settings_.wallTime);
+        if (refusal) refusal = logSafe(*refusal);
         if (!refusal) {
             storage_.setReplayResult(replayId, ReplayStatus::Verified, "", todayUtc());
             std::cerr << "zarvok-ranking: run " << job->runId << " verified\n";
@@ -427,9 +476,11 @@ void VerificationQueue::check(std::int64_t replayId) {
             storage_.setReplayResult(replayId, ReplayStatus::Refused, *refusal, todayUtc());
             std::cerr << "zarvok-ranking: replay of run " << job->runId << " refused: " << *refusal << "\n";
         }
+        return true;
     } catch (const StorageError& e) {
         std::cerr << "zarvok-ranking: storage error while verifying replay " << replayId << ": " << e.what()
                   << "\n";
+        return false;
     }
 }
 

@@ -13,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -72,15 +73,16 @@ class VerificationQueue final : public ReplaySink {
     void release() override;
     void submit(std::int64_t replayId) override;
 
-    // Queues replays left pending by an earlier run of the service, as many as there is room for;
-    // how many were queued.
+    // Queues replays left pending by an earlier run of the service, as many as there is room for
+    // (the rest follow as the queue drains); how many were queued.
     int resumePending();
     // Replays accepted and not yet checked.
     int outstanding();
 
   private:
     void work();
-    void check(std::int64_t replayId);
+    // False when the storage failed (the replay stays pending).
+    bool check(std::int64_t replayId);
 
     Storage& storage_;
     VerifierSettings settings_;
@@ -88,7 +90,9 @@ class VerificationQueue final : public ReplaySink {
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::int64_t> waiting_;
-    int outstanding_ = 0;  // reserved + waiting + being checked
+    std::set<std::int64_t> queued_;  // waiting or being checked
+    int outstanding_ = 0;            // reserved + waiting + being checked
+    bool backlog_ = false;           // the storage may hold pending replays not queued
     std::atomic<bool> stopping_{false};
     std::vector<std::thread> workers_;
 };

@@ -201,10 +201,13 @@ TEST_F(RankingVerificationQueue, AGenuineAnswerMarksTheRunAndAnyDifferenceRefuse
     ASSERT_EQ(submit(alice, 900), "1st");
     ASSERT_EQ(submit(alice, 800), "2nd");
     ASSERT_EQ(submit(alice, 700), "3rd");
-    ASSERT_EQ(ranking().size(), 3u);  // cached now
+    ASSERT_EQ(submit(alice, 600), "4th");
+    ASSERT_EQ(ranking().size(), 4u);  // cached now
     ASSERT_EQ(upload(alice, "1st", answer(alice, 900)), 200);
     ASSERT_EQ(upload(alice, "2nd", answer(alice, 801)), 200);  // the replay scores otherwise
     ASSERT_EQ(upload(alice, "3rd", answer(bob, 700)), 200);    // bob's replay sent as alice's run
+    // A reason quoting the replay is kept to one line of valid UTF-8.
+    ASSERT_EQ(upload(alice, "4th", "answer {\"verified\":false,\"reason\":\"claims \\n\xff\xfe\"}\n"), 200);
 
     const picojson::array before = ranking();
     std::vector<std::int64_t> runs;
@@ -212,7 +215,9 @@ TEST_F(RankingVerificationQueue, AGenuineAnswerMarksTheRunAndAnyDifferenceRefuse
     const auto first = checked(runs[0]);
     const auto second = checked(runs[1]);
     const auto third = checked(runs[2]);
-    ASSERT_TRUE(first && second && third);
+    const auto fourth = checked(runs[3]);
+    ASSERT_TRUE(first && second && third && fourth);
+    EXPECT_EQ(fourth->reason, "the replay does not verify: claims ???");
     EXPECT_EQ(first->status, ReplayStatus::Verified) << first->reason;
     EXPECT_EQ(second->status, ReplayStatus::Refused);
     EXPECT_EQ(second->reason, "score_sum is 800 in the submission, 801 in the replay");
@@ -220,10 +225,9 @@ TEST_F(RankingVerificationQueue, AGenuineAnswerMarksTheRunAndAnyDifferenceRefuse
     EXPECT_NE(third->reason.find("another player"), std::string::npos) << third->reason;
 
     const picojson::array rows = ranking();
-    ASSERT_EQ(rows.size(), 3u);
+    ASSERT_EQ(rows.size(), 4u);
     EXPECT_TRUE(rows[0].get("verified").get<bool>());
-    EXPECT_FALSE(rows[1].get("verified").get<bool>());
-    EXPECT_FALSE(rows[2].get("verified").get<bool>());
+    for (std::size_t i = 1; i < rows.size(); ++i) EXPECT_FALSE(rows[i].get("verified").get<bool>()) << i;
 }
 
 TEST_F(RankingVerificationQueue, TheServiceAnswersWhileVerifyingAndAFullQueueIsRefused) {
@@ -258,20 +262,31 @@ TEST_F(RankingVerificationQueue, TheServiceAnswersWhileVerifyingAndAFullQueueIsR
     EXPECT_LT(std::chrono::steady_clock::now() - stopAt, std::chrono::seconds(20));
 }
 
-TEST_F(RankingVerificationQueue, ReplaysLeftPendingAreVerifiedAtTheNextStart) {
+TEST_F(RankingVerificationQueue, ReplaysLeftPendingAreVerifiedAtTheNextStartThoughMoreThanTheQueueHolds) {
     start({});  // no verifier: uploads are kept, unverified
     const Player who = registerPlayer("erin");
-    ASSERT_EQ(submit(who, 900), "1st");
-    ASSERT_EQ(upload(who, "1st", answer(who, 900)), 200);
-    const std::int64_t run = std::stoll(ranking()[0].get("id").to_str());
-    EXPECT_EQ(service_->storage().replayOfRun(run)->status, ReplayStatus::Pending);
+    const int scores[] = {900, 800, 700};
+    for (const int score : scores) {
+        const std::string place = submit(who, score);
+        ASSERT_EQ(upload(who, place, answer(who, score)), 200);
+    }
+    std::vector<std::int64_t> runs;
+    for (const auto& row : ranking()) runs.push_back(std::stoll(row.get("id").to_str()));
+    ASSERT_EQ(runs.size(), 3u);
+    EXPECT_EQ(service_->storage().replayOfRun(runs[0])->status, ReplayStatus::Pending);
     service_.reset();
 
-    start(stubSettings());
+    VerifierSettings verifier = stubSettings();
+    verifier.workers = 1;
+    verifier.queueCapacity = 1;
+    start(verifier);
     EXPECT_EQ(service_->queue()->resumePending(), 1);
-    const auto record = checked(run);
-    ASSERT_TRUE(record);
-    EXPECT_EQ(record->status, ReplayStatus::Verified) << record->reason;
+    for (const std::int64_t run : runs) {
+        const auto record = checked(run);
+        ASSERT_TRUE(record);
+        EXPECT_EQ(record->status, ReplayStatus::Verified) << run << ": " << record->reason;
+    }
+    EXPECT_EQ(service_->queue()->outstanding(), 0);
 }
 
 }  // namespace
