@@ -2,6 +2,7 @@
 // clean stop on SIGTERM.
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <picojson.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <thread>
 
+#include "Run.h"
 #include "TestSupport.h"
 
 namespace ranking::test {
@@ -112,6 +114,11 @@ TEST(RankingProgram, StartUpFailuresSayWhatAndExitNonZero) {
          {"--app-key", "K", "--database", garbage + "/x.db", "--port", "0"},
          3,
          "x.db"},
+        {"verifier that is no program",
+         {"--app-key", "K", "--database", db, "--verifier", "/nonexistent/zarvok", "--verifier-resources",
+          "/"},
+         2,
+         "is not an executable file"},
         {"port in use",
          {"--app-key", "K", "--database", db, "--port", std::to_string(busyPort)},
          4,
@@ -144,6 +151,52 @@ TEST(RankingProgram, ServesOnLoopbackAndStopsCleanlyOnSigterm) {
     EXPECT_EQ(waitExit(pid), 0);
     EXPECT_NE(readFile(out).find("listening on http://127.0.0.1:" + std::to_string(port) + "/"),
               std::string::npos);
+}
+
+TEST(RankingProgram, WithAVerifierAnUploadedReplayMarksItsRun) {
+    TempDir dir;
+    const int port = freeLoopbackPort();
+    const std::string out = (dir.path() / "out.txt").string();
+    const pid_t pid = spawn({"--port", std::to_string(port), "--app-key", "ABCDEFGHIJKL", "--database",
+                             (dir.path() / "rank.db").string(), "--verifier", ZARVOK_VERIFIER_STUB,
+                             "--verifier-resources", dir.path().string()},
+                            out);
+    httplib::Client client("127.0.0.1", port);
+    const std::string key = "?app_key=ABCDEFGHIJKL";
+    auto res = client.Get(("/makeuser_zarvok02" + key + "&nickname=alice").c_str());
+    for (int i = 0; i < 200 && !res; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        res = client.Get(("/makeuser_zarvok02" + key + "&nickname=alice").c_str());
+    }
+    ASSERT_TRUE(res) << readFile(out);
+    picojson::value identity;
+    picojson::parse(identity, res->body);
+    const std::string who =
+        "&id=" + identity.get("id").to_str() + "&secret_id=" + identity.get("secret_id").to_str();
+    std::string run = "/makescore_zarvok02" + key + who + "&code01=Karate01&code02=----";
+    std::string answer = "answer {\"run\":{";
+    for (std::size_t f = 0; f < RunFieldCount; ++f) {
+        run += std::string("&") + runFieldNames[f] + "=0";
+        if (f < CountFree01) answer += (f ? ",\"" : "\"") + std::string(runFieldNames[f]) + "\":0";
+    }
+    answer += "},\"user_id\":\"" + identity.get("id").to_str() +
+              "\",\"character\":\"Karate01\",\"verified\":true}\n";
+    ASSERT_EQ(client.Get(run.c_str())->status, 200);
+    const auto upload = client.Post(("/uploadreplay_zarvok02" + key + who + "&place=1st").c_str(), answer,
+                                    "application/octet-stream");
+    ASSERT_TRUE(upload);
+    EXPECT_EQ(upload->status, 200) << upload->body;
+
+    bool verified = false;
+    for (int i = 0; i < 500 && !verified; ++i) {
+        const auto rows = client.Get(("/genrateranking_zarvok02" + key).c_str());
+        verified = rows && rows->body.find("\"verified\":true") != std::string::npos;
+        if (!verified) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(verified) << readFile(out);
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid), 0);
+    EXPECT_NE(readFile(out).find("replays verified"), std::string::npos) << readFile(out);
 }
 
 }  // namespace
