@@ -66,7 +66,7 @@ std::vector<eng::Node*> FightControls::focusItems() const {
     if (phase >= FightPhase::kGetSet && host_.quitDialogOpen()) {
         add(FightTags::kTagQuitDialog, {3, 2});
     } else if (phase >= FightPhase::kGetSet && host_.pauseMenuOpen()) {
-        add(FightTags::kTagPauseMenu, {2, 3});
+        add(FightTags::kTagPauseMenu, {2, 3, kPauseOptionsButton});
     } else if (phase == FightPhase::kStageOver) {
         add(FightTags::kTagResultBoard, {2});
         add(FightTags::kTagClearSummary, {2});
@@ -132,6 +132,10 @@ bool FightControls::pauseMenuButtons(const eng::Vec2& location) {
         host_.pauseMenuOpen() = false;
         gm().restartTimeAttack();
         host_.deleteTutorial();
+        return true;
+    }
+    if (boardButtonTouched(FightTags::kTagPauseMenu, kPauseOptionsButton, location)) {
+        host_.openOptions();
         return true;
     }
     if (boardButtonTouched(FightTags::kTagPauseMenu, 3, location)) {
@@ -324,6 +328,8 @@ void FightControls::pressAction(FightKeyAction action, BoundInput input) {
         chargeHeld_.push_back(input);
         return;
     }
+    // The options board over the pause menu keeps the menu as it is.
+    if (host_.optionsOpen()) return;
     if (action == FightKeyAction::Pause) {
         // Pause again closes the menu, as its "back to the fight" button does.
         if (host_.pauseMenuOpen() && !host_.quitDialogOpen()) {
@@ -404,6 +410,10 @@ void FightControls::onKeyReleased(eng::KeyCode key) {
         return;
     }
     if (key != eng::KeyCode::Back || host_.fightLoadFailed()) return;
+    if (host_.optionsOpen()) {
+        host_.closeOptions();
+        return;
+    }
     const int phase = host_.fightMatch().fightPhase;
     if (phase == FightPhase::kStageOver && boardShown(FightTags::kTagRetryDialog)) {
         declineRetry();

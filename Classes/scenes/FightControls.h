@@ -91,6 +91,10 @@ class FightControlsHost {
     virtual void back2SelectScene() = 0;
     virtual void backTitleScene() = 0;
     virtual void leaveFight() = 0;
+    // The options board over the pause menu.
+    virtual void openOptions() = 0;
+    virtual bool optionsOpen() const = 0;
+    virtual void closeOptions() = 0;
 
   protected:
     ~FightControlsHost() = default;
@@ -98,6 +102,9 @@ class FightControlsHost {
 
 class FightControls {
   public:
+    // The pause menu's "Options" button (its other buttons are 2 and 3).
+    static constexpr int kPauseOptionsButton = 4;
+
     explicit FightControls(FightControlsHost& host) : host_(host) {}
 
     // The touch listener's handlers. Every touch-down is claimed.

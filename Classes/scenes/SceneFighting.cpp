@@ -293,6 +293,9 @@ void SceneFighting::buildMenus() {
     };
     menu(kTagPauseMenu, "Pause", W / 4, H / 2 + 60, 32, "Continue", W / 4 - 180, H / 2 - 120, 20,
          GameMode::isSingleRun(g.gameMode) ? "Save&Back" : "Back", W / 4, H / 2 - 120, 20);
+    g.createMessageBoard(baseLayer->getChildByTag(kTagPauseMenu), kFrameBlack, kFrameSource, kFrameCentre,
+                         kAmber, kFont, 20, "Options", FightControls::kPauseOptionsButton,
+                         FightControls::kPauseOptionsButton, 255, W / 4 - 90, H / 2 - 190, 180, 50);
     menu(kTagQuitDialog, "Quit game?", W / 2, H / 2, 32, "Yes", W / 2 - 270, H / 2 - 120, 28, "No",
          W / 2 + 90, H / 2 - 120, 28);
     menu(kTagRetryDialog, "Retry?", W / 2, H / 2 + 60, 32, "Yes", W / 2 - 180, H / 2 - 120, 20, "No", W / 2,
@@ -454,6 +457,7 @@ void SceneFighting::registerListeners() {
     focus.items = [weak]() -> std::vector<eng::Node*> {
         auto s = weak.lock();
         if (!s || ReplayPlayer::active()) return {};
+        if (s->optionsOpen()) return s->options_.focusItems();
         return s->controls().focusItems();
     };
     focus.scrollArea = [this] { return tutorialPage(); };
@@ -979,6 +983,12 @@ void SceneFighting::makeTutorial() {
         v.setFocusEnabled(false);
     };
     view->loadFile(path);
+}
+
+// Over the pause menu, which stays open beneath it; a replayed fight opens nothing.
+void SceneFighting::openOptions() {
+    if (ReplayPlayer::active()) return;
+    options_.open(this);
 }
 
 void SceneFighting::deleteTutorial() {

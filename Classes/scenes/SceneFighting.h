@@ -8,6 +8,7 @@
 
 #include "FightControls.h"
 #include "MenuFocus.h"
+#include "OptionsBoard.h"
 #include "FightMatch.h"
 #include "FightScoring.h"
 #include "Fighter.h"
@@ -110,6 +111,9 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     bool fightLoadFailed() const override { return loadFailed; }
     bool& pauseMenuOpen() override { return pauseMenuShown; }
     bool& quitDialogOpen() override { return quitDialogShown; }
+    void openOptions() override;
+    bool optionsOpen() const override { return options_.isOpen(); }
+    void closeOptions() override { options_.close(); }
 
     // --- Fields. The match holds the rules' state; the fields below named as the match's are the
     // match's own, under the names the scene has always had.
@@ -129,6 +133,7 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     std::shared_ptr<eng::KeyListener> keyListener;
     std::shared_ptr<eng::PadListener> padListener;
     frontend::MenuFocus menuFocus_;
+    frontend::OptionsBoard options_;
     std::shared_ptr<eng::AccelerationListener> accelerationListener;
     eng::Node* baseLayer = nullptr;
     eng::Size visibleSize;

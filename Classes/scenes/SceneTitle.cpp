@@ -174,6 +174,10 @@ void SceneTitle::buildMenu() {
                                menuLabels[i], kHighlightTag + i, kHighlightTag + i, 0, x, y, kBoardWidth,
                                kBoardHeight);
     }
+    // A small button in the free top-right corner, clear of the seven entries.
+    gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 18, "Options",
+                           kOptionsTag, kOptionsTag, 255, w - 124, static_cast<int>(visibleSize.height) - 44,
+                           120, 40);
     gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
                            "Sauthpaw Off", kSouthpawOffTag, kSouthpawOffTag,
                            gm->southpaw == 0 ? kSouthpawOpacity : 0, 0, 0, kBoardWidth, kBoardHeight);
@@ -209,6 +213,7 @@ void SceneTitle::registerHandlers() {
 
 // What a touch could press now, in the order onTouchBegan tries them.
 std::vector<eng::Node*> SceneTitle::focusItems() const {
+    if (options_.isOpen()) return options_.focusItems();
     const auto buttonOf = [](eng::Node* board, int tag) -> std::vector<eng::Node*> {
         if (board == nullptr) return {};
         return {board->getChildByTag(tag)};
@@ -228,6 +233,7 @@ std::vector<eng::Node*> SceneTitle::focusItems() const {
         if (isUsable(i)) items.push_back(node(kMenuTag + i));
     }
     items.push_back(node(GameManager::getInstance()->southpaw == 1 ? kSouthpawOnTag : kSouthpawOffTag));
+    items.push_back(node(kOptionsTag));
     return items;
 }
 
@@ -259,6 +265,10 @@ bool SceneTitle::onTouchBegan(const eng::Touch& touch) {
     // (or failed to).
     if (childByTag(mainLayer, kTutorialPanelTag).isVisible())
         return (tutorialLoaded || tutorialFailed) && touchTutorialPanel(p);
+    if (hits(node(kOptionsTag), p)) {
+        options_.open(this);
+        return true;
+    }
     touchMenu(p);
     touchSouthpaw(p);
     return true;
@@ -352,6 +362,11 @@ bool SceneTitle::editBoxFocused() const {
 }
 
 void SceneTitle::onKeyReleased(eng::KeyCode key) {
+    // Back closes the options board, and only that.
+    if (key == eng::KeyCode::Back && options_.isOpen()) {
+        options_.close();
+        return;
+    }
     // While the nickname is being typed, back only closes the keyboard (ends the typing) instead of
     // ending the game. (The host never reports the M of typed text as the menu key.)
     if (key == eng::KeyCode::Back && editBoxFocused()) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "GameStates.h"
+#include "OptionsBoard.h"
 #include "SceneListeners.h"
 #include "eng/Input.h"
 #include "eng/Node.h"
@@ -37,6 +38,7 @@ class SceneTitle : public eng::Node {
     static constexpr int kMenuTag = 20002;       // + entry number
     static constexpr int kHighlightTag = 21000;  // + entry number
     static constexpr int kSouthpawOffTag = 20009;
+    static constexpr int kOptionsTag = 20010;  // the small "Options" button, top right
     static constexpr int kSouthpawOnTag = 21007;
     static constexpr int kFlashTag = 50000;
     static constexpr int kInputBoardTag = 50002;
@@ -126,8 +128,10 @@ class SceneTitle : public eng::Node {
     std::vector<eng::Node*> focusItems() const;
 
     frontend::SceneListeners listeners_;
+    frontend::OptionsBoard options_;
 
   public:
+    const frontend::OptionsBoard& options() const { return options_; }
     // The title's listeners and menu focus (tests read the focus).
     const frontend::SceneListeners& listeners() const { return listeners_; }
 };

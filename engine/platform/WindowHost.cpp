@@ -15,6 +15,7 @@
 #include "eng/Application.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
+#include "eng/Device.h"
 #include "eng/Director.h"
 #include "eng/Files.h"
 #include "eng/Log.h"
@@ -54,6 +55,37 @@ class WindowHost {
         SDL_Event e;
         if (SDL_WaitEventTimeout(&e, ms) == 0) return true;
         return handle(e);
+    }
+
+    // Shows the window as the fullscreen setting says, once per change.
+    void followFullscreen() {
+        const bool wanted = isFullscreen();
+        if (wanted == fullscreen_) return;
+        if (SDL_SetWindowFullscreen(renderer_.window(), wanted ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+            log(LogLevel::Info, "cannot switch fullscreen: %s", SDL_GetError());
+        fullscreen_ = wanted;
+    }
+
+    // The last place and size of the window while it was not fullscreen, kept when it closes.
+    void rememberPlace() {
+        SDL_Window* window = renderer_.window();
+        if (fullscreen_ || (SDL_GetWindowFlags(window) &
+                            (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) != 0)
+            return;
+        SDL_GetWindowPosition(window, &place_.x, &place_.y);
+        SDL_GetWindowSize(window, &place_.w, &place_.h);
+    }
+    void storePlace() const {
+        if (place_.w <= 0 || place_.h <= 0) return;
+        settings().setInt(kWindowXKey, place_.x);
+        settings().setInt(kWindowYKey, place_.y);
+        settings().setInt(kWindowWidthKey, place_.w);
+        settings().setInt(kWindowHeightKey, place_.h);
+        settings().flush();
+    }
+    void startFollowing(bool fullscreenNow) {
+        fullscreen_ = fullscreenNow;
+        rememberPlace();
     }
 
   private:
@@ -115,6 +147,13 @@ class WindowHost {
     }
 
     void handleKey(const SDL_KeyboardEvent& k, bool down) {
+        // F11 and Alt+Return switch fullscreen, whatever has the keyboard; the game never sees them.
+        const bool altReturn =
+            (k.keysym.sym == SDLK_RETURN || k.keysym.sym == SDLK_KP_ENTER) && (k.keysym.mod & KMOD_ALT) != 0;
+        if (k.keysym.sym == SDLK_F11 || altReturn) {
+            if (down && k.repeat == 0) setFullscreen(!isFullscreen());
+            return;
+        }
         TextInputSink* sink = dispatcher().textInputSink();
         if (sink != nullptr && down) {
             if (k.keysym.sym == SDLK_BACKSPACE) {
@@ -242,8 +281,12 @@ class WindowHost {
             case SDL_WINDOWEVENT_SIZE_CHANGED: {
                 const Size out = renderer_.outputSizePixels();
                 Director::getInstance().setFrameSize(out.width, out.height);
+                rememberPlace();
                 break;
             }
+            case SDL_WINDOWEVENT_MOVED:
+                rememberPlace();
+                break;
             default:
                 break;
         }
@@ -338,6 +381,8 @@ class WindowHost {
     bool mouseDown_ = false;
     bool inBackground_ = false;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    bool fullscreen_ = false;
+    WindowPlace place_;
 };
 
 // Game controllers through SDL's mapping database: its built-in one, plus the lines of `file`.
@@ -353,6 +398,27 @@ void startControllers(const std::string& file) {
     } else {
         log(LogLevel::Info, "%d controller mappings read from %s", added, file.c_str());
     }
+}
+
+// The usable areas of every display.
+std::vector<WindowPlace> displayAreas() {
+    std::vector<WindowPlace> out;
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect r;
+        if (SDL_GetDisplayUsableBounds(i, &r) == 0 && r.w > 0 && r.h > 0) out.push_back({r.x, r.y, r.w, r.h});
+    }
+    return out;
+}
+
+// The window's remembered place, put back on a display that shows it; false when none is kept.
+bool restorePlace(SDL_Window* window) {
+    WindowPlace kept{settings().getInt(kWindowXKey, 0), settings().getInt(kWindowYKey, 0),
+                     settings().getInt(kWindowWidthKey, 0), settings().getInt(kWindowHeightKey, 0)};
+    if (kept.w <= 0 || kept.h <= 0) return false;
+    const WindowPlace place = placeOnDisplays(kept, displayAreas());
+    SDL_SetWindowSize(window, place.w, place.h);
+    SDL_SetWindowPosition(window, place.x, place.y);
+    return true;
 }
 
 // 1200 x 720 where the display has room, else the largest 5:3 size in 90% of it.
@@ -371,6 +437,38 @@ void chooseWindowSize(int& w, int& h) {
 }
 
 }  // namespace
+
+}  // namespace eng::platform
+
+namespace eng {
+
+WindowPlace placeOnDisplays(const WindowPlace& remembered, const std::vector<WindowPlace>& displays) {
+    if (displays.empty()) return remembered;
+    const int cx = remembered.x + remembered.w / 2, cy = remembered.y + remembered.h / 2;
+    const WindowPlace* home = &displays.front();
+    bool shown = false;
+    for (const WindowPlace& d : displays) {
+        if (cx >= d.x && cx < d.x + d.w && cy >= d.y && cy < d.y + d.h) {
+            home = &d;
+            shown = true;
+            break;
+        }
+    }
+    WindowPlace out = remembered;
+    out.w = std::min(out.w, home->w);
+    out.h = std::min(out.h, home->h);
+    if (!shown) {
+        out.x = home->x + (home->w - out.w) / 2;
+        out.y = home->y + (home->h - out.h) / 2;
+    }
+    out.x = std::clamp(out.x, home->x, home->x + home->w - out.w);
+    out.y = std::clamp(out.y, home->y, home->y + home->h - out.h);
+    return out;
+}
+
+}  // namespace eng
+
+namespace eng::platform {
 
 int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFrames,
                 const std::map<std::uint64_t, std::string>& shots, std::string& error) {
@@ -401,8 +499,10 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
     int w = config.width, h = config.height;
     chooseWindowSize(w, h);
     const std::string title = app.viewName().empty() ? "Zarvok" : app.viewName();
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
-                                          SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    // Hidden until the remembered place and fullscreen are applied, which need the settings.
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                         SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_HIDDEN);
     if (window == nullptr) {
         error = std::string("cannot open a window (") + SDL_GetError() +
                 "). Run with --headless to play without a display.";
@@ -434,6 +534,11 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
         services->settings(std::make_unique<Settings>(config.settingsPath));
         settings().setWriteBehind(config.writeBehind);
     }
+    // A size on the command line wins over the remembered one.
+    if (config.width <= 0 || config.height <= 0) restorePlace(window);
+    const bool fullscreenAtStart = isFullscreen();
+    if (fullscreenAtStart) SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    SDL_ShowWindow(window);
     Director& director = Director::getInstance();
     const Size out = rendererPtr->outputSizePixels();
     director.setFrameSize(out.width, out.height);
@@ -445,11 +550,13 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
     } else {
         if (!app.viewName().empty()) SDL_SetWindowTitle(window, app.viewName().c_str());
         WindowHost host(app, *rendererPtr);
+        host.startFollowing(fullscreenAtStart);
         std::uint64_t frame = 0;
         Uint64 last = SDL_GetPerformanceCounter();
         const double frequency = static_cast<double>(SDL_GetPerformanceFrequency());
         while (!director.isEnding()) {
             if (!host.pumpEvents()) break;
+            host.followFullscreen();
             const Uint64 now = SDL_GetPerformanceCounter();
             const double elapsed = static_cast<double>(now - last) / frequency;
             last = now;
@@ -476,6 +583,7 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
             const double wait = director.getAnimationInterval() - spent;
             if (wait > 0.002) SDL_Delay(static_cast<Uint32>(wait * 1000.0 * 0.9));
         }
+        host.storePlace();
     }
     director.reset();
     services.reset();

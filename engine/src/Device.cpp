@@ -1,9 +1,12 @@
-// Device facts on the desktop: the language from the locale environment, the accelerometer switch.
+// Device facts on the desktop: the language from the locale environment, the accelerometer switch,
+// the stored fullscreen switch.
 #include "eng/Device.h"
 
 #include <cstdlib>
 #include <optional>
 #include <string>
+
+#include "eng/Settings.h"
 
 namespace eng {
 namespace {
@@ -71,6 +74,15 @@ void setAccelerometerEnabled(bool on) {
 
 bool isAccelerometerEnabled() {
     return accelerometerSwitch();
+}
+
+bool isFullscreen() {
+    return settings().getBool(kFullscreenKey, false);
+}
+
+void setFullscreen(bool on) {
+    settings().setBool(kFullscreenKey, on);
+    settings().flush();
 }
 
 }  // namespace eng

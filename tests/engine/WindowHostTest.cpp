@@ -12,7 +12,9 @@
 
 #include "Probe.h"
 #include "eng/Application.h"
+#include "eng/Device.h"
 #include "eng/Host.h"
+#include "eng/Settings.h"
 
 namespace enginetest {
 namespace {
@@ -225,6 +227,83 @@ INSTANTIATE_TEST_SUITE_P(LeavingTheFront, WindowHostBackground,
                          ::testing::Values(BackgroundCase{"FocusLost", SDL_WINDOWEVENT_FOCUS_LOST},
                                            BackgroundCase{"Minimised", SDL_WINDOWEVENT_MINIMIZED}),
                          casenames::ByName());
+
+// F11 and Alt+Return flip the stored fullscreen setting without reaching the game; the window's
+// size is remembered when it closes.
+class FullscreenKeysApp : public eng::Application {
+  public:
+    bool applicationDidFinishLaunching() override {
+        eng::Director::getInstance().runWithScene(eng::Scene::create());
+        auto keys = eng::KeyListener::create();
+        keys->onKeyPressed = [this](eng::KeyCode) { journal.push_back("key"); };
+        eng::Director::getInstance().getEventDispatcher().addListenerWithFixedPriority(keys, 1);
+        startedFullscreen = eng::isFullscreen();
+        post(key(SDL_KEYDOWN, SDLK_F11));
+        SDL_Event altReturn = key(SDL_KEYDOWN, SDLK_RETURN);
+        altReturn.key.keysym.mod = KMOD_LALT;
+        post(altReturn);
+        post(key(SDL_KEYDOWN, SDLK_F11));
+        post(key(SDL_KEYDOWN, SDLK_RETURN));  // Return alone is a key of the game
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        post(quit);
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+    Journal journal;
+    bool startedFullscreen = true;
+};
+
+TEST(WindowHost, FullscreenKeysFlipTheStoredSettingAndTheWindowSizeIsKept) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zarvok-window-full-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> args = {"zarvok",     "--window",    "640x400",   "--config-dir",
+                                     dir.string(), "--resources", dir.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    FullscreenKeysApp app;
+    ASSERT_EQ(eng::runDesktop(static_cast<int>(argv.size()), argv.data(), app, {}), eng::kExitOk);
+    eng::Settings stored((dir / "settings.txt").string());
+    std::filesystem::remove_all(dir);
+    EXPECT_FALSE(app.startedFullscreen);
+    EXPECT_TRUE(stored.getBool(eng::kFullscreenKey, false)) << "three flips from windowed";
+    EXPECT_EQ(app.journal, Journal{"key"}) << "the flips never reach the game";
+    EXPECT_EQ(stored.getInt(eng::kWindowWidthKey, 0), 640);
+    EXPECT_EQ(stored.getInt(eng::kWindowHeightKey, 0), 400);
+}
+
+struct PlaceCase {
+    const char* name;
+    eng::WindowPlace remembered;
+    eng::WindowPlace placed;
+};
+void PrintTo(const PlaceCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class WindowPlacement : public ::testing::TestWithParam<PlaceCase> {};
+
+// Two displays side by side: 1920 x 1040 usable, and 1280 x 1024 to its right.
+TEST_P(WindowPlacement, KeepsTheRememberedWindowOnADisplay) {
+    const std::vector<eng::WindowPlace> displays = {{0, 0, 1920, 1040}, {1920, 0, 1280, 1024}};
+    EXPECT_EQ(eng::placeOnDisplays(GetParam().remembered, displays), GetParam().placed);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Displays, WindowPlacement,
+    ::testing::Values(
+        PlaceCase{"inside the first stays", {100, 50, 1200, 720}, {100, 50, 1200, 720}},
+        PlaceCase{"on the second stays", {2000, 100, 1000, 600}, {2000, 100, 1000, 600}},
+        PlaceCase{"hanging over the edge moves in", {1000, 600, 1200, 720}, {720, 320, 1200, 720}},
+        PlaceCase{"larger than its display shrinks", {1900, 0, 2000, 1200}, {1920, 0, 1280, 1024}},
+        PlaceCase{"on a display that is gone is centred on the first",
+                  {4000, 2000, 1200, 720},
+                  {360, 160, 1200, 720}}),
+    casenames::ByName());
 
 }  // namespace
 }  // namespace enginetest

@@ -2,15 +2,20 @@
 // "Continue" of a saved run, the southpaw switch, the keys, the nickname board and the tutorial.
 #include "CaseNames.h"
 #include "FrontendTestSupport.h"
+#include "KeyBindings.h"
+#include "OptionsBoard.h"
 #include "SceneFighting.h"
 #include "SceneSelect.h"
 #include "SceneTitle.h"
 #include "WebRankingScene.h"
 #include "eng/Credentials.h"
+#include "eng/Device.h"
 #include "eng/EditBox.h"
 #include "eng/Label.h"
 #include "eng/Sprite.h"
 #include "eng/WebView.h"
+
+#include <fstream>
 
 using frontendtest::FrontendTest;
 
@@ -396,6 +401,48 @@ TEST_F(TitleTest, APageThatFailsToLoadCanStillBeClosed) {
     tapNode(tutorialPanel()->getChildByTag(3));
     EXPECT_FALSE(tutorialPanel()->isVisible());
     EXPECT_EQ(tutorialView(), nullptr);
+}
+
+// The options board: its buttons change the stored settings at once, Back (button or key) closes
+// it without leaving the title, and its list shows the controls as controls.conf binds them.
+TEST_F(TitleTest, OptionsBoardChangesTheStoredSettingsAndBackOnlyClosesIt) {
+    std::ofstream(dir_ / KeyBindings::kFileName) << "tap = space\npadGuard = lefttrigger\n";
+    openTitleWithoutBoard();
+    const int music = gm().musicVolume(), effects = gm().effectsVolume();
+    tapNode(layerChild(SceneTitle::kOptionsTag));
+    ASSERT_TRUE(title()->options().isOpen());
+    eng::Node* board = title()->getChildByTag(frontend::OptionsBoard::kBoardTag);
+    ASSERT_NE(board, nullptr);
+    // The board is built anew at each opening.
+    const auto press = [&](int button) {
+        tapNode(title()->getChildByTag(frontend::OptionsBoard::kBoardTag)->getChildByTag(button));
+    };
+    press(frontend::OptionsBoard::kMusicUp);
+    press(frontend::OptionsBoard::kEffectsDown);
+    press(frontend::OptionsBoard::kEffectsDown);
+    press(frontend::OptionsBoard::kFlashes);
+    press(frontend::OptionsBoard::kFullscreen);
+    EXPECT_EQ(gm().musicVolume(), std::min(100, music + 10));
+    EXPECT_EQ(gm().effectsVolume(), std::max(0, effects - 20));
+    EXPECT_TRUE(gm().reduceFlashes());
+    EXPECT_TRUE(eng::isFullscreen());
+    for (int i = 0; i < 12; ++i) press(frontend::OptionsBoard::kMusicUp);
+    EXPECT_EQ(gm().musicVolume(), 100) << "volumes stop at 100";
+    EXPECT_EQ(title()->choiceMade, false) << "the board took the touches, not the menu under it";
+
+    const auto* keys = board->getChildByTag<eng::Label>(frontend::OptionsBoard::kControlsTag + 1);
+    const auto* buttons = board->getChildByTag<eng::Label>(frontend::OptionsBoard::kControlsTag + 2);
+    ASSERT_TRUE(keys && buttons);
+    EXPECT_EQ(keys->getString().substr(0, 10), "Keys\nspace") << "the tap line follows controls.conf";
+    EXPECT_NE(buttons->getString().find("\nlefttrigger\n"), std::string::npos) << buttons->getString();
+
+    keyRelease(eng::KeyCode::Back);
+    EXPECT_FALSE(title()->options().isOpen());
+    EXPECT_FALSE(director().isEnding()) << "Back closed the board and did not quit";
+    tapNode(layerChild(SceneTitle::kOptionsTag));
+    press(frontend::OptionsBoard::kBack);
+    EXPECT_FALSE(title()->options().isOpen());
+    EXPECT_EQ(title()->getChildByTag(frontend::OptionsBoard::kBoardTag), nullptr);
 }
 
 TEST_F(TitleTest, DeletingTheTutorialWhenNoneIsOpenChangesNothing) {

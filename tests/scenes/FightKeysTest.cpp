@@ -206,3 +206,23 @@ TEST(KeyBindingsFile, BadLinesAreSkippedAndTheRestApplies) {
     EXPECT_EQ(b.keysOf(FightKeyAction::Switch), "q");
     EXPECT_EQ(b.keysOf(FightKeyAction::FlickRight), "right, d");
 }
+
+// The pause menu's Options button by keys alone: Down reaches it, Return opens the board over the
+// menu; Pause does nothing while it is open, and Back closes only the board.
+TEST_F(FightKeys, OptionsBoardOpensOverThePauseMenuAndBackClosesOnlyIt) {
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    press({KeyCode::P});
+    ASSERT_TRUE(s->pauseMenuShown);
+    press({KeyCode::Down});  // shows the focus on "Continue"
+    press({KeyCode::Down});
+    press({KeyCode::Enter});
+    ASSERT_TRUE(s->optionsOpen());
+    EXPECT_NE(s->getChildByTag(frontend::OptionsBoard::kBoardTag), nullptr);
+    press({KeyCode::P});
+    EXPECT_TRUE(s->pauseMenuShown) << "Pause waits while the options are open";
+    backKey();
+    EXPECT_FALSE(s->optionsOpen());
+    EXPECT_TRUE(s->pauseMenuShown);
+    EXPECT_FALSE(s->quitDialogShown) << "the back key closed the options board only";
+}

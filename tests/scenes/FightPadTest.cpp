@@ -142,7 +142,7 @@ TEST_F(FightPad, MenusOpenInAFightTakeTheFocusAndBIsBackOnlyThere) {
     skipLeadIn();
     play("0 pad start\n");
     ASSERT_TRUE(s->pauseMenuShown);
-    EXPECT_EQ(s->controls().focusItems().size(), 2u);
+    EXPECT_EQ(s->controls().focusItems().size(), 3u) << "Continue, Back and Options";
     play("0 pad b\n");
     EXPECT_TRUE(s->quitDialogShown) << "B at the pause menu is the back key: the quit dialog";
     play("0 pad a\n");  // the dialog's first button, "No"

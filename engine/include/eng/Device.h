@@ -1,4 +1,4 @@
-// Device facts and switches: the language, the accelerometer.
+// Device facts and switches: the language, the accelerometer, the window's fullscreen switch.
 #pragma once
 
 namespace eng {
@@ -30,5 +30,12 @@ void clearLanguageOverride();
 // The desktop has no accelerometer: the switch is kept, no reading ever arrives.
 void setAccelerometerEnabled(bool on);
 bool isAccelerometerEnabled();
+
+// Fullscreen, kept in the settings store under kFullscreenKey. The window host shows the window
+// that way from the start, follows every change at the next frame and flips it on F11 and
+// Alt+Return; a headless run only keeps the setting.
+inline constexpr const char* kFullscreenKey = "fullscreen";
+bool isFullscreen();
+void setFullscreen(bool on);
 
 }  // namespace eng

@@ -152,6 +152,23 @@ class HeadlessHost {
 // Writes an RGBA picture as PNG. False when the file cannot be written.
 bool savePng(const Image& image, const std::string& path);
 
+// A window's place and size on the desktop, in screen coordinates.
+struct WindowPlace {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const WindowPlace&) const = default;
+};
+
+// Where a remembered window goes among the displays' usable areas: on the display that holds its
+// centre, shrunk to fit it and moved inside it; when no display holds the centre (the display it
+// was on is gone), centred on the first. Unchanged when there is no display.
+WindowPlace placeOnDisplays(const WindowPlace& remembered, const std::vector<WindowPlace>& displays);
+
+// Settings keys of the window host: the remembered window.
+inline constexpr const char* kWindowXKey = "windowX";
+inline constexpr const char* kWindowYKey = "windowY";
+inline constexpr const char* kWindowWidthKey = "windowWidth";
+inline constexpr const char* kWindowHeightKey = "windowHeight";
+
 // The desktop program's command line (see README, "Headless mode and input files").
 struct CommandLine {
     bool headless = false;
