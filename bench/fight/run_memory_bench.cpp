@@ -45,6 +45,8 @@ class MemoryRun : public AppDelegate {
             fight_ = fight;
             phase_ = fight->fightPhase;
             phaseFrames_ = 0;
+            std::fprintf(stderr, "memory run: stage %d, phase %d\n", GameManager::getInstance()->stageNum,
+                         phase_);
         }
         ++phaseFrames_;
         if (phase_ == FightPhase::kFight) {
