@@ -41,7 +41,7 @@ class MemoryRun : public AppDelegate {
         SceneFighting* fight = benchrun::runningFight();
         if (fight == nullptr || finished_) return;
         if (fight != fight_ || fight->fightPhase != phase_) {
-            if (fight != fight_) blowSet_ = false;
+            if (fight != fight_) retried_ = false;
             fight_ = fight;
             phase_ = fight->fightPhase;
             phaseFrames_ = 0;
@@ -50,20 +50,23 @@ class MemoryRun : public AppDelegate {
         }
         ++phaseFrames_;
         if (phase_ == FightPhase::kFight) {
-            if (phaseFrames_ <= kPunchFrames) {
+            // A retried stage is won at once: in a slow window the match clock (real time) can run
+            // out during the punches, and the same stage would be lost again and again.
+            const int punchFrames = retried_ ? 0 : kPunchFrames;
+            if (phaseFrames_ <= punchFrames) {
                 if (phaseFrames_ % 12 == 0) benchrun::touch(benchrun::kOpenRing, true);
                 if (phaseFrames_ % 12 == 1) benchrun::touch(benchrun::kOpenRing, false);
-            } else if (!blowSet_) {
+            } else if ((phaseFrames_ - punchFrames) % 30 == 1) {
+                // The knock-out punch, again every half second should one be guarded or dodged.
                 benchrun::leaveOpponentOneBlow(*fight);
                 benchrun::touch(benchrun::kOpenRing, true);
-                blowSet_ = true;
-            } else if (phaseFrames_ == kPunchFrames + 2) {
+            } else if ((phaseFrames_ - punchFrames) % 30 == 2) {
                 benchrun::touch(benchrun::kOpenRing, false);
             }
         } else if (phase_ == FightPhase::kStageOver && phaseFrames_ == kBoardFrames) {
             const bool won = fight->stageOutcome == StageOutcome::kPlayerWon;
             if (!won) {
-                blowSet_ = false;  // the retry plays the stage again
+                retried_ = true;  // the retry plays the stage again
                 benchrun::touch(benchrun::kRetryYes, true);
                 benchrun::touch(benchrun::kRetryYes, false);
                 return;
@@ -85,7 +88,7 @@ class MemoryRun : public AppDelegate {
     SceneFighting* fight_ = nullptr;
     int phase_ = -1;
     int phaseFrames_ = 0;
-    bool blowSet_ = false;
+    bool retried_ = false;
     bool finished_ = false;
 };
 
