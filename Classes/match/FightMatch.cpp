@@ -100,6 +100,16 @@ void FightMatch::begin(const RingLimits& limits) {
 
 void FightMatch::retry() {
     game_.initTimeAttack();
+    restartFighters();
+    fightPhase = FightPhase::kOpeningWait;
+    stageOutcome = StageOutcome::kUndecided;
+    countersBeforeWin.reset();
+    stageScore.reset();
+    phaseFrames = kOpeningWaitSteps;
+    eng::random().seed(matchclock::seedValue());
+}
+
+void FightMatch::restartFighters() {
     resetControls();
     player->initialize(1);
     opponent->initialize(2);
@@ -109,12 +119,6 @@ void FightMatch::retry() {
         f->stamina = f->staminaLimit = f->stmnMax;
     }
     placeFighters();
-    fightPhase = FightPhase::kOpeningWait;
-    stageOutcome = StageOutcome::kUndecided;
-    countersBeforeWin.reset();
-    stageScore.reset();
-    phaseFrames = kOpeningWaitSteps;
-    eng::random().seed(matchclock::seedValue());
 }
 
 void FightMatch::startFight() {
@@ -205,11 +209,15 @@ void FightMatch::serveCommands(const MatchInput& input, MatchStepResult& out) {
         }
     }
     const int mode = game_.gameMode;
-    if (mode == GameMode::kSingle || mode == GameMode::kSingleContinued || mode == GameMode::kFreeFight) {
+    if (mode == GameMode::kSingle || mode == GameMode::kSingleContinued || mode == GameMode::kFreeFight ||
+        (mode == GameMode::kPractice && cpuInPractice)) {
         const CpuTurnResult turn = opponent->runCpuTurn(player.get());
         if (turn.switchedSet)
             out.events.push_back(event(MatchEvent::Type::OpponentSwitchedSet, kOpponentSide));
         if (turn.refused) out.events.push_back(event(MatchEvent::Type::OverHeat, kOpponentSide));
+    }
+    if (input.opponentGuardHeld && isIdleOrGuardReaction(opponent->curAct)) {
+        opponent->changeMotion(opponent->ctrlSet * 100 + 103, false);
     }
 }
 

@@ -64,6 +64,9 @@ struct MatchEvent {
 struct MatchInput {
     bool paused = false;     // a menu is open: the clock, the fight and the motions stand still
     bool guardHeld = false;  // the Guard button is held
+    // The opponent keeps its guard up as the player's Guard button does (the training lab's
+    // "always guarding" opponent).
+    bool opponentGuardHeld = false;
 };
 
 // What one step did.
@@ -99,6 +102,9 @@ class FightMatch {
     // A retry of the stage: both fighters back to full strength at their starting places, and the
     // lead-in from its end (the next step shows "Get set"); the generator is seeded again.
     void retry();
+    // Both fighters back to full strength at their starting places, their control state cleared;
+    // the phase and the clock go on (a retry does this and restarts the lead-in).
+    void restartFighters();
 
     // Skips the lead-in: the fight phase starts now, and so does the clock. For tools and tests
     // that want the fight alone.
@@ -126,6 +132,9 @@ class FightMatch {
     // The player's fighter is steered by the computer's rules as well (its own scripts against the
     // opponent) instead of by its control queue: for soak tests and benchmarks.
     bool playerSteeredByCpu = false;
+    // In practice the opponent takes the computer's turn as in a free fight (by the rules it stands
+    // still there): the training lab's choice.
+    bool cpuInPractice = false;
     // The last step's attack results (player on opponent, opponent on player); -1 when none.
     int lastPlayerAttack = -1;
     int lastOpponentAttack = -1;

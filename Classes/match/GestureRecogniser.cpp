@@ -8,6 +8,10 @@ namespace {
 
 enum class Flick { None, Right, Left, Up, Down };
 
+constexpr GestureReading::Kind kFlickKinds[] = {
+    GestureReading::Kind::Tap, GestureReading::Kind::FlickRight, GestureReading::Kind::FlickLeft,
+    GestureReading::Kind::FlickUp, GestureReading::Kind::FlickDown};
+
 void endBothChains(Fighter& p) {
     p.tapCount = 0;
     p.flickCount = 0;
@@ -37,19 +41,41 @@ void GestureRecogniser::press(const eng::Vec2& at, eng::WallTime now) {
     flickTracking_ = true;
     touchStart_ = at;
     touchDownTime_ = now;
+    lastMove_ = {0, 0};
+    heldMicros_ = 0;
 }
 
 void GestureRecogniser::holdTimer(eng::WallTime now) {
     if (!flickTracking_) return;
     const std::int64_t held = (static_cast<std::int64_t>(now.sec) - touchDownTime_.sec) * 1000000 +
                               (static_cast<std::int64_t>(now.usec) - touchDownTime_.usec);
+    heldMicros_ = held;
     if (held > kChargeMicros) charged_ = true;
+}
+
+int GestureRecogniser::tell(GestureReading::Kind kind, int code) {
+    if (observer_ == nullptr) return code;
+    GestureReading r;
+    r.kind = kind;
+    r.code = code;
+    r.charged = code == ControlCode::kTapCharge || code == ControlCode::kRightFlickCharge ||
+                code == ControlCode::kLeftFlickCharge || code == ControlCode::kUpFlickCharge ||
+                code == ControlCode::kDownFlickCharge;
+    r.chainBlow = code == ControlCode::kTap02 || code == ControlCode::kRightFlick02 ? 2
+                  : code == ControlCode::kTap03                                     ? 3
+                                                                                    : 1;
+    r.dx = lastMove_.x;
+    r.dy = lastMove_.y;
+    r.heldMicros = heldMicros_;
+    observer_->gestureRecognised(r);
+    return code;
 }
 
 int GestureRecogniser::move(const eng::Vec2& at, Fighter& p, double matchTime) {
     if (!flickTracking_) return ControlCode::kNoCode;
     const float dx = at.x - touchStart_.x;
     const float dy = at.y - touchStart_.y;
+    lastMove_ = {dx, dy};
     const float d = flickDistance_;
     Flick flick = Flick::None;
     if (dx >= d) {
@@ -70,13 +96,13 @@ int GestureRecogniser::move(const eng::Vec2& at, Fighter& p, double matchTime) {
                                     ControlCode::kLeftFlickCharge, ControlCode::kUpFlickCharge,
                                     ControlCode::kDownFlickCharge};
         endBothChains(p);
-        return kCharged[static_cast<int>(flick)];
+        return tell(kFlickKinds[static_cast<int>(flick)], kCharged[static_cast<int>(flick)]);
     }
     if (flick != Flick::Right) {
         constexpr int kPlain[] = {ControlCode::kNoCode, ControlCode::kNoCode, ControlCode::kLeftFlick,
                                   ControlCode::kUpFlick, ControlCode::kDownFlick};
         endBothChains(p);
-        return kPlain[static_cast<int>(flick)];
+        return tell(kFlickKinds[static_cast<int>(flick)], kPlain[static_cast<int>(flick)]);
     }
     // Right flicks chain: the second within the window is the chain's second blow.
     const int code = p.flickCount == 1 ? ControlCode::kRightFlick02 : ControlCode::kRightFlick01;
@@ -88,7 +114,7 @@ int GestureRecogniser::move(const eng::Vec2& at, Fighter& p, double matchTime) {
     }
     p.tapCount = 0;
     p.tapChainStart = -1.0;
-    return code;
+    return tell(GestureReading::Kind::FlickRight, code);
 }
 
 int GestureRecogniser::release(Fighter& p, double matchTime) {
@@ -97,7 +123,7 @@ int GestureRecogniser::release(Fighter& p, double matchTime) {
     if (charged_) {
         charged_ = false;
         endBothChains(p);
-        return ControlCode::kTapCharge;
+        return tell(GestureReading::Kind::Tap, ControlCode::kTapCharge);
     }
     // Taps chain up to three blows within the window.
     const int code =
@@ -110,5 +136,5 @@ int GestureRecogniser::release(Fighter& p, double matchTime) {
     }
     p.flickCount = 0;
     p.flickChainStart = -1.0;
-    return code;
+    return tell(GestureReading::Kind::Tap, code);
 }

@@ -31,6 +31,29 @@ inline constexpr int kDownFlick = 12;
 inline constexpr int kDownFlickCharge = 13;
 }  // namespace ControlCode
 
+// What the recogniser measured when a gesture ended, and what it made of it: for a player who
+// wants to learn why a flick became a tap.
+struct GestureReading {
+    enum class Kind { Tap, FlickRight, FlickLeft, FlickUp, FlickDown };
+    Kind kind = Kind::Tap;
+    int code = ControlCode::kNoCode;  // the code sent
+    bool charged = false;
+    int chainBlow = 1;  // 1; 2 or 3 for a chain's later blows (codes 2, 3 and 6)
+    // The pointer's last move from the press (design units, y up); a tap's lift has no place of
+    // its own, so a tap reports the last move before it.
+    float dx = 0;
+    float dy = 0;
+    // The hold as the last hold check saw it: from the press to that step (what `charged` follows).
+    std::int64_t heldMicros = 0;
+};
+
+// Told of every gesture the recogniser ends (the training lab's input display).
+class GestureObserver {
+  public:
+    virtual ~GestureObserver() = default;
+    virtual void gestureRecognised(const GestureReading& reading) = 0;
+};
+
 class GestureRecogniser {
   public:
     // A move this far from the press, along x first and then along y, is a flick.
@@ -63,7 +86,15 @@ class GestureRecogniser {
     bool charged() const { return charged_; }
     const eng::Vec2& touchStart() const { return touchStart_; }
 
+    // nullptr (the default) tells no one.
+    void setObserver(GestureObserver* observer) { observer_ = observer; }
+
   private:
+    int tell(GestureReading::Kind kind, int code);
+
+    GestureObserver* observer_ = nullptr;
+    eng::Vec2 lastMove_;
+    std::int64_t heldMicros_ = 0;
     bool charged_ = false;
     eng::WallTime touchDownTime_;
     bool flickTracking_ = false;

@@ -16,6 +16,7 @@
 #include "GaugeLength.h"
 #include "Roster.h"
 #include "SceneRouter.h"
+#include "TrainingLab.h"
 #include "MatchClock.h"
 #include "eng/Actions.h"
 #include "eng/Device.h"
@@ -196,6 +197,17 @@ bool SceneFighting::init() {
     buildOpeningLabels();
     registerListeners();
     if (!roster::character(g.playerChara).hasGuard) childByTag(baseLayer, kTagGuardButton).setVisible(false);
+    if (g.gameMode == GameMode::kPractice && !ReplayPlayer::active()) {
+        lab_ = std::make_unique<TrainingLab>(match, controls_->gestures(), *baseLayer, *ringSprite, [this] {
+            resetControlVal();
+            childByTag(ringSprite, kTagPlayerSprite).setPosition(player->posX, player->posY);
+            childByTag(ringSprite, kTagOpponentSprite).setPosition(opponent->posX, opponent->posY);
+            changeMotionPicture_Plyer01();
+            changeMotionPicture_Plyer02();
+            updateStageCondition();
+        });
+        lab_->setMatchChangesAllowed(FightRecorder::active() == nullptr);
+    }
     updateStageCondition();
     scheduleUpdate();
     if (FightTrace* trace = FightTrace::active()) trace->sceneBuilt(g);
@@ -399,6 +411,7 @@ void SceneFighting::registerListeners() {
     touchListener->onTouchBegan = [weak](const eng::Touch& t) {
         auto s = weak.lock();
         if (!s || ReplayPlayer::active()) return false;
+        if (s->lab_ && s->lab_->touchBegan(t.location)) return true;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::TouchBegan, t.location);
         return s->controls().onTouchBegan(t);
@@ -424,6 +437,7 @@ void SceneFighting::registerListeners() {
     keyListener->onKeyPressed = [weak](eng::KeyCode key) {
         auto s = weak.lock();
         if (!s || ReplayPlayer::active()) return;
+        if (s->lab_ && s->lab_->keyPressed(key, s->controls().keyBindings())) return;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::KeyPressed, {static_cast<float>(key), 0});
         s->controls().onKeyPressed(key);
@@ -510,7 +524,14 @@ void SceneFighting::update(float /*dt*/) {
         return;
     }
     const bool paused = pauseMenuShown || quitDialogShown;
-    const MatchStepResult result = match.step({paused, controls_->gestures().guardHeld()});
+    MatchInput input{paused, controls_->gestures().guardHeld()};
+    // The lab's step control may hold this tick's step back.
+    if (lab_ && !lab_->beforeStep(input)) {
+        showControlState(paused);
+        g.changeBackgroundMusic();
+        return;
+    }
+    const MatchStepResult result = match.step(input);
     if (FightRecorder* recorder = FightRecorder::active()) recorder->stepped(this, match, g);
     if (ReplayPlayer* replay = ReplayPlayer::active()) replay->stepped(this, match, g);
     if (result.clockCounted && g.gameMode != GameMode::kPractice) {
@@ -540,6 +561,7 @@ void SceneFighting::update(float /*dt*/) {
         if (timedOut) resetControlVal();
     }
     showControlState(paused);
+    if (lab_) lab_->afterStep(result);
     g.changeBackgroundMusic();
 }
 

@@ -30,6 +30,7 @@ class WebView;
 // The scene's tags are FightTags (SceneFighting::kTagRing and so on); the controls steer it
 // through FightControlsHost.
 struct ReplayInput;
+class TrainingLab;
 
 class SceneFighting : public eng::Node, public FightTags, public FightControlsHost {
   public:
@@ -162,6 +163,8 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
 
     FightControls& controls() { return *controls_; }
     const FightControls& controls() const { return *controls_; }
+    // The training lab of practice mode; nullptr in the other modes and in a replayed fight.
+    TrainingLab* trainingLab() const { return lab_.get(); }
 
   private:
     // The pause menu opens as the game going to the background opens it.
@@ -197,5 +200,7 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     // The tutorial page's view, kept while the pause menu is closed: its page is painted once per
     // fight, not every time the menu opens.
     std::shared_ptr<eng::WebView> tutorialView_;
+    // Destroyed before the controls, whose gesture recogniser it may observe.
+    std::unique_ptr<TrainingLab> lab_;
     std::weak_ptr<SceneFighting> self_;
 };

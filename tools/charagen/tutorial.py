@@ -117,6 +117,7 @@ def character_page(ch, lang):
         body.append("</table>")
     body.append(f'<p><a href="{framedata_page(cd)}">{t["framedata"]}</a></p>')
     body.append(KEYS[lang].rstrip("\n"))
+    body.append(LAB_KEYS[lang].rstrip("\n"))
     body.append(f"<h2>{t['tips']}</h2>\n<ul>")
     for tip in txt["tips"]:
         body.append(f"<li>{esc(tip)}</li>")
@@ -160,6 +161,41 @@ KEYS = {
 }
 
 
+# The training lab's keys in practice mode (TrainingLab in the game).
+LAB_KEYS = {
+    "en": """<h2>Training lab (practice)</h2>
+<p>In practice, the Lab button at the bottom or these keys switch the aids on and off (all off at first).</p>
+<table>
+<tr><th>Key</th><th>Does</th></tr>
+<tr><td>B</td><td>Hit boxes: body boxes, and the reach box of a blow when it is resolved</td></tr>
+<tr class="odd"><td>F</td><td>Frame meter: every step of both fighters, and the last exchange in numbers</td></tr>
+<tr><td>I</td><td>Input display: your last gestures, with distance and hold time against 40 and 90 ms</td></tr>
+<tr class="odd"><td>T / N</td><td>Freeze the fight / one step on</td></tr>
+<tr><td>Y</td><td>Speed: 1/1, 1/2, 1/4</td></tr>
+<tr class="odd"><td>O / U</td><td>Opponent: stands still, the computer, always guards, repeats a move / the next move</td></tr>
+<tr><td>R</td><td>Refill hit points and stamina at once</td></tr>
+<tr class="odd"><td>X</td><td>Both fighters back to their starting places</td></tr>
+<tr><td>H</td><td>The lab's menu</td></tr>
+</table>
+""",
+    "ja": """<h2>トレーニングラボ（練習モード）</h2>
+<p>練習モードでは、下の Lab ボタンか次のキーで補助表示を切り替えます（最初はすべてオフ）。</p>
+<table>
+<tr><th>キー</th><th>動作</th></tr>
+<tr><td>B</td><td>当たり判定：体の枠と、攻撃が判定された瞬間の攻撃範囲</td></tr>
+<tr class="odd"><td>F</td><td>フレームメーター：両者の毎ステップと、直前の攻防の数値</td></tr>
+<tr><td>I</td><td>入力表示：直前の操作と、距離（40）と押した時間（90 ms）の測定値</td></tr>
+<tr class="odd"><td>T / N</td><td>一時停止 / 1ステップ進める</td></tr>
+<tr><td>Y</td><td>速度：1/1、1/2、1/4</td></tr>
+<tr class="odd"><td>O / U</td><td>相手：立ったまま、コンピューター、常にガード、技の繰り返し / 次の技</td></tr>
+<tr><td>R</td><td>体力とスタミナをすぐに回復</td></tr>
+<tr class="odd"><td>X</td><td>両者を開始位置に戻す</td></tr>
+<tr><td>H</td><td>ラボのメニュー</td></tr>
+</table>
+""",
+}
+
+
 INDEX = {
     "en": """<h1>How to play Zarvok</h1>
 <p>You fight on the left against the computer on the right. Steer your fighter with gestures anywhere on the
@@ -197,7 +233,9 @@ count as <b>HeadShot!!</b> and add to your score. Impact blows flash the screen 
 <li><b>Single Mode</b>: twelve stages in a row against every fighter, the score adds up; you can stop and
 continue later.</li>
 <li><b>Free Fight</b>: one fight against the opponent you choose.</li>
-<li><b>Practice</b>: no time limit and no K.O.; try your moves.</li>
+<li><b>Practice</b>: no time limit and no K.O.; try your moves. Its training lab (the Lab button, or the
+keys on each character's page) shows hit boxes, a frame meter and your gestures, and can freeze or slow the
+fight.</li>
 </ul>
 <h2>Scoring</h2>
 <p>A fight lasts two minutes. A K.O. scores 30 (80 within the first 30 seconds, 50 in the last ten seconds), a win on
@@ -237,7 +275,7 @@ Each retry of a stage costs 5 points. Registered players can send the final scor
 <ul>
 <li><b>Single Mode</b>：全キャラクターと12ステージ連続で戦い、スコアを積み上げます。途中でやめて後から続けられます。</li>
 <li><b>Free Fight</b>：好きな相手と1試合。</li>
-<li><b>Practice</b>：時間制限もK.O.もありません。技を試しましょう。</li>
+<li><b>Practice</b>：時間制限もK.O.もありません。技を試しましょう。トレーニングラボ（Lab ボタン、またはキャラクターのページにあるキー）で当たり判定、フレームメーター、入力を表示し、試合を止めたり遅くしたりできます。</li>
 </ul>
 <h2>スコア</h2>
 <p>1試合は2分です。K.O.勝ちは30点（開始30秒以内なら80点、残り10秒以内なら50点）、判定勝ちは10点。衝撃技やカウンターでのK.O.はそれぞれ1.2倍。最初のクリーンヒット、相手をほぼ無傷のまま、またはほぼ削り切ってのK.O.、被弾なしの勝利にはボーナスがあり、ヘッドショット1回につき1点が加わります。ステージをリトライするたびに5点減ります。登録したプレイヤーは最終スコアをオンラインランキングに送れます。</p>
