@@ -431,7 +431,7 @@ std::string toHtml(const FrameDataReport& report, const std::string& backLink) {
     out << "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n<title>"
         << htmlEscape(title)
         << "</title>\n<style type=\"text/css\">\n"
-           "body { background-color: #1f1f1f; color: #e8e2d0; font-family: sans-serif; font-size: 13px; "
+           "body { background-color: #1f1f1f; color: #e8e2d0; font-family: sans-serif; font-size: 12px; "
            "margin: 8px; }\n"
            "h1 { color: #ffb900; font-size: 20px; margin: 4px 0 6px 0; }\n"
            "h2 { color: #ffb900; font-size: 16px; margin: 10px 0 4px 0; border-bottom: 1px solid #ffb900; }\n"
@@ -446,23 +446,43 @@ std::string toHtml(const FrameDataReport& report, const std::string& backLink) {
            "</style>\n</head>\n<body>\n";
     out << "<h1>" << htmlEscape(title) << "</h1>\n<p class=\"note\">Measured against "
         << htmlEscape(report.defenderName)
-        << (report.defenderGuards ? "" : " (which cannot guard: no guard figures)") << ". ";
-    for (const char* line : kExplanation) out << htmlEscape(line) << " ";
-    out << "</p>\n";
-    for (int set = 0; set < 2; ++set) {
-        out << "<h2>Set " << (set == 0 ? "A" : "B") << "</h2>\n<table>\n<tr>";
-        for (std::size_t i = 1; i < std::size(kColumns); ++i) out << "<th>" << kColumns[i].heading << "</th>";
+        << (report.defenderGuards ? "" : " (which cannot guard: no guard figures)")
+        << ". Steps of 1/60 s; the explanation of the columns is at the end.</p>\n";
+    // Two narrower tables per set, so that the page reads in the tutorial's panel: when each side
+    // acts, and what the blow does.
+    struct HtmlColumn {
+        const char* heading;
+        std::size_t column;  // index into kColumns
+    };
+    const HtmlColumn timing[] = {{"Gesture", 1}, {"Move", 3},    {"Start-up", 4},  {"Recovery", 5},
+                                 {"Total", 6},   {"On hit", 12}, {"On guard", 13}, {"Guard held", 14}};
+    const HtmlColumn blow[] = {{"Gesture", 1},   {"Stamina", 7},     {"Reach", 8},         {"Damage", 9},
+                               {"Hit-stun", 10}, {"Knock-back", 11}, {"Guard damage", 15}, {"Note", 16}};
+    const auto table = [&](int set, const HtmlColumn* columns, std::size_t count) {
+        out << "<table>\n<tr>";
+        for (std::size_t i = 0; i < count; ++i) out << "<th>" << columns[i].heading << "</th>";
         out << "</tr>\n";
         int index = 0;
         for (const FrameDataRow& r : report.rows) {
             if (r.set != set) continue;
             out << (index++ % 2 ? "<tr class=\"odd\">" : "<tr>");
-            for (std::size_t i = 1; i < std::size(kColumns); ++i)
-                out << "<td>" << htmlEscape(kColumns[i].value(r)) << "</td>";
+            for (std::size_t i = 0; i < count; ++i) {
+                std::string value = kColumns[columns[i].column].value(r);
+                if (columns[i].column == 3) value += " (" + std::to_string(r.action) + ")";
+                out << "<td>" << htmlEscape(value) << "</td>";
+            }
             out << "</tr>\n";
         }
         out << "</table>\n";
+    };
+    for (int set = 0; set < 2; ++set) {
+        out << "<h2>Set " << (set == 0 ? "A" : "B") << "</h2>\n";
+        table(set, timing, std::size(timing));
+        table(set, blow, std::size(blow));
     }
+    out << "<p class=\"note\">";
+    for (const char* line : kExplanation) out << htmlEscape(line) << " ";
+    out << "</p>\n";
     if (!backLink.empty()) out << "<p><a href=\"" << htmlEscape(backLink) << "\">Back</a></p>\n";
     out << "</body>\n</html>\n";
     return out.str();

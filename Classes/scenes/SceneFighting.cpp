@@ -411,7 +411,9 @@ void SceneFighting::registerListeners() {
     touchListener->onTouchBegan = [weak](const eng::Touch& t) {
         auto s = weak.lock();
         if (!s || ReplayPlayer::active()) return false;
-        if (s->lab_ && s->lab_->touchBegan(t.location)) return true;
+        // The lab's button and menu, under the pause menu and the quit dialog when those are open.
+        if (s->lab_ && !s->pauseMenuShown && !s->quitDialogShown && s->lab_->touchBegan(t.location))
+            return true;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::TouchBegan, t.location);
         return s->controls().onTouchBegan(t);

@@ -474,8 +474,7 @@ void TrainingLab::buildMeter() {
         cells.reserve(kMeterCells);
         for (int i = 0; i < kMeterCells; ++i) {
             auto cell = rect(kCellSize, kCellSize, colourOf(Cell::Idle), 255);
-            cell->setPosition(kMeterLeft + static_cast<float>(i) * kCellPitch,
-                              kMeterTopRow - static_cast<float>(side) * kCellPitch);
+            cell->setPosition(meterCell(side, i).origin);
             cell->setVisible(false);
             cells.push_back(cell.get());
             meterNode_->addChild(cell);
@@ -514,7 +513,7 @@ void TrainingLab::buildInputLabel() {
     if (inputLabel_ != nullptr) return;
     ensureLayer();
     auto l = label(13);
-    l->setPosition(10, kInputTop);
+    l->setPosition(inputDisplayCorner());
     inputLabel_ = l.get();
     layer_->addChild(l);
 }
@@ -601,6 +600,15 @@ void TrainingLab::refreshMenu() {
 
 void TrainingLab::showChanges() {
     refreshMenu();
+}
+
+eng::Rect TrainingLab::meterCell(int side, int index) {
+    return {kMeterLeft + static_cast<float>(index) * kCellPitch,
+            kMeterTopRow - static_cast<float>(side) * kCellPitch, kCellSize, kCellSize};
+}
+
+eng::Vec2 TrainingLab::inputDisplayCorner() {
+    return {10.0f, kInputTop};
 }
 
 eng::Color3B TrainingLab::colourOf(Cell c) {

@@ -136,6 +136,10 @@ class TrainingLab : public GestureObserver {
     eng::Node* layer() const { return layer_; }
 
     static eng::Color3B colourOf(Cell c);
+    // Where the meter's cell `index` (0 = oldest) of a side stands on the screen, and the input
+    // display's upper-left corner (design units of the fight's layer).
+    static eng::Rect meterCell(int side, int index);
+    static eng::Vec2 inputDisplayCorner();
     // One line of the input display for a reading ("charged up flick  dy +52/40  held 117/90 ms").
     static std::string describe(const GestureReading& r);
 

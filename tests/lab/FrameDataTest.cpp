@@ -146,7 +146,9 @@ TEST_F(FrameData, TextCsvAndPageCarryTheSameRows) {
 
     const std::string page = framedata::toHtml(report, "../tutorial/e_index.html");
     EXPECT_NE(page.find("<h2>Set A</h2>"), std::string::npos);
-    EXPECT_NE(page.find("<td>charged tap</td><td>301</td><td>sweep</td><td>1</td>"), std::string::npos);
+    EXPECT_NE(page.find("<td>charged tap</td><td>sweep (301)</td><td>1</td><td>4</td><td>5</td><td>+4</td>"),
+              std::string::npos)
+        << page;
     EXPECT_NE(page.find("<a href=\"../tutorial/e_index.html\">"), std::string::npos);
 }
 

@@ -327,8 +327,10 @@ TEST(LabOnScreen, BoxesStandWhereTheRulesPutThemAndShowOnTheScreen) {
         ASSERT_EQ(s->fightPhase, 4);
         TrainingLab& lab = *s->trainingLab();
         lab.setHitBoxes(true);
+        lab.setFrameMeter(true);
+        lab.setInputDisplay(true);
         lab.setFrozen(true);
-        s->player->insertControlSeaquence(1);
+        host.tap(400, 240);
         // Step to the punch's resolution (the fixture's reach of 400 spans the opening distance).
         for (int i = 0; i < 10 && s->lastPlayerAttack < 0; ++i) {
             lab.advanceOneStep();
@@ -367,6 +369,31 @@ TEST(LabOnScreen, BoxesStandWhereTheRulesPutThemAndShowOnTheScreen) {
                 << "at " << edge.x << "," << edge.y;
             EXPECT_FALSE(near(shot.at(static_cast<int>(outside.x), static_cast<int>(480 - outside.y))));
         }
+        // The meter's newest cells: the punch resolved for the player, the reaction for the opponent.
+        const auto shows = [&](const eng::Rect& r, const eng::Color3B& want) {
+            const eng::Color4B c = shot.at(static_cast<int>(r.origin.x + r.size.width / 2),
+                                           static_cast<int>(480 - r.origin.y - r.size.height / 2));
+            return std::abs(c.r - want.r) < 30 && std::abs(c.g - want.g) < 30 && std::abs(c.b - want.b) < 30;
+        };
+        using Cell = TrainingLab::Cell;
+        const int newest = static_cast<int>(lab.meter(kPlayerSide).size()) - 1;
+        ASSERT_GE(newest, 0);
+        EXPECT_EQ(lab.meter(kPlayerSide).back(), Cell::Resolved);
+        EXPECT_TRUE(
+            shows(TrainingLab::meterCell(kPlayerSide, newest), TrainingLab::colourOf(Cell::Resolved)));
+        EXPECT_EQ(lab.meter(kOpponentSide).back(), Cell::HitStun);
+        EXPECT_TRUE(
+            shows(TrainingLab::meterCell(kOpponentSide, newest), TrainingLab::colourOf(Cell::HitStun)));
+        // The input display's first line, white text below its corner.
+        ASSERT_EQ(lab.readings().size(), 1u);
+        const eng::Vec2 corner = TrainingLab::inputDisplayCorner();
+        int white = 0;
+        for (int y = static_cast<int>(480 - corner.y); y < static_cast<int>(480 - corner.y) + 14; ++y)
+            for (int x = static_cast<int>(corner.x); x < static_cast<int>(corner.x) + 120; ++x) {
+                const eng::Color4B c = shot.at(x, y);
+                white += c.r > 220 && c.g > 220 && c.b > 220 ? 1 : 0;
+            }
+        EXPECT_GT(white, 40) << "the input display's heading";
     }
     std::filesystem::remove_all(dir);
 }
