@@ -233,9 +233,7 @@ count as <b>HeadShot!!</b> and add to your score. Impact blows flash the screen 
 <li><b>Single Mode</b>: twelve stages in a row against every fighter, the score adds up; you can stop and
 continue later.</li>
 <li><b>Free Fight</b>: one fight against the opponent you choose.</li>
-<li><b>Practice</b>: no time limit and no K.O.; try your moves. Its training lab (the Lab button, or the
-keys on each character's page) shows hit boxes, a frame meter and your gestures, and can freeze or slow the
-fight.</li>
+<li><b>Practice</b>: no time limit and no K.O.; try your moves.</li>
 </ul>
 <h2>Scoring</h2>
 <p>A fight lasts two minutes. A K.O. scores 30 (80 within the first 30 seconds, 50 in the last ten seconds), a win on
@@ -275,7 +273,7 @@ Each retry of a stage costs 5 points. Registered players can send the final scor
 <ul>
 <li><b>Single Mode</b>：全キャラクターと12ステージ連続で戦い、スコアを積み上げます。途中でやめて後から続けられます。</li>
 <li><b>Free Fight</b>：好きな相手と1試合。</li>
-<li><b>Practice</b>：時間制限もK.O.もありません。技を試しましょう。トレーニングラボ（Lab ボタン、またはキャラクターのページにあるキー）で当たり判定、フレームメーター、入力を表示し、試合を止めたり遅くしたりできます。</li>
+<li><b>Practice</b>：時間制限もK.O.もありません。技を試しましょう。</li>
 </ul>
 <h2>スコア</h2>
 <p>1試合は2分です。K.O.勝ちは30点（開始30秒以内なら80点、残り10秒以内なら50点）、判定勝ちは10点。衝撃技やカウンターでのK.O.はそれぞれ1.2倍。最初のクリーンヒット、相手をほぼ無傷のまま、またはほぼ削り切ってのK.O.、被弾なしの勝利にはボーナスがあり、ヘッドショット1回につき1点が加わります。ステージをリトライするたびに5点減ります。登録したプレイヤーは最終スコアをオンラインランキングに送れます。</p>
