@@ -7,7 +7,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 SECONDS_EACH=${1:-10}
-BIN=build/release/server/zarvok-ranking
+# ZARVOK_RANKING_BIN names another build of the service (an older one, for a side-by-side run).
+BIN=${ZARVOK_RANKING_BIN:-build/release/server/zarvok-ranking}
 [ -x "$BIN" ] || BIN=build/default/server/zarvok-ranking
 for tool in wrk nginx curl; do
   command -v "$tool" >/dev/null || { echo "needs $tool (apt-get install wrk nginx-light curl)"; exit 2; }

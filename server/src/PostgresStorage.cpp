@@ -1,7 +1,10 @@
 // PostgreSQL storage: a small pool of connections, each with the service's statements
-// prepared once; several service processes can share one database.
+// prepared once; several service processes can share one database. Concurrent score writes share
+// one transaction (group commit).
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
@@ -13,6 +16,9 @@ namespace ranking {
 namespace {
 
 constexpr int poolSize = 32;
+// Batches of score writes stored at a time, each on a connection of its own: the commit of one
+// overlaps the statements of the others.
+constexpr int concurrentBatches = 8;
 
 struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
@@ -52,6 +58,17 @@ std::vector<Prepared> statements() {
          " VALUES ($1, $2, $3, $4) RETURNING id"},
         {"find_secret", "SELECT secret_salt, secret_hash FROM players WHERE id = $1"},
         {"insert_run", insertRun},
+        // A run stored with its place: the runs ahead of it (each count stops at $limit, the
+        // statement's last parameter), counted in the same statement's snapshot, which does not
+        // yet hold the new run itself.
+        {"insert_run_placed", "WITH ins AS (" + insertRun +
+                                  ") SELECT ins.id, (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE"
+                                  " score_sum > $4 LIMIT $" +
+                                  std::to_string(RunFieldCount + 5) +
+                                  ") t), (SELECT COUNT(*) FROM"
+                                  " (SELECT 1 FROM runs WHERE score_sum = $4 AND id < ins.id LIMIT $" +
+                                  std::to_string(RunFieldCount + 5) + ") t) FROM ins"},
+        {"score_at_place", "SELECT score_sum FROM runs ORDER BY score_sum DESC, id ASC LIMIT 1 OFFSET $1"},
         {"count_higher", "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum > $1 LIMIT $2) t"},
         {"count_earlier_ties",
          "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum = $1 AND id < $2 LIMIT $3) t"},
@@ -100,7 +117,7 @@ std::string fromHex(const char* hex) {
 
 class PostgresStorage final : public Storage {
   public:
-    explicit PostgresStorage(const std::string& url) : url_(url) {
+    explicit PostgresStorage(const std::string& url) : url_(url), writes_(concurrentBatches) {
         for (int i = 0; i < poolSize; ++i) {
             Connection conn = connect();
             if (i == 0) createSchema(conn.get());
@@ -132,6 +149,17 @@ class PostgresStorage final : public Storage {
         Lease c(*this);
         const Result r = run(c, "insert_run", params, PGRES_TUPLES_OK);
         return toInt(PQgetvalue(r.get(), 0, 0));
+    }
+
+    StoredRun addRunWithPlace(std::int64_t playerId, const SubmittedRun& run_, const std::string& entryDate,
+                              std::int64_t limit) override {
+        GroupCommit::Entry entry;
+        entry.playerId = playerId;
+        entry.run = &run_;
+        entry.entryDate = &entryDate;
+        entry.limit = limit;
+        return writes_.submit(entry,
+                              [this](const std::vector<GroupCommit::Entry*>& batch) { storeBatch(batch); });
     }
 
     std::int64_t placeOf(std::int64_t runId, std::int32_t score, std::int64_t limit) override {
@@ -341,14 +369,17 @@ class PostgresStorage final : public Storage {
 
     // Runs a prepared statement with text parameters. A broken connection is re-established
     // once (its statements prepared again) before the call is given up.
-    Result run(Lease& c, const char* name, const std::vector<std::string>& params, ExecStatusType expected) {
+    // Inside a transaction (`mayReconnect` false) a broken connection is not re-established: the
+    // statements before it would be lost with it.
+    Result run(Lease& c, const char* name, const std::vector<std::string>& params, ExecStatusType expected,
+               bool mayReconnect = true) {
         std::vector<const char*> values;
         for (const std::string& p : params) values.push_back(p.c_str());
         for (int attempt = 0;; ++attempt) {
             Result r(PQexecPrepared(c.get(), name, static_cast<int>(values.size()), values.data(), nullptr,
                                     nullptr, 0));
             if (PQresultStatus(r.get()) == expected) return r;
-            if (attempt == 0 && PQstatus(c.get()) != CONNECTION_OK) {
+            if (mayReconnect && attempt == 0 && PQstatus(c.get()) != CONNECTION_OK) {
                 PQreset(c.get());
                 if (PQstatus(c.get()) == CONNECTION_OK) {
                     try {
@@ -362,7 +393,71 @@ class PostgresStorage final : public Storage {
         }
     }
 
+    // The runs of one batch in one transaction on one connection: one WAL flush for all of them.
+    // A failure rolls the whole batch back; nothing of it was acknowledged.
+    void storeBatch(const std::vector<GroupCommit::Entry*>& batch) {
+        Lease c(*this);
+        exec(c, "BEGIN", true);
+        try {
+            for (GroupCommit::Entry* e : batch) {
+                const std::int32_t score = e->run->values[ScoreSum];
+                std::vector<std::string> params{std::to_string(e->playerId), e->run->code01, e->run->code02};
+                for (const std::int32_t v : e->run->values) params.push_back(std::to_string(v));
+                params.push_back(*e->entryDate);
+                params.push_back(std::to_string(e->limit));
+                // Runs are only ever added (by any process sharing the database), so the score of
+                // the limit-th run only rises: below a score it had once, a run has at least
+                // `limit` runs ahead of it, and it is stored without counting.
+                if (e->limit == thresholdLimit_ && score < threshold_) {
+                    params.pop_back();
+                    const Result r = run(c, "insert_run", params, PGRES_TUPLES_OK, false);
+                    e->stored.runId = toInt(PQgetvalue(r.get(), 0, 0));
+                    e->stored.place = e->limit + 1;
+                    continue;
+                }
+                const Result r = run(c, "insert_run_placed", params, PGRES_TUPLES_OK, false);
+                e->stored.runId = toInt(PQgetvalue(r.get(), 0, 0));
+                const std::int64_t ahead =
+                    std::min(toInt(PQgetvalue(r.get(), 0, 1)) + toInt(PQgetvalue(r.get(), 0, 2)), e->limit);
+                e->stored.place = ahead + 1;
+                if (ahead >= e->limit) {
+                    const Result at =
+                        run(c, "score_at_place", {std::to_string(e->limit - 1)}, PGRES_TUPLES_OK, false);
+                    if (PQntuples(at.get()) == 1) {
+                        threshold_ = static_cast<std::int32_t>(toInt(PQgetvalue(at.get(), 0, 0)));
+                        thresholdLimit_ = e->limit;
+                    }
+                }
+            }
+            exec(c, "COMMIT", false);
+        } catch (...) {
+            const Result r(PQexec(c.get(), "ROLLBACK"));
+            thresholdLimit_ = 0;  // it may have counted runs that are now rolled back
+            throw;
+        }
+    }
+
+    void exec(Lease& c, const char* sql, bool mayReconnect) {
+        for (int attempt = 0;; ++attempt) {
+            const Result r(PQexec(c.get(), sql));
+            if (PQresultStatus(r.get()) == PGRES_COMMAND_OK) return;
+            if (mayReconnect && attempt == 0 && PQstatus(c.get()) != CONNECTION_OK) {
+                PQreset(c.get());
+                if (PQstatus(c.get()) == CONNECTION_OK) {
+                    prepare(c.get());
+                    continue;
+                }
+            }
+            throw StorageError("PostgreSQL: " + std::string(PQerrorMessage(c.get())));
+        }
+    }
+
     std::string url_;
+    GroupCommit writes_;
+    // The score of the thresholdLimit_-th run when last looked up (0: not looked up), shared by
+    // the batches being stored at once.
+    std::atomic<std::int32_t> threshold_{0};
+    std::atomic<std::int64_t> thresholdLimit_{0};
     std::mutex mutex_;
     std::condition_variable available_;
     std::vector<Connection> free_;

@@ -127,8 +127,8 @@ Reply RankingService::submitScore(const Params& params, const std::string& addre
             return refuse(403, "unknown id or wrong secret_id", true);
         if (const auto problem = checkRun(run)) return refuse(422, "run refused: " + *problem, true);
 
-        const std::int64_t runId = storage_.addRun(*playerId, run, todayUtc());
-        const std::int64_t place = storage_.placeOf(runId, run.values[ScoreSum], placeCountLimit);
+        const StoredRun stored = storage_.addRunWithPlace(*playerId, run, todayUtc(), placeCountLimit);
+        const std::int64_t runId = stored.runId, place = stored.place;
         // Only a run that enters the top rows changes the ranking reply. (A rebuild that read the
         // rows before this run was stored is then not cached: the generation moved on.)
         if (place <= rankingSize) invalidateRanking();

@@ -1,5 +1,6 @@
 // SQLite storage: one connection in WAL mode, serialised by a mutex (SQLite writes one
-// transaction at a time anyway), statements prepared once.
+// transaction at a time anyway), statements prepared once. Concurrent score writes share one
+// transaction (group commit).
 #include <sqlite3.h>
 
 #include <mutex>
@@ -126,6 +127,8 @@ class SqliteStorage final : public Storage {
         setResult_ =
             Statement(db(), "UPDATE replays SET status = ?2, reason = ?3, checked_at = ?4 WHERE id = ?1");
         replayOfRun_ = Statement(db(), "SELECT status, reason FROM replays WHERE run_id = ?1");
+        scoreAtPlace_ =
+            Statement(db(), "SELECT score_sum FROM runs ORDER BY score_sum DESC, id ASC LIMIT 1 OFFSET ?1");
         count_ = Statement(db(), "SELECT COUNT(*) FROM runs");
         countPlayers_ = Statement(db(), "SELECT COUNT(*) FROM players");
     }
@@ -153,36 +156,37 @@ class SqliteStorage final : public Storage {
     std::int64_t addRun(std::int64_t playerId, const SubmittedRun& run,
                         const std::string& entryDate) override {
         std::lock_guard lock(mutex_);
-        Use s(insertRun_);
-        sqlite3_bind_int64(*s, 1, playerId);
-        bindText(*s, 2, run.code01);
-        bindText(*s, 3, run.code02);
-        for (std::size_t i = 0; i < RunFieldCount; ++i)
-            sqlite3_bind_int(*s, static_cast<int>(i + 4), run.values[i]);
-        bindText(*s, static_cast<int>(RunFieldCount + 4), entryDate);
-        step(*s, SQLITE_DONE);
-        return sqlite3_last_insert_rowid(db());
+        return insertRun(playerId, run, entryDate);
     }
 
     std::int64_t placeOf(std::int64_t runId, std::int32_t score, std::int64_t limit) override {
         std::lock_guard lock(mutex_);
-        std::int64_t ahead = 0;
-        {
-            Use s(countHigher_);
-            sqlite3_bind_int(*s, 1, score);
-            sqlite3_bind_int64(*s, 2, limit);
-            step(*s, SQLITE_ROW);
-            ahead += sqlite3_column_int64(*s, 0);
-        }
-        if (ahead < limit) {
-            Use s(countEarlierTies_);
-            sqlite3_bind_int(*s, 1, score);
-            sqlite3_bind_int64(*s, 2, runId);
-            sqlite3_bind_int64(*s, 3, limit - ahead);
-            step(*s, SQLITE_ROW);
-            ahead += sqlite3_column_int64(*s, 0);
-        }
-        return ahead + 1;
+        return place(runId, score, limit);
+    }
+
+    StoredRun addRunWithPlace(std::int64_t playerId, const SubmittedRun& run, const std::string& entryDate,
+                              std::int64_t limit) override {
+        GroupCommit::Entry entry;
+        entry.playerId = playerId;
+        entry.run = &run;
+        entry.entryDate = &entryDate;
+        entry.limit = limit;
+        return writes_.submit(entry, [this](const std::vector<GroupCommit::Entry*>& batch) {
+            std::lock_guard lock(mutex_);
+            // One transaction for the batch: its commit is the one write of the WAL they share.
+            exec("BEGIN IMMEDIATE");
+            try {
+                for (GroupCommit::Entry* e : batch) {
+                    e->stored.runId = insertRun(e->playerId, *e->run, *e->entryDate);
+                    e->stored.place = place(e->stored.runId, e->run->values[ScoreSum], e->limit);
+                }
+                exec("COMMIT");
+            } catch (...) {
+                sqlite3_exec(db(), "ROLLBACK", nullptr, nullptr, nullptr);
+                thresholdLimit_ = 0;  // it may have counted runs that are now rolled back
+                throw;
+            }
+        });
     }
 
     void setRunPlace(std::int64_t runId, const std::string& place) override {
@@ -320,6 +324,51 @@ class SqliteStorage final : public Storage {
     }
 
   private:
+    // The statements of addRun and placeOf; the caller holds mutex_.
+    std::int64_t insertRun(std::int64_t playerId, const SubmittedRun& run, const std::string& entryDate) {
+        Use s(insertRun_);
+        sqlite3_bind_int64(*s, 1, playerId);
+        bindText(*s, 2, run.code01);
+        bindText(*s, 3, run.code02);
+        for (std::size_t i = 0; i < RunFieldCount; ++i)
+            sqlite3_bind_int(*s, static_cast<int>(i + 4), run.values[i]);
+        bindText(*s, static_cast<int>(RunFieldCount + 4), entryDate);
+        step(*s, SQLITE_DONE);
+        return sqlite3_last_insert_rowid(db());
+    }
+
+    std::int64_t place(std::int64_t runId, std::int32_t score, std::int64_t limit) {
+        // Runs are only ever added, so the score of the limit-th run only rises: below a score it
+        // had once, a run has at least `limit` runs ahead of it. That answers most writes without
+        // counting.
+        if (limit == thresholdLimit_ && score < threshold_) return limit + 1;
+        std::int64_t ahead = 0;
+        {
+            Use s(countHigher_);
+            sqlite3_bind_int(*s, 1, score);
+            sqlite3_bind_int64(*s, 2, limit);
+            step(*s, SQLITE_ROW);
+            ahead += sqlite3_column_int64(*s, 0);
+        }
+        if (ahead < limit) {
+            Use s(countEarlierTies_);
+            sqlite3_bind_int(*s, 1, score);
+            sqlite3_bind_int64(*s, 2, runId);
+            sqlite3_bind_int64(*s, 3, limit - ahead);
+            step(*s, SQLITE_ROW);
+            ahead += sqlite3_column_int64(*s, 0);
+        }
+        if (ahead >= limit) {
+            Use s(scoreAtPlace_);
+            sqlite3_bind_int64(*s, 1, limit - 1);
+            if (step(*s, SQLITE_ROW, SQLITE_DONE) == SQLITE_ROW) {
+                threshold_ = sqlite3_column_int(*s, 0);
+                thresholdLimit_ = limit;
+            }
+        }
+        return ahead + 1;
+    }
+
     [[noreturn]] void fail(const char* what) const {
         throw StorageError("SQLite database " + path_ + ": " + what + ": " +
                            (db_ ? sqlite3_errmsg(db()) : "out of memory"));
@@ -367,9 +416,13 @@ class SqliteStorage final : public Storage {
     // Declared before the statements, so they are finalised before the connection closes.
     std::unique_ptr<sqlite3, Close> db_;
     std::mutex mutex_;
-    Statement insertPlayer_, findSecret_, insertRun_, countHigher_, countEarlierTies_, top_, topVerified_,
-        count_, countPlayers_, setPlace_, insertReplay_, countPlaced_, replayJob_, pending_, setResult_,
-        replayOfRun_;
+    GroupCommit writes_;
+    Statement insertPlayer_, findSecret_, insertRun_, countHigher_, countEarlierTies_, scoreAtPlace_, top_,
+        topVerified_, count_, countPlayers_, setPlace_, insertReplay_, countPlaced_, replayJob_, pending_,
+        setResult_, replayOfRun_;
+    // The score of the thresholdLimit_-th run when last looked up (0: not looked up).
+    std::int32_t threshold_ = 0;
+    std::int64_t thresholdLimit_ = 0;
 };
 
 }  // namespace

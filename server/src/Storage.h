@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "GroupCommit.h"
 #include "Run.h"
 #include "Secrets.h"
 
@@ -72,6 +73,13 @@ class Storage {
     // Stores a run (durably, before returning) and returns its id.
     virtual std::int64_t addRun(std::int64_t playerId, const SubmittedRun& run,
                                 const std::string& entryDate) = 0;
+    // Stores a run like addRun and answers its id and its place like placeOf, counted when it was
+    // stored. Engines store the runs of concurrent callers in one transaction (group commit).
+    virtual StoredRun addRunWithPlace(std::int64_t playerId, const SubmittedRun& run,
+                                      const std::string& entryDate, std::int64_t limit) {
+        const std::int64_t id = addRun(playerId, run, entryDate);
+        return {id, placeOf(id, run.values[ScoreSum], limit)};
+    }
     // 1-based place of a stored run in the ranking order (score descending, earlier run first),
     // counted up to `limit`; a place beyond it is reported as limit + 1.
     virtual std::int64_t placeOf(std::int64_t runId, std::int32_t score, std::int64_t limit) = 0;

@@ -10,10 +10,12 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "TestSupport.h"
 
@@ -317,6 +319,58 @@ TEST_P(RankingServiceTest, RefusedRunsAnswerAClearErrorAndStoreNothing) {
         const auto res =
             service_->get("/makescore_zarvok02?" + runQuery(who, with(ScoreSum, edge, nullptr, koRun)));
         EXPECT_EQ(res->status, 200) << edge << ": " << res->body;
+    }
+}
+
+// Writers at once share transactions; each still gets the place its run had when it was stored,
+// as if the runs had been stored one by one in the order of their ids (on PostgreSQL, at most that
+// place). Scores repeat (the tie
+// rule) and most runs fall below the counted places (the shortcut for runs below the last one).
+TEST_P(RankingServiceTest, ConcurrentWritesEachGetThePlaceOfTheirTurn) {
+    const std::unique_ptr<Storage> storage = openStorage(database_);
+    const std::int64_t player = storage->addPlayer("Writer", {"00", "11"}, "2026-12-25");
+    constexpr int kThreads = 8, kRuns = 40;
+    constexpr std::int64_t kLimit = 20;
+    struct Answer {
+        std::int32_t score;
+        StoredRun stored;
+    };
+    std::vector<std::vector<Answer>> answers(kThreads);
+    std::vector<std::thread> writers;
+    for (int t = 0; t < kThreads; ++t) {
+        writers.emplace_back([&, t] {
+            for (int i = 0; i < kRuns; ++i) {
+                SubmittedRun run;
+                run.code01 = "C";
+                run.code02 = "----";
+                run.values[ScoreSum] = (t * 37 + i * 11) % 60;
+                answers[t].push_back(
+                    {run.values[ScoreSum], storage->addRunWithPlace(player, run, "d", kLimit)});
+            }
+        });
+    }
+    for (std::thread& w : writers) w.join();
+
+    std::vector<Answer> all;
+    for (const auto& a : answers) all.insert(all.end(), a.begin(), a.end());
+    std::sort(all.begin(), all.end(),
+              [](const Answer& a, const Answer& b) { return a.stored.runId < b.stored.runId; });
+    ASSERT_EQ(storage->runCount(), kThreads * kRuns);
+    for (std::size_t n = 0; n < all.size(); ++n) {
+        if (n > 0) {
+            ASSERT_LT(all[n - 1].stored.runId, all[n].stored.runId);  // every id once
+        }
+        std::int64_t ahead = 0;
+        for (std::size_t earlier = 0; earlier < n; ++earlier) ahead += all[earlier].score >= all[n].score;
+        const std::int64_t turnPlace = std::min(ahead, kLimit) + 1;
+        // SQLite stores one batch at a time: exactly the place of its turn. PostgreSQL stores
+        // several at once, each seeing the runs committed before it: never a worse place.
+        if (GetParam() == Engine::SQLite) {
+            EXPECT_EQ(all[n].stored.place, turnPlace) << "run " << all[n].stored.runId;
+        } else {
+            EXPECT_GE(all[n].stored.place, 1) << "run " << all[n].stored.runId;
+            EXPECT_LE(all[n].stored.place, turnPlace) << "run " << all[n].stored.runId;
+        }
     }
 }
 
