@@ -23,6 +23,9 @@ struct StoredRun {
     std::int64_t place = 0;
 };
 
+// The text a run keeps of its place ("3rd", "below 1000th").
+using PlaceText = std::function<std::string(std::int64_t place)>;
+
 class GroupCommit {
   public:
     struct Entry {
@@ -30,7 +33,8 @@ class GroupCommit {
         const SubmittedRun* run = nullptr;
         const std::string* entryDate = nullptr;
         std::int64_t limit = 0;
-        StoredRun stored;  // set by the writer
+        const PlaceText* placeText = nullptr;  // may be empty
+        StoredRun stored;                      // set by the writer
         bool done = false;
         std::exception_ptr error;
     };

@@ -152,12 +152,13 @@ class PostgresStorage final : public Storage {
     }
 
     StoredRun addRunWithPlace(std::int64_t playerId, const SubmittedRun& run_, const std::string& entryDate,
-                              std::int64_t limit) override {
+                              std::int64_t limit, const PlaceText& placeText) override {
         GroupCommit::Entry entry;
         entry.playerId = playerId;
         entry.run = &run_;
         entry.entryDate = &entryDate;
         entry.limit = limit;
+        entry.placeText = &placeText;
         return writes_.submit(entry,
                               [this](const std::vector<GroupCommit::Entry*>& batch) { storeBatch(batch); });
     }
@@ -413,6 +414,7 @@ class PostgresStorage final : public Storage {
                     const Result r = run(c, "insert_run", params, PGRES_TUPLES_OK, false);
                     e->stored.runId = toInt(PQgetvalue(r.get(), 0, 0));
                     e->stored.place = e->limit + 1;
+                    keepPlaceText(c, *e);
                     continue;
                 }
                 const Result r = run(c, "insert_run_placed", params, PGRES_TUPLES_OK, false);
@@ -420,6 +422,7 @@ class PostgresStorage final : public Storage {
                 const std::int64_t ahead =
                     std::min(toInt(PQgetvalue(r.get(), 0, 1)) + toInt(PQgetvalue(r.get(), 0, 2)), e->limit);
                 e->stored.place = ahead + 1;
+                keepPlaceText(c, *e);
                 if (ahead >= e->limit) {
                     const Result at =
                         run(c, "score_at_place", {std::to_string(e->limit - 1)}, PGRES_TUPLES_OK, false);
@@ -435,6 +438,12 @@ class PostgresStorage final : public Storage {
             thresholdLimit_ = 0;  // it may have counted runs that are now rolled back
             throw;
         }
+    }
+
+    void keepPlaceText(Lease& c, const GroupCommit::Entry& e) {
+        if (!*e.placeText) return;
+        run(c, "set_place", {std::to_string(e.stored.runId), (*e.placeText)(e.stored.place)},
+            PGRES_COMMAND_OK, false);
     }
 
     void exec(Lease& c, const char* sql, bool mayReconnect) {

@@ -127,15 +127,17 @@ Reply RankingService::submitScore(const Params& params, const std::string& addre
             return refuse(403, "unknown id or wrong secret_id", true);
         if (const auto problem = checkRun(run)) return refuse(422, "run refused: " + *problem, true);
 
-        const StoredRun stored = storage_.addRunWithPlace(*playerId, run, todayUtc(), placeCountLimit);
-        const std::int64_t runId = stored.runId, place = stored.place;
+        const auto placeText = [](std::int64_t place) {
+            return place > placeCountLimit ? "below " + ordinal(placeCountLimit) : ordinal(place);
+        };
+        // The run keeps the text of its place in the transaction that stores it: its replay,
+        // uploaded after this answer, names its run by this text.
+        const std::int64_t place =
+            storage_.addRunWithPlace(*playerId, run, todayUtc(), placeCountLimit, placeText).place;
         // Only a run that enters the top rows changes the ranking reply. (A rebuild that read the
         // rows before this run was stored is then not cached: the generation moved on.)
         if (place <= rankingSize) invalidateRanking();
-        const std::string text =
-            place > placeCountLimit ? "below " + ordinal(placeCountLimit) : ordinal(place);
-        // The run's replay, uploaded after this answer, names its run by this text.
-        storage_.setRunPlace(runId, text);
+        const std::string text = placeText(place);
         std::string body = "{\"error\":\"\",\"result\":";
         appendJsonString(body, text);
         body += "}";

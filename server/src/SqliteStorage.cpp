@@ -165,12 +165,13 @@ class SqliteStorage final : public Storage {
     }
 
     StoredRun addRunWithPlace(std::int64_t playerId, const SubmittedRun& run, const std::string& entryDate,
-                              std::int64_t limit) override {
+                              std::int64_t limit, const PlaceText& placeText) override {
         GroupCommit::Entry entry;
         entry.playerId = playerId;
         entry.run = &run;
         entry.entryDate = &entryDate;
         entry.limit = limit;
+        entry.placeText = &placeText;
         return writes_.submit(entry, [this](const std::vector<GroupCommit::Entry*>& batch) {
             std::lock_guard lock(mutex_);
             // One transaction for the batch: its commit is the one write of the WAL they share.
@@ -179,6 +180,12 @@ class SqliteStorage final : public Storage {
                 for (GroupCommit::Entry* e : batch) {
                     e->stored.runId = insertRun(e->playerId, *e->run, *e->entryDate);
                     e->stored.place = place(e->stored.runId, e->run->values[ScoreSum], e->limit);
+                    if (*e->placeText) {
+                        Use s(setPlace_);
+                        sqlite3_bind_int64(*s, 1, e->stored.runId);
+                        bindText(*s, 2, (*e->placeText)(e->stored.place));
+                        step(*s, SQLITE_DONE);
+                    }
                 }
                 exec("COMMIT");
             } catch (...) {

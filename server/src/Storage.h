@@ -74,11 +74,16 @@ class Storage {
     virtual std::int64_t addRun(std::int64_t playerId, const SubmittedRun& run,
                                 const std::string& entryDate) = 0;
     // Stores a run like addRun and answers its id and its place like placeOf, counted when it was
-    // stored. Engines store the runs of concurrent callers in one transaction (group commit).
+    // stored; when `placeText` is given, the run keeps its text of the place (as setRunPlace) in
+    // the same transaction. Engines store the runs of concurrent callers in one transaction
+    // (group commit).
     virtual StoredRun addRunWithPlace(std::int64_t playerId, const SubmittedRun& run,
-                                      const std::string& entryDate, std::int64_t limit) {
+                                      const std::string& entryDate, std::int64_t limit,
+                                      const PlaceText& placeText = {}) {
         const std::int64_t id = addRun(playerId, run, entryDate);
-        return {id, placeOf(id, run.values[ScoreSum], limit)};
+        const StoredRun stored{id, placeOf(id, run.values[ScoreSum], limit)};
+        if (placeText) setRunPlace(id, placeText(stored.place));
+        return stored;
     }
     // 1-based place of a stored run in the ranking order (score descending, earlier run first),
     // counted up to `limit`; a place beyond it is reported as limit + 1.
