@@ -75,7 +75,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
         SceneRouter::start(SceneRouter::Destination::Fight);
         return true;
     }
-    if (opts.count("record")) FightRecorder::start();
+    // Every fight is recorded: the last fights and every finished run are kept among the saved
+    // replays, and --record also writes this program run's fights to its file.
+    FightRecorder::start().setSaving(true);
 
     // Testing the online road: --finish-run opens the summary of a run just won.
     if (options().count("finish-run") > 0) {
@@ -206,6 +208,7 @@ int AppDelegate::finishRun(int hostCode) {
         std::filesystem::remove_all(replaySettingsDir_, ignored);
     }
     if (FightRecorder* recorder = FightRecorder::active()) {
+        recorder->endFight();
         const auto path = options().find("record");
         std::string error;
         if (path != options().end() && !writeReplayFile(path->second, recorder->replay(), error)) {

@@ -14,6 +14,7 @@
 //   check <SHA-256 of all the lines before>
 #include "FightReplay.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <iomanip>
@@ -21,12 +22,15 @@
 #include <sstream>
 
 #include "FightMatch.h"
+#include "GameStates.h"
 #include "GameManager.h"
+#include "ReplayFile.h"
 #include "Roster.h"
 #include "RunRecord.h"
 #include "Sha256.h"
 #include "eng/Director.h"
 #include "eng/Files.h"
+#include "eng/Log.h"
 
 #ifndef ZARVOK_GAME_VERSION
 #define ZARVOK_GAME_VERSION "0"
@@ -132,7 +136,8 @@ bool readFight(Reader& r, ReplayFight& f) {
         !r.number(f.player, "player") || !r.number(f.enemy, "enemy") || !r.number(f.southpaw, "southpaw") ||
         !r.number(f.ticks, "ticks"))
         return false;
-    if (f.mode < 0 || f.mode > 3 || f.stage < 1 || f.stage > roster::kStages || f.player < 1 ||
+    // Stage 13 is a run past its last stage: a scene opened on the run's summary.
+    if (f.mode < 0 || f.mode > 3 || f.stage < 1 || f.stage > roster::kStages + 1 || f.player < 1 ||
         f.player > roster::kCount || f.enemy < 1 || f.enemy > roster::kCount || f.ticks < 0)
         return r.fail("fight settings out of range");
     if (!r.word("files") || !r.text(f.playerFile, "player file") || !r.text(f.playerHash, "hash") ||
@@ -297,6 +302,7 @@ void FightRecorder::stop() {
 }
 
 void FightRecorder::beginFight(const GameManager& g, const void* owner) {
+    endFight();
     owner_ = owner;
     ReplayFight f;
     f.mode = g.gameMode;
@@ -313,6 +319,48 @@ void FightRecorder::beginFight(const GameManager& g, const void* owner) {
     replay_.fights.push_back(std::move(f));
     replay_.userId = g.userId;
     lastReading_.reset();
+    open_ = true;
+    if (GameMode::isSingleRun(g.gameMode)) {
+        // A new run's first stage, with nothing scored yet, begins a new run replay; every other
+        // fight of a run (the next stages, a continued run) adds to the one in progress.
+        const std::vector<int> results = runResultValues(g);
+        const bool fresh = g.gameMode == GameMode::kSingle && g.stageNum == 1 &&
+                           std::all_of(results.begin(), results.end(), [](int v) { return v == 0; });
+        if (fresh) runFights_.clear();
+        runFights_.push_back(replay_.fights.size() - 1);
+    }
+}
+
+Replay FightRecorder::withFights(std::vector<ReplayFight> fights) const {
+    Replay r;
+    r.gameVersion = replay_.gameVersion;
+    r.userId = replay_.userId;
+    r.character = replay_.character;
+    r.fights = std::move(fights);
+    return r;
+}
+
+void FightRecorder::endFight() {
+    if (!open_ || replay_.fights.empty()) return;
+    open_ = false;
+    if (!saving_) return;
+    std::string error;
+    if (savedreplays::save(withFights({replay_.fights.back()}), savedreplays::Kind::Fight, error).empty())
+        eng::logInfo("replay: the fight could not be saved: %s", error.c_str());
+}
+
+std::string FightRecorder::finishRun() {
+    std::vector<ReplayFight> fights;
+    for (const std::size_t i : runFights_)
+        if (i < replay_.fights.size()) fights.push_back(replay_.fights[i]);
+    runFights_.clear();
+    if (fights.empty() || !saving_) return "";
+    std::string error;
+    const std::string path =
+        savedreplays::save(withFights(std::move(fights)), savedreplays::Kind::Run, error);
+    if (path.empty()) eng::logInfo("replay: the run could not be saved: %s", error.c_str());
+    lastRunFile_ = path;
+    return path;
 }
 
 void FightRecorder::stepped(const void* owner, const FightMatch& match, const GameManager& g) {

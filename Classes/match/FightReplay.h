@@ -87,8 +87,21 @@ class FightRecorder : public matchclock::Source {
     static FightRecorder* active();
     static void stop();
 
-    // A fight scene (`owner`) begins, before its fighters are loaded.
+    // A fight scene (`owner`) begins, before its fighters are loaded. The fight before it, when
+    // still open, ends first.
     void beginFight(const GameManager& g, const void* owner);
+    // The open fight has ended (its scene is being left, or the program ends): with saving on, it
+    // is kept among the saved replays. Once per fight; nothing when no fight is open.
+    void endFight();
+    // The single-player run in progress has finished (its score is about to be sent): with saving
+    // on, its fights in order, retries and all, are saved as one replay. The file's path, or ""
+    // when nothing was saved. The run's fights are then forgotten.
+    std::string finishRun();
+    // The path of the last run saved by finishRun ("" when none).
+    const std::string& lastRunFile() const { return lastRunFile_; }
+    // Whether ended fights and finished runs are written to the saved replays (off: only kept
+    // in memory, for --record).
+    void setSaving(bool on) { saving_ = on; }
     // After each match step of `owner`: what the fight stands at.
     void stepped(const void* owner, const FightMatch& match, const GameManager& g);
     void input(int kind, const eng::Vec2& at = {});
@@ -100,9 +113,16 @@ class FightRecorder : public matchclock::Source {
     void tick();
 
   private:
+    // The replay's identity with the given fights.
+    Replay withFights(std::vector<ReplayFight> fights) const;
     Replay replay_;
     std::optional<eng::WallTime> lastReading_;
     const void* owner_ = nullptr;
+    bool open_ = false;
+    bool saving_ = false;
+    // The fights of the single-player run in progress (places in replay_.fights), in order.
+    std::vector<std::size_t> runFights_;
+    std::string lastRunFile_;
 };
 
 // Plays a replay back into the fight scenes it opens.

@@ -1,27 +1,108 @@
-// Replay files on disk (see ReplayFile.h).
+// Replay files on disk and the saved replays folder (see ReplayFile.h).
 #include "ReplayFile.h"
 
+#include <zlib.h>
+
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "Roster.h"
+#include "RunRecord.h"
 #include "Sha256.h"
+#include "eng/Clock.h"
 #include "eng/Files.h"
+#include "eng/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// No real replay's text comes near this; a header claiming more is damaged (and is not inflated).
+constexpr unsigned long kMaxTextBytes = 64ul * 1024 * 1024;
+
+std::string header(std::size_t textSize) {
+    return "zarvok-replay " + std::to_string(Replay::kFormatVersion) + " zlib " + std::to_string(textSize) +
+           "\n";
+}
+
+}  // namespace
+
+std::string replayFileBytes(const Replay& replay) {
+    const std::string text = replay.serialize();
+    uLongf size = compressBound(static_cast<uLong>(text.size()));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(text.data()),
+                  static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
+        return text;  // cannot happen with a buffer of compressBound's size; the plain text still reads
+    packed.resize(size);
+    return header(text.size()) + packed;
+}
+
+std::optional<Replay> replayFromFileBytes(const std::string& bytes, std::string& error) {
+    const std::size_t lineEnd = bytes.find('\n');
+    std::istringstream line(bytes.substr(0, std::min(lineEnd, std::size_t{200})));
+    std::string magic, packing;
+    long version = 0;
+    unsigned long textSize = 0;
+    if (!(line >> magic) || magic != "zarvok-replay") {
+        error = "not a replay file";
+        return std::nullopt;
+    }
+    if (!(line >> version)) {
+        error = "damaged replay: bad format version";
+        return std::nullopt;
+    }
+    if (version != Replay::kFormatVersion) {
+        error = "replay format version " + std::to_string(version) + ", this game reads version " +
+                std::to_string(Replay::kFormatVersion);
+        return std::nullopt;
+    }
+    if (!(line >> packing)) return Replay::parse(bytes, error);  // the plain text form
+    if (packing != "zlib" || !(line >> textSize) || textSize > kMaxTextBytes ||
+        lineEnd == std::string::npos) {
+        error = "damaged replay: bad header line";
+        return std::nullopt;
+    }
+    std::string text(textSize, '\0');
+    uLongf size = textSize;
+    const std::string packed = bytes.substr(lineEnd + 1);
+    if (uncompress(reinterpret_cast<Bytef*>(text.data()), &size,
+                   reinterpret_cast<const Bytef*>(packed.data()),
+                   static_cast<uLong>(packed.size())) != Z_OK ||
+        size != textSize) {
+        error = "damaged replay: its compressed contents do not unpack (the file was changed or cut short)";
+        return std::nullopt;
+    }
+    return Replay::parse(text, error);
+}
 
 bool writeReplayFile(const std::string& path, const Replay& replay, std::string& error) {
-    const std::string text = replay.serialize();
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    const std::string bytes = replayFileBytes(replay);
+    const std::string temporary = path + ".part";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (!file) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
     }
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
     const bool closed = std::fclose(file) == 0;
+    std::error_code ec;
     if (!written || !closed) {
+        fs::remove(temporary, ec);
         error = "writing " + path + " failed";
+        return false;
+    }
+    fs::rename(temporary, path, ec);
+    if (ec) {
+        fs::remove(temporary, ec);
+        error = "cannot write " + path + ": " + ec.message();
         return false;
     }
     return true;
@@ -35,7 +116,7 @@ std::optional<Replay> readReplayFile(const std::string& path, std::string& error
     }
     std::ostringstream bytes;
     bytes << in.rdbuf();
-    return Replay::parse(bytes.str(), error);
+    return replayFromFileBytes(bytes.str(), error);
 }
 
 std::string changedCharacterFiles(const Replay& replay) {
@@ -53,3 +134,119 @@ std::string changedCharacterFiles(const Replay& replay) {
     }
     return {};
 }
+
+// ---------------------------------------------------------------------------------------------
+// Saved replays
+
+namespace savedreplays {
+namespace {
+
+constexpr const char* kFightSuffix = "-fight.replay";
+constexpr const char* kRunSuffix = "-run.replay";
+
+bool endsWith(const std::string& s, const std::string& end) {
+    return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+// The saved files of one kind, oldest first (their names begin with the time they were saved).
+std::vector<fs::path> filesOf(const std::string& suffix) {
+    std::vector<fs::path> out;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder(), ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->is_regular_file(ec) && endsWith(it->path().filename().string(), suffix))
+            out.push_back(it->path());
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+}  // namespace
+
+std::string folder() {
+    const fs::path settingsFile = eng::settings().filePath();
+    if (settingsFile.string() != eng::defaultSettingsPath("zarvok"))
+        return (settingsFile.parent_path() / "replays").string();
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    fs::path base;
+    if (xdg != nullptr && xdg[0] == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        base = fs::path(home != nullptr && home[0] != '\0' ? home : ".") / ".local" / "share";
+    }
+    return (base / "zarvok" / "replays").string();
+}
+
+std::string save(const Replay& replay, Kind kind, std::string& error) {
+    const fs::path dir = folder();
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+        error = "cannot make the replays folder " + dir.string() + ": " + ec.message();
+        return "";
+    }
+    const std::time_t now = eng::clock().now().sec;
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &utc);
+    // Names sort in the order they were saved: within one second, after the last one taken (of
+    // either kind, and even when the oldest fights of that second have been removed since).
+    const auto nameFor = [&](int n, const char* suffix) {
+        char name[64];
+        std::snprintf(name, sizeof name, "%s-%03d%s", stamp, n, suffix);
+        return dir / name;
+    };
+    int next = 0;
+    const std::string prefix = std::string(stamp) + "-";
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (name.compare(0, prefix.size(), prefix) == 0)
+            next = std::max(next, std::atoi(name.c_str() + prefix.size()) + 1);
+    }
+    if (next >= 1000) {
+        error = "too many replays saved within one second";
+        return "";
+    }
+    const fs::path path = nameFor(next, kind == Kind::Run ? kRunSuffix : kFightSuffix);
+    if (!writeReplayFile(path.string(), replay, error)) return "";
+    if (kind == Kind::Fight) {
+        std::vector<fs::path> fights = filesOf(kFightSuffix);
+        for (std::size_t i = 0; i + kKeptFights < fights.size(); ++i) fs::remove(fights[i], ec);
+    }
+    return path.string();
+}
+
+std::vector<Entry> list() {
+    std::vector<Entry> out;
+    for (const Kind kind : {Kind::Fight, Kind::Run}) {
+        for (const fs::path& p : filesOf(kind == Kind::Run ? kRunSuffix : kFightSuffix)) {
+            Entry e;
+            e.path = p.string();
+            e.kind = kind;
+            std::string error;
+            const std::optional<Replay> replay = readReplayFile(e.path, error);
+            if (!replay || replay->fights.empty()) {
+                e.refusal = replay ? "the replay holds no fight" : error;
+            } else {
+                const ReplayFight& first = replay->fights.front();
+                const ReplayFight& last = replay->fights.back();
+                e.startedMicros = first.clock.empty() ? 0 : first.clock.front();
+                e.player = last.player;
+                e.enemy = last.enemy;
+                e.fights = static_cast<int>(replay->fights.size());
+                e.outcome = last.outcome;
+                e.runScore = last.runAfter.empty() ? 0 : last.runAfter.front();
+                e.refusal = changedCharacterFiles(*replay);
+            }
+            out.push_back(std::move(e));
+        }
+    }
+    // Newest first: the file names begin with the time they were saved.
+    std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
+        return fs::path(a.path).filename() > fs::path(b.path).filename();
+    });
+    return out;
+}
+
+}  // namespace savedreplays

@@ -101,8 +101,12 @@ std::optional<RankingDataUnit> readRow(const picojson::value& element, int rank)
     }
     const std::string* date = stringMember(o, "entry_date");
     if (!date) return std::nullopt;
-    return RankingDataUnit(rank, s[0], s[1], s[2], s[3], s[4], n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7],
-                           n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16], n[17], *date);
+    RankingDataUnit row(rank, s[0], s[1], s[2], s[3], s[4], n[0], n[1], n[2], n[3], n[4], n[5], n[6], n[7],
+                        n[8], n[9], n[10], n[11], n[12], n[13], n[14], n[15], n[16], n[17], *date);
+    // Optional: a row without it, or with another type there, is simply not marked.
+    if (const auto v = o.find("verified"); v != o.end() && v->second.is<bool>())
+        row.verified = v->second.get<bool>();
+    return row;
 }
 
 }  // namespace
@@ -202,6 +206,11 @@ std::string scoreUrl(const OnlineConfig& config, const GameManager& gm, const st
     return url;
 }
 
+std::string uploadUrl(const OnlineConfig& config, const GameManager& gm, const std::string& place) {
+    return config.serviceBaseAddress + kUploadPath + "?app_key=" + config.appKey + "&id=" + gm.userId +
+           "&secret_id=" + gm.secretId + "&place=" + urlEncode(place);
+}
+
 std::string rankingUrl(const OnlineConfig& config) {
     return config.serviceBaseAddress + kRankingPath + "?app_key=" + config.appKey;
 }
@@ -257,6 +266,17 @@ std::optional<std::string> readScoreReply(const std::string& text, const char* h
     if ((hasError && !error) || (hasResult && !result) || (!error && !result)) return std::nullopt;
     if (error && !error->empty()) return *error;
     return result ? *result : std::string();
+}
+
+std::optional<std::string> acceptedPlace(const std::string& text, const char* handler) {
+    const picojson::value value = parseReply(text, handler);
+    if (!value.is<picojson::object>()) return std::nullopt;
+    const picojson::object& o = value.get<picojson::object>();
+    const std::string* error = stringMember(o, "error");
+    const std::string* result = stringMember(o, "result");
+    if ((o.count("error") > 0 && (!error || !error->empty())) || !result || result->empty())
+        return std::nullopt;
+    return *result;
 }
 
 std::optional<std::vector<RankingDataUnit>> readRankingReply(const std::string& text, const char* handler) {

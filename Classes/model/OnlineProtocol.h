@@ -3,6 +3,7 @@
 // score, and how each reply is read. No scene nodes here; the scenes send and show.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <optional>
 #include <string>
@@ -45,6 +46,10 @@ namespace online {
 inline constexpr const char* kRegisterPath = "makeuser_zarvok02";
 inline constexpr const char* kScorePath = "makescore_zarvok02";
 inline constexpr const char* kRankingPath = "genrateranking_zarvok02";
+// The replay of a run whose score was accepted, sent after it (a POST of the replay file's bytes).
+inline constexpr const char* kUploadPath = "uploadreplay_zarvok02";
+// Larger replays are not sent: the service refuses them.
+inline constexpr std::size_t kMaxUploadBytes = 1024 * 1024;
 
 // Percent-encoding of a query value, byte by byte: letters, digits and "-_.~" stay, every other
 // byte becomes "%" and two lower-case hexadecimal digits.
@@ -56,6 +61,9 @@ std::string registerUrl(const OnlineConfig& config, const std::string& nickname)
 std::string scoreUrl(const OnlineConfig& config, const GameManager& gm, const std::string& characterName,
                      const std::string& runTitle);
 std::string rankingUrl(const OnlineConfig& config);
+// The upload of the replay of the run `gm`'s identity submitted, which the service placed `place`
+// (the score reply's "result", as it was answered).
+std::string uploadUrl(const OnlineConfig& config, const GameManager& gm, const std::string& place);
 
 // The title of a run from its counters: the first threshold met, else "----".
 std::string runTitle(const GameManager& gm);
@@ -73,6 +81,9 @@ std::optional<RegisteredIdentity> readRegisterReply(const std::string& text, con
 // The answer of a score reply ("error" when not empty, else "result"), or nothing when the reply
 // is not an object holding at least one of the two as a string (and no other type there).
 std::optional<std::string> readScoreReply(const std::string& text, const char* handler);
+// The run's place when a score reply accepted the run: its "result" when that is a non-empty string
+// and "error" is an empty string or absent. Nothing for a refusal or a reply of another shape.
+std::optional<std::string> acceptedPlace(const std::string& text, const char* handler);
 // The rows of a ranking reply, ranked by their position in the array; an element that is not a
 // row of the listed shape is skipped with "JSON-Error.<position>" in the log. Nothing when the
 // reply is not an array.

@@ -64,4 +64,7 @@ struct RankingDataUnit {
     int countFree03 = 0;
     int countFree04 = 0;
     std::string entryDate;
+    // The ranking service re-simulated the run's uploaded replay and found the submitted score
+    // (false when the reply does not say).
+    bool verified = false;
 };

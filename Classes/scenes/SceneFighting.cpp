@@ -102,8 +102,11 @@ SceneFighting::~SceneFighting() = default;
 bool SceneFighting::init() {
     auto& director = eng::Director::getInstance();
     GameManager& g = gm();
-    if (FightRecorder* recorder = FightRecorder::active()) recorder->beginFight(g, this);
-    if (ReplayPlayer* replay = ReplayPlayer::active()) replay->beginFight(g, this);
+    // A replayed fight is not recorded again.
+    if (ReplayPlayer* replay = ReplayPlayer::active())
+        replay->beginFight(g, this);
+    else if (FightRecorder* recorder = FightRecorder::active())
+        recorder->beginFight(g, this);
     visibleSize = director.getVisibleSize();
     visibleOrigin = director.getVisibleOrigin();
     setContentSize(visibleSize);
@@ -534,8 +537,10 @@ void SceneFighting::update(float /*dt*/) {
         return;
     }
     const MatchStepResult result = match.step(input);
-    if (FightRecorder* recorder = FightRecorder::active()) recorder->stepped(this, match, g);
-    if (ReplayPlayer* replay = ReplayPlayer::active()) replay->stepped(this, match, g);
+    if (ReplayPlayer* replay = ReplayPlayer::active())
+        replay->stepped(this, match, g);
+    else if (FightRecorder* recorder = FightRecorder::active())
+        recorder->stepped(this, match, g);
     if (result.clockCounted && g.gameMode != GameMode::kPractice) {
         g.updateMessageBoard(baseLayer, result.clockText, kTagClock);
     }
@@ -904,13 +909,20 @@ void SceneFighting::back2FightingScene() {
 }
 
 void SceneFighting::back2SelectScene() {
+    endRecordedFight();
     SceneRouter::go(SceneRouter::Destination::Select, [this] { unregisterListeners(); });
 }
 
 void SceneFighting::backTitleScene() {
+    endRecordedFight();
     SceneRouter::go(
         SceneRouter::Destination::Title, [this] { unregisterListeners(); },
         SceneRouter::Advertisement::Request);
+}
+
+void SceneFighting::endRecordedFight() {
+    if (FightRecorder* recorder = FightRecorder::active(); recorder && !ReplayPlayer::active())
+        recorder->endFight();
 }
 
 void SceneFighting::leaveFight() {

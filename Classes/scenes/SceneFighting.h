@@ -93,6 +93,10 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void backTitleScene() override;
     // back2SelectScene in free fight and practice, backTitleScene otherwise.
     void leaveFight() override;
+    // The fight is being left for a menu: its recording is saved among the saved replays.
+    void endRecordedFight();
+    // Sends the finished run's saved replay to the service that placed its score at `place`.
+    void uploadRunReplay(const std::string& place);
 
     // --- Tutorial page beside the pause menu.
     void makeTutorial();

@@ -2,6 +2,10 @@
 // request with the run's score, and the service's answer or the offline text on that board.
 #include "SceneFighting.h"
 
+#include <fstream>
+#include <sstream>
+
+#include "FightReplay.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "OnlineProtocol.h"
@@ -28,8 +32,12 @@ void SceneFighting::sendScore() {
     accessBoard->setVisible(true);
     accessBoard->getChildByTag(2)->setVisible(false);
 
+    // The finished run's replay is saved now, with the fights as far as this summary.
+    if (FightRecorder* recorder = FightRecorder::active(); recorder && !ReplayPlayer::active())
+        recorder->finishRun();
     const bool identityComplete = !g.userName.empty() && !g.userId.empty() && !g.secretId.empty();
-    if (!g.netAvailable || !identityComplete) {
+    // A run watched again as a replay never sends its score a second time.
+    if (!g.netAvailable || !identityComplete || ReplayPlayer::active()) {
         // Nothing is sent; without an identity the board still offers its way out.
         finishAccessBoard(kOfflineScoreText);
         return;
@@ -58,6 +66,42 @@ void SceneFighting::callbackHttpRequest(const eng::HttpResponse& response) {
         return;
     }
     finishAccessBoard("You are ranking." + *answer + "!!");
+    if (const auto place =
+            online::acceptedPlace(online::bodyText(response), "SceneFighting::callbackHttpRequest"))
+        uploadRunReplay(*place);
+}
+
+// After the service accepted the run's score, the run's replay follows it, so the service can
+// check the score by playing it again. Quietly: whatever the answer, only the log hears of it; the
+// board, the score and netAvailable stay as they are.
+void SceneFighting::uploadRunReplay(const std::string& place) {
+    const FightRecorder* recorder = FightRecorder::active();
+    const std::string path = recorder ? recorder->lastRunFile() : std::string();
+    if (path.empty()) {
+        eng::logInfo("replay upload: the run has no saved replay");
+        return;
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    if (!in || bytes.str().empty() || bytes.str().size() > online::kMaxUploadBytes) {
+        eng::logInfo("replay upload: the run's replay cannot be read or is too large; not sent");
+        return;
+    }
+    GameManager& g = *GameManager::getInstance();
+    auto request = eng::HttpRequest::create();
+    request->setUrl(online::uploadUrl(g.onlineConfig, g, place));
+    request->setRequestType(eng::HttpRequest::Type::Post);
+    request->setRequestData(bytes.str(), "application/octet-stream");
+    request->setResponseCallback(nullptr, [](const eng::HttpResponse& r) {
+        const auto answer = online::readScoreReply(online::bodyText(r), "replay upload");
+        if (r.succeeded)
+            eng::logInfo("replay upload: %s", answer ? answer->c_str() : "done");
+        else
+            eng::logInfo("replay upload: not taken (%s%s%s)", r.error.c_str(), answer ? ": " : "",
+                         answer ? answer->c_str() : "");
+    });
+    eng::http().send(std::move(request));
 }
 
 void SceneFighting::finishAccessBoard(const std::string& body) {

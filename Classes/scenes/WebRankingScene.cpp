@@ -199,6 +199,23 @@ std::shared_ptr<eng::TableViewCell> WebRankingScene::tableCellAtIndex(eng::Table
         label->setOpacity(kRowOpacity);
         cell->addChild(label, 2, t.tag);
     }
+    // A run the service checked by playing its replay again: a small green tick after its score,
+    // drawn from two strokes (no font needed for it).
+    if (row.verified) {
+        const eng::Node* scoreLabel = cell->getChildByTag(kScoreTag);
+        auto mark = eng::Node::create();
+        mark->setPosition(w * 5.2f / 10 + (scoreLabel ? scoreLabel->getContentSize().width : 0) + 8, 4);
+        const eng::Color3B green{60, 200, 90};
+        auto shortStroke = solidRect(7, 3, green);
+        shortStroke->setPosition(0, 6);
+        shortStroke->setRotation(45);
+        auto longStroke = solidRect(13, 3, green);
+        longStroke->setPosition(4, 2);
+        longStroke->setRotation(-50);
+        mark->addChild(shortStroke);
+        mark->addChild(longStroke);
+        cell->addChild(mark, 2, kVerifiedTag);
+    }
     return cell;
 }
 

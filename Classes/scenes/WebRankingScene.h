@@ -39,6 +39,7 @@ class WebRankingScene : public eng::Node, public eng::TableViewDataSource, publi
     static constexpr int kNameTag = 102;
     static constexpr int kScoreTag = 103;
     static constexpr int kDateTag = 104;
+    static constexpr int kVerifiedTag = 105;  // the mark of a verified run
     static constexpr float kFadeSeconds = 1.0f;
     static const char* const kOfflineText;
 

@@ -72,7 +72,23 @@ void perform(Transfer& t, const HttpLimits& limits) {
     }
     t.cap = limits.maxBodyBytes;
     curl_easy_setopt(curl, CURLOPT_URL, t.request->getUrl().c_str());
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    curl_slist* headers = nullptr;
+    if (t.request->getRequestType() == HttpRequest::Type::Post) {
+        const std::string& body = t.request->getRequestData();
+        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        // The request, which holds the body, lives until the transfer has been delivered.
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        const std::string type =
+            "Content-Type: " + (t.request->getContentType().empty() ? std::string("application/octet-stream")
+                                                                    : t.request->getContentType());
+        headers = curl_slist_append(headers, type.c_str());
+        // No "Expect: 100-continue" round trip before a larger body.
+        headers = curl_slist_append(headers, "Expect:");
+        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    } else {
+        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     // Worker threads must not use signals (name resolution time-outs would otherwise raise one).
@@ -92,6 +108,7 @@ void perform(Transfer& t, const HttpLimits& limits) {
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
+    curl_slist_free_all(headers);
     r.status = status;
     if (code != CURLE_OK) {
         r.error = t.overCap || code == CURLE_FILESIZE_EXCEEDED ? "the reply is larger than the size cap"

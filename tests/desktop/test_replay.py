@@ -7,6 +7,7 @@ import shutil
 import subprocess
 import tempfile
 import unittest
+import zlib
 
 BIN = os.environ["ZARVOK_BIN"]
 RESOURCES = os.environ["ZARVOK_RESOURCES_DIR"]
@@ -30,6 +31,21 @@ def fight_input():
     return "\n".join(sorted(lines, key=lambda line: int(line.split()[0]))) + "\n"
 
 
+def unpack(data):
+    """The text of a replay file: its header line, then the text compressed with zlib."""
+    head, _, packed = data.partition(b"\n")
+    words = head.split()
+    assert words[0] == b"zarvok-replay" and words[2] == b"zlib", head
+    text = zlib.decompress(packed)
+    assert len(text) == int(words[3])
+    return text.decode()
+
+
+def pack(text):
+    data = text.encode()
+    return f"zarvok-replay {text.split()[1]} zlib {len(data)}\n".encode() + zlib.compress(data, 9)
+
+
 def run(*args, resources=RESOURCES, config=None):
     if config is not None:
         return subprocess.run([BIN, "--config-dir", config, "--resources", resources, *args],
@@ -51,8 +67,9 @@ class Replays(unittest.TestCase):
         result = run("--headless", "--frames", str(FRAMES), "--fight", "--player", "3", "--enemy", "9",
                      "--seed", "7", "--input", inputs, "--trace", cls.trace, "--record", cls.replay)
         assert result.returncode == 0, result.stderr
-        with open(cls.replay) as f:
-            cls.text = f.read()
+        with open(cls.replay, "rb") as f:
+            cls.bytes = f.read()
+        cls.text = unpack(cls.bytes)
 
     @classmethod
     def tearDownClass(cls):
@@ -60,9 +77,13 @@ class Replays(unittest.TestCase):
 
     def write(self, name, text):
         path = os.path.join(self.dir, name)
-        with open(path, "w") as f:
+        with open(path, "wb" if isinstance(text, bytes) else "w") as f:
             f.write(text)
         return path
+
+    def write_replay(self, name, text):
+        """A replay file of the given text, compressed as the game writes it."""
+        return self.write(name, pack(text))
 
     def test_a_replay_gives_the_recorded_fights_trace_byte_for_byte(self):
         # Another test clock start: the replay's own clock readings decide, not the host's.
@@ -127,12 +148,12 @@ class Replays(unittest.TestCase):
     def test_the_verifier_names_who_fought(self):
         # The recorded user id is printed as it is; a claimed character the fights were not fought
         # with is refused.
-        path = self.write("named.replay", self.with_player_line('player "u-42" "Boxing01"'))
+        path = self.write_replay("named.replay", self.with_player_line('player "u-42" "Boxing01"'))
         result = run("--headless", "--verify", path)
         self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
         reply = json.loads(result.stdout.strip().splitlines()[-1])
         self.assertEqual((reply["user_id"], reply["character"], reply["verified"]), ("u-42", "Boxing01", True))
-        path = self.write("other.replay", self.with_player_line('player "u-42" "Capoeira"'))
+        path = self.write_replay("other.replay", self.with_player_line('player "u-42" "Capoeira"'))
         result = run("--headless", "--verify", path)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         reply = json.loads(result.stdout.strip().splitlines()[-1])
@@ -165,7 +186,7 @@ class Replays(unittest.TestCase):
                 words[4] = str(int(words[4]) + 500)  # result outcome score count score_sum
             lines[i] = " ".join(words) + "\n"
         body = "".join(lines)
-        path = self.write("head-start.replay", body + "check " + hashlib.sha256(body.encode()).hexdigest() + "\n")
+        path = self.write_replay("head-start.replay", body + "check " + hashlib.sha256(body.encode()).hexdigest() + "\n")
         result = run("--headless", "--verify", path)
         self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
         reply = json.loads(result.stdout.strip().splitlines()[-1])
@@ -179,12 +200,17 @@ class Replays(unittest.TestCase):
         while not self.text[position].isdigit():
             position += 1
         edited = self.text[:position] + ("1" if self.text[position] != "1" else "2") + self.text[position + 1:]
+        packed = bytearray(self.bytes)
+        packed[len(packed) // 2] ^= 0x20
         cases = [
-            ("edited byte", self.write("edited.replay", edited), 2, "check sum"),
-            ("cut short", self.write("short.replay", self.text[:len(self.text) // 2]), 2, "damaged"),
-            ("other version", self.write("v1.replay", "zarvok-replay 1" + self.text[self.text.index("\n"):]),
-             2, "version 1"),
-            ("forged result", self.write("forged.replay", self.forged_result()), 1, "otherwise than the replay claims"),
+            ("edited byte of the text", self.write_replay("edited.replay", edited), 2, "check sum"),
+            ("edited byte of the file", self.write("edited-file.replay", bytes(packed)), 2, "damaged"),
+            ("cut short", self.write("short.replay", self.bytes[:len(self.bytes) // 2]), 2, "damaged"),
+            ("other version",
+             self.write_replay("v1.replay", "zarvok-replay 1" + self.text[self.text.index("\n"):]), 2,
+             "version 1"),
+            ("forged result", self.write_replay("forged.replay", self.forged_result()), 1,
+             "otherwise than the replay claims"),
         ]
         for name, path, code, reason in cases:
             with self.subTest(name):

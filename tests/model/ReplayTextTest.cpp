@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "FightReplay.h"
+#include "ReplayFile.h"
 #include "Sha256.h"
 
 namespace {
@@ -76,6 +77,50 @@ TEST(ReplayText, RefusesWhatIsNoReplay) {
         error.clear();
         EXPECT_FALSE(Replay::parse(c.text, error)) << c.text;
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    }
+}
+
+TEST(ReplayFile, IsCompressedReadsBackAndRefusesDamageAndOtherVersionsWithAReason) {
+    Replay replay;
+    replay.gameVersion = "0.1";
+    replay.character = "Boxing01";
+    ReplayFight f;
+    f.playerFile = "xml/a.xml";
+    f.enemyFile = "xml/b.xml";
+    f.playerHash = f.enemyHash = sha256Hex("a");
+    f.clock.assign(7200, 16667);
+    for (int t = 0; t < 7200; t += 9) f.inputs.push_back({t, ReplayInput::TouchBegan, 500, 250});
+    f.ticks = 7200;
+    replay.fights = {f};
+    const std::string bytes = replayFileBytes(replay);
+    EXPECT_LT(bytes.size() * 10, replay.serialize().size()) << "the text is compressed";
+    std::string error;
+    const auto back = replayFromFileBytes(bytes, error);
+    ASSERT_TRUE(back) << error;
+    EXPECT_EQ(*back, replay);
+    const auto plain = replayFromFileBytes(replay.serialize(), error);
+    ASSERT_TRUE(plain) << "the plain text form reads as well: " << error;
+
+    const std::string body = bytes.substr(bytes.find('\n') + 1);
+    std::string flipped = bytes;
+    flipped[flipped.size() / 2] = static_cast<char>(flipped[flipped.size() / 2] ^ 0x20);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } cases[] = {
+        {"another version", "zarvok-replay 1 zlib 10\n" + body, "version 1, this game reads version"},
+        {"a byte changed", flipped, "damaged"},
+        {"cut short", bytes.substr(0, bytes.size() - 40), "damaged"},
+        {"a size beyond any replay",
+         "zarvok-replay " + std::to_string(Replay::kFormatVersion) + " zlib 99999999999\n" + body,
+         "bad header"},
+        {"another file", "\x89PNG\r\n", "not a replay file"},
+    };
+    for (const auto& c : cases) {
+        error.clear();
+        EXPECT_FALSE(replayFromFileBytes(c.bytes, error)) << c.name;
+        EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
     }
 }
 

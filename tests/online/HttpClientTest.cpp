@@ -1,6 +1,6 @@
 // The engine's HTTP client against a loopback server: what counts as success, the size cap, the
-// refused addresses, time-outs, delivery on the main thread between frames only, and the sender
-// kept alive until its handler has run.
+// refused addresses, time-outs, delivery on the main thread between frames only, the sender kept
+// alive until its handler has run, and a POST's binary body.
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -64,6 +64,17 @@ class HttpClientTest : public ::testing::Test {
         });
         server.server.Get("/over", [big](const httplib::Request&, httplib::Response& res) {
             res.set_content(big + "y", "text/plain");
+        });
+        // Echoes what a POST carried: its method, type, query and body, byte for byte.
+        server.server.Post("/upload", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(req.method + " " + req.get_header_value("Content-Type") + " " +
+                                req.get_param_value("place") + " " + std::to_string(req.body.size()) + " " +
+                                req.body,
+                            "text/plain");
+        });
+        server.server.Post("/full", [](const httplib::Request&, httplib::Response& res) {
+            res.status = 413;
+            res.set_content("{\"error\":\"too large\",\"result\":\"\"}", "application/json");
         });
         server.server.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
             for (int i = 0; i < 300 && !releaseSlow; ++i) std::this_thread::sleep_for(10ms);
@@ -174,6 +185,32 @@ TEST_F(HttpClientTest, DestroyingTheClientAbortsTransfersInFlightWithoutRunningT
     client.reset();
     EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
     EXPECT_EQ(out.calls, 0);
+}
+
+TEST_F(HttpClientTest, APostCarriesItsBinaryBodyWholeWithItsType) {
+    eng::HttpClient client;
+    // Every byte value, a NUL first, and more than the 1 KiB past which a body would wait for a
+    // "100 Continue".
+    std::string body;
+    for (int i = 0; i < 5000; ++i) body += static_cast<char>(i % 256);
+    const auto post = [&](const std::string& path) {
+        Outcome out;
+        auto r = request(server.base() + path, out);
+        r->setRequestType(eng::HttpRequest::Type::Post);
+        r->setRequestData(body, "application/octet-stream");
+        client.send(r);
+        EXPECT_TRUE(client.waitForFinished(20s));
+        client.dispatchResponses();
+        return out;
+    };
+    const Outcome sent = post("upload?place=12th");
+    ASSERT_TRUE(sent.response);
+    ASSERT_TRUE(sent.response->succeeded) << sent.response->error;
+    EXPECT_EQ(sent.response->body, "POST application/octet-stream 12th 5000 " + body);
+    const Outcome refused = post("full");
+    ASSERT_TRUE(refused.response);
+    EXPECT_FALSE(refused.response->succeeded);
+    EXPECT_EQ(refused.response->status, 413);
 }
 
 }  // namespace

@@ -6,12 +6,18 @@
 #include <picojson.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
+#include <mutex>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "../frontend/FrontendTestSupport.h"
+#include "FightReplay.h"
 #include "LoopbackServer.h"
 #include "RankingServiceProcess.h"
+#include "ReplayFile.h"
 #include "SceneFighting.h"
 #include "SceneTitle.h"
 #include "WebRankingScene.h"
@@ -314,6 +320,77 @@ TEST_F(OnlineTest, GarbledRepliesGiveEachOperationsOfflineBoardAndKeepNothing) {
     EXPECT_FALSE(gm().netAvailable);
 }
 
+// The service placed the run: its saved replay follows as a POST of the file's bytes with that
+// place; a refused score sends nothing more. The upload's own answer (here a refusal) changes
+// nothing the player sees. Against a loopback double that notes what reaches it.
+TEST_F(OnlineTest, AnAcceptedScoreIsFollowedQuietlyByTheRunsReplayWithItsPlace) {
+    struct Seen {
+        std::string method, path, type, id, secret, place, body;
+    };
+    std::mutex mutex;
+    std::vector<Seen> seen;
+    std::string scoreReply;
+    onlinetest::LoopbackServer double_;
+    const auto note = [&](const httplib::Request& req) {
+        std::lock_guard lock(mutex);
+        seen.push_back({req.method, req.path, req.get_header_value("Content-Type"), req.get_param_value("id"),
+                        req.get_param_value("secret_id"), req.get_param_value("place"), req.body});
+    };
+    double_.server.Get("/makescore_zarvok02", [&](const httplib::Request& req, httplib::Response& res) {
+        note(req);
+        res.set_content(scoreReply, "application/json");
+    });
+    double_.server.Post("/uploadreplay_zarvok02", [&](const httplib::Request& req, httplib::Response& res) {
+        note(req);
+        res.status = 429;
+        res.set_content("{\"error\":\"the verifier queue is full\",\"result\":\"\"}", "application/json");
+    });
+    ASSERT_TRUE(double_.start());
+    pointAt(double_.base(), "ZarvokTest01");
+    FightRecorder& recorder = FightRecorder::start();
+    recorder.setSaving(true);
+    const struct {
+        const char* reply;
+        const char* board;
+        bool uploaded;
+    } cases[] = {
+        {"{\"error\":\"\",\"result\":\"below 1000th\"}", "You are ranking.below 1000th!!", true},
+        {"{\"error\":\"wrong key\",\"result\":\"\"}", "You are ranking.wrong key!!", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        scoreReply = c.reply;
+        seen.clear();
+        gm().netAvailable = true;
+        gm().userName = "Zed";
+        gm().userId = "7";
+        gm().secretId = "s3";
+        SceneFighting* fight = finishedRun();
+        ASSERT_NE(fight, nullptr);
+        tap(kBoardOk.x, kBoardOk.y);
+        awaitReply();
+        if (c.uploaded) awaitReply();
+        EXPECT_EQ(eng::http().pendingCount(), 0u);
+        EXPECT_EQ(text(accessBoard(fight), 1), c.board);
+        EXPECT_TRUE(gm().netAvailable) << "the upload's refusal is only logged";
+        std::lock_guard lock(mutex);
+        ASSERT_EQ(seen.size(), c.uploaded ? 2u : 1u);
+        if (!c.uploaded) continue;
+        const Seen& upload = seen[1];
+        EXPECT_EQ(upload.method, "POST");
+        EXPECT_EQ(upload.type, "application/octet-stream");
+        EXPECT_EQ(upload.id + " " + upload.secret + " " + upload.place, "7 s3 below 1000th");
+        ASSERT_NE(recorder.lastRunFile(), "");
+        std::ifstream in(recorder.lastRunFile(), std::ios::binary);
+        std::ostringstream file;
+        file << in.rdbuf();
+        EXPECT_EQ(upload.body, file.str()) << "the replay file's bytes, as saved";
+        std::string error;
+        EXPECT_TRUE(replayFromFileBytes(upload.body, error)) << error;
+    }
+    FightRecorder::stop();
+}
+
 TEST_F(OnlineTest, AnOldSecretInTheSettingsMovesToProtectedStorageAndStillSubmits) {
     registerAs("Oldtimer");
     const std::string secret = gm().secretId;
@@ -392,6 +469,25 @@ TEST_F(RankingTableTest, RowsKeepTheirPlacesPastASkippedOneWithRanksZeroFilledAn
 
     EXPECT_TRUE(ranking->makeRanking("[]"));
     EXPECT_TRUE(ranking->getChildByTag<eng::TableView>(WebRankingScene::kTableTag)->visibleCells().empty());
+}
+
+TEST_F(RankingTableTest, OnlyRowsTheServiceVerifiedCarryTheMark) {
+    gm().netAvailable = false;
+    run(WebRankingScene::createScene());
+    WebRankingScene* ranking = WebRankingScene::from(running());
+    std::string reply = "[";
+    for (int i = 0; i < 3; ++i) {
+        std::string r = rankingRow(i, true);
+        if (i == 1) r.insert(1, "\"verified\":true,");
+        if (i == 2) r.insert(1, "\"verified\":false,");
+        reply += (i ? "," : "") + r;
+    }
+    ASSERT_TRUE(ranking->makeRanking(reply + "]"));
+    auto* table = ranking->getChildByTag<eng::TableView>(WebRankingScene::kTableTag);
+    ASSERT_NE(table, nullptr);
+    for (std::size_t i = 0; i < 3; ++i)
+        EXPECT_EQ(table->cellAtIndex(i)->getChildByTag(WebRankingScene::kVerifiedTag) != nullptr, i == 1)
+            << i;
 }
 
 }  // namespace

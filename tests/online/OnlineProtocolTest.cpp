@@ -60,6 +60,9 @@ TEST(OnlineAddresses, CarryTheirParametersInTheFixedOrder) {
               "&count_fulltime_ko=4&count_counter_ko=5&count_impact_ko=6&count_scratcher=7&count_sweet=8"
               "&count_first=9&count_first_c=10&count_untouchble=11&count_head_shot=12&count_retry=13"
               "&count_free01=0&count_free02=0&count_free03=0&count_free04=0");
+    EXPECT_EQ(online::uploadUrl(config, gm, "below 1000th"),
+              "http://host:1/base/uploadreplay_zarvok02?app_key=ABCDEFGHIJKL&id=u7&secret_id=s3cr3t"
+              "&place=below%201000th");
     GameManager::resetForTests();
 }
 
@@ -166,6 +169,21 @@ TEST(ScoreReply, TheErrorWinsWhenItIsNotEmpty) {
         EXPECT_FALSE(online::readScoreReply(text, "t")) << text;
 }
 
+TEST(ScoreReply, OnlyAnAcceptedRunHasAPlaceToUploadItsReplayFor) {
+    const std::pair<const char*, const char*> accepted[] = {
+        {R"({"error":"","result":"3rd"})", "3rd"},
+        {R"({"result":"below 1000th"})", "below 1000th"},
+    };
+    for (const auto& [text, place] : accepted) {
+        const auto got = online::acceptedPlace(text, "t");
+        ASSERT_TRUE(got) << text;
+        EXPECT_EQ(*got, place);
+    }
+    for (const char* text : {R"({"error":"bad secret","result":"3rd"})", R"({"error":"","result":""})",
+                             R"({"error":null,"result":"3rd"})", R"({"error":""})", "[]", "nope"})
+        EXPECT_FALSE(online::acceptedPlace(text, "t")) << text;
+}
+
 std::string row(const std::string& user, int score, bool withScore = true) {
     return std::string("{\"id\":\"r\",\"user_id\":\"") + user +
            R"(","nickname":"N","code01":"C","code02":"T",)" +
@@ -222,7 +240,22 @@ TEST(Replies, ANumberBeyondTheRangeOfADoubleIsRefusedNotThrown) {
     for (const std::string& text : texts) {
         EXPECT_FALSE(online::readRegisterReply(text, "t")) << text;
         EXPECT_FALSE(online::readScoreReply(text, "t")) << text;
+        EXPECT_FALSE(online::acceptedPlace(text, "t")) << text;
         EXPECT_FALSE(online::readRankingReply(text, "t")) << text;
+    }
+}
+
+TEST(RankingReply, ARowIsMarkedVerifiedOnlyWhenItSaysTrue) {
+    const std::pair<const char*, bool> cases[] = {{"", false},
+                                                  {R"("verified":true,)", true},
+                                                  {R"("verified":false,)", false},
+                                                  {R"("verified":1,)", false}};
+    for (const auto& [member, verified] : cases) {
+        std::string text = "[" + row("a", 0) + "]";
+        text.insert(1 + 1, member);  // after "[{"
+        const auto rows = online::readRankingReply(text, "t");
+        ASSERT_TRUE(rows && rows->size() == 1) << text;
+        EXPECT_EQ(rows->front().verified, verified) << text;
     }
 }
 

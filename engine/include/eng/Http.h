@@ -1,5 +1,5 @@
-// The engine's HTTP client (libcurl): one GET per request, performed on a worker thread, its
-// completion handler run on the main thread between frames (the director delivers finished
+// The engine's HTTP client (libcurl): one GET, or one POST with a body, per request, performed on a worker
+// thread, its completion handler run on the main thread between frames (the director delivers finished
 // requests at the start of each tick). No SDL here.
 //
 // Contract for callers: build a request, set its address, its method and its handler with the
@@ -29,7 +29,7 @@ struct HttpResponse {
 
 class HttpRequest {
   public:
-    enum class Type { Get };
+    enum class Type { Get, Post };
     using Handler = std::function<void(const HttpResponse&)>;
 
     static std::shared_ptr<HttpRequest> create() { return std::make_shared<HttpRequest>(); }
@@ -38,6 +38,13 @@ class HttpRequest {
     const std::string& getUrl() const { return url_; }
     void setRequestType(Type type) { type_ = type; }
     Type getRequestType() const { return type_; }
+    // A POST's body, sent byte for byte, and its Content-Type header (a GET sends neither).
+    void setRequestData(std::string body, std::string contentType) {
+        body_ = std::move(body);
+        contentType_ = std::move(contentType);
+    }
+    const std::string& getRequestData() const { return body_; }
+    const std::string& getContentType() const { return contentType_; }
     // `target` (usually the sending scene) is held by the request until the handler has run, so a
     // reply that arrives after the scene was left still finds it alive.
     void setResponseCallback(std::shared_ptr<void> target, Handler handler) {
@@ -49,6 +56,8 @@ class HttpRequest {
     friend class HttpClient;
     std::string url_;
     Type type_ = Type::Get;
+    std::string body_;
+    std::string contentType_;
     std::shared_ptr<void> target_;
     Handler handler_;
 };
