@@ -184,13 +184,7 @@ bool AppDelegate::startReplay(const std::string& path, bool verifying) {
     eng::setSettings(
         std::make_unique<eng::Settings>((std::filesystem::path(folder) / "settings.txt").string()));
     GameManager& g = *GameManager::getInstance();
-    const ReplayFight& first = replay->fights.front();
-    g.gameMode = first.mode;
-    g.stageNum = first.stage;
-    g.playerChara = first.player;
-    g.enemyChara = first.enemy;
-    g.southpaw = first.southpaw;
-    setRunFieldValues(g, first.runBefore);
+    prepareFirstFight(g, *replay);
     if (const auto trace = options().find("trace"); trace != options().end())
         FightTrace::open(trace->second, g);
     ReplayPlayer& player = ReplayPlayer::start(std::move(*replay));

@@ -279,15 +279,30 @@ std::optional<Replay> Replay::parse(const std::string& file, std::string& error)
 // ---------------------------------------------------------------------------------------------
 // Recording
 
+void prepareFirstFight(GameManager& g, const Replay& replay) {
+    if (replay.fights.empty()) return;
+    const ReplayFight& first = replay.fights.front();
+    g.gameMode = first.mode;
+    g.stageNum = first.stage;
+    g.playerChara = first.player;
+    g.enemyChara = first.enemy;
+    g.southpaw = first.southpaw;
+    setRunFieldValues(g, first.runBefore);
+}
+
 FightRecorder& FightRecorder::start() {
     recorderInstance() = std::make_unique<FightRecorder>();
     FightRecorder& r = *recorderInstance();
     r.replay_.gameVersion = ZARVOK_GAME_VERSION;
-    matchclock::install(&r);
+    r.installHooks();
+    return r;
+}
+
+void FightRecorder::installHooks() {
+    matchclock::install(this);
     eng::Director::getInstance().setTickStartHook([] {
         if (FightRecorder* rec = FightRecorder::active()) rec->tick();
     });
-    return r;
 }
 
 FightRecorder* FightRecorder::active() {
@@ -340,12 +355,18 @@ Replay FightRecorder::withFights(std::vector<ReplayFight> fights) const {
     return r;
 }
 
+void FightRecorder::setSaving(bool on) {
+    saving_ = on;
+    folder_ = on ? savedreplays::folder() : std::string();
+}
+
 void FightRecorder::endFight() {
     if (!open_ || replay_.fights.empty()) return;
     open_ = false;
     if (!saving_) return;
     std::string error;
-    if (savedreplays::save(withFights({replay_.fights.back()}), savedreplays::Kind::Fight, error).empty())
+    if (savedreplays::save(withFights({replay_.fights.back()}), savedreplays::Kind::Fight, error, folder_)
+            .empty())
         eng::logInfo("replay: the fight could not be saved: %s", error.c_str());
 }
 
@@ -357,7 +378,7 @@ std::string FightRecorder::finishRun() {
     if (fights.empty() || !saving_) return "";
     std::string error;
     const std::string path =
-        savedreplays::save(withFights(std::move(fights)), savedreplays::Kind::Run, error);
+        savedreplays::save(withFights(std::move(fights)), savedreplays::Kind::Run, error, folder_);
     if (path.empty()) eng::logInfo("replay: the run could not be saved: %s", error.c_str());
     lastRunFile_ = path;
     return path;
@@ -419,6 +440,7 @@ void ReplayPlayer::stop() {
     if (matchclock::installed() == playerInstance().get()) matchclock::install(nullptr);
     eng::Director::getInstance().setTickStartHook(nullptr);
     playerInstance().reset();
+    if (FightRecorder* recorder = FightRecorder::active()) recorder->installHooks();
 }
 
 void ReplayPlayer::fail(const std::string& why) {

@@ -79,6 +79,10 @@ std::vector<int> runResultValues(const GameManager& g);
 // The run's score and counters out of a list of every field's value (a fight's runBefore).
 std::vector<int> runResultValues(const std::vector<int>& fieldValues);
 
+// Sets the shared state for the replay's first fight (mode, stage, characters, southpaw and the run
+// record's fields it began with), before its fight scene opens.
+void prepareFirstFight(GameManager& g, const Replay& replay);
+
 // Records this program run's fights.
 class FightRecorder : public matchclock::Source {
   public:
@@ -86,6 +90,8 @@ class FightRecorder : public matchclock::Source {
     static FightRecorder& start();
     static FightRecorder* active();
     static void stop();
+    // Puts the recorder's clock hook and tick counter back (after a replay has played).
+    void installHooks();
 
     // A fight scene (`owner`) begins, before its fighters are loaded. The fight before it, when
     // still open, ends first.
@@ -100,8 +106,9 @@ class FightRecorder : public matchclock::Source {
     // The path of the last run saved by finishRun ("" when none).
     const std::string& lastRunFile() const { return lastRunFile_; }
     // Whether ended fights and finished runs are written to the saved replays (off: only kept
-    // in memory, for --record).
-    void setSaving(bool on) { saving_ = on; }
+    // in memory, for --record). The folder is the one of the settings store in use now: a fight
+    // still open when the program ends is saved there after the host has closed its store.
+    void setSaving(bool on);
     // After each match step of `owner`: what the fight stands at.
     void stepped(const void* owner, const FightMatch& match, const GameManager& g);
     void input(int kind, const eng::Vec2& at = {});
@@ -120,6 +127,7 @@ class FightRecorder : public matchclock::Source {
     const void* owner_ = nullptr;
     bool open_ = false;
     bool saving_ = false;
+    std::string folder_;
     // The fights of the single-player run in progress (places in replay_.fights), in order.
     std::vector<std::size_t> runFights_;
     std::string lastRunFile_;
@@ -131,6 +139,7 @@ class ReplayPlayer : public matchclock::Source {
     // Installs the clock hook and the input feed; the caller opens the first fight.
     static ReplayPlayer& start(Replay replay);
     static ReplayPlayer* active();
+    // Stops playing; a recorder that was recording gets its hooks back.
     static void stop();
 
     const Replay& replay() const { return replay_; }

@@ -149,10 +149,10 @@ bool endsWith(const std::string& s, const std::string& end) {
 }
 
 // The saved files of one kind, oldest first (their names begin with the time they were saved).
-std::vector<fs::path> filesOf(const std::string& suffix) {
+std::vector<fs::path> filesOf(const std::string& suffix, const fs::path& dir) {
     std::vector<fs::path> out;
     std::error_code ec;
-    for (fs::directory_iterator it(folder(), ec), end; !ec && it != end; it.increment(ec)) {
+    for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
         if (it->is_regular_file(ec) && endsWith(it->path().filename().string(), suffix))
             out.push_back(it->path());
     }
@@ -177,8 +177,8 @@ std::string folder() {
     return (base / "zarvok" / "replays").string();
 }
 
-std::string save(const Replay& replay, Kind kind, std::string& error) {
-    const fs::path dir = folder();
+std::string save(const Replay& replay, Kind kind, std::string& error, const std::string& into) {
+    const fs::path dir = into.empty() ? folder() : into;
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
@@ -211,7 +211,7 @@ std::string save(const Replay& replay, Kind kind, std::string& error) {
     const fs::path path = nameFor(next, kind == Kind::Run ? kRunSuffix : kFightSuffix);
     if (!writeReplayFile(path.string(), replay, error)) return "";
     if (kind == Kind::Fight) {
-        std::vector<fs::path> fights = filesOf(kFightSuffix);
+        std::vector<fs::path> fights = filesOf(kFightSuffix, dir);
         for (std::size_t i = 0; i + kKeptFights < fights.size(); ++i) fs::remove(fights[i], ec);
     }
     return path.string();
@@ -220,7 +220,7 @@ std::string save(const Replay& replay, Kind kind, std::string& error) {
 std::vector<Entry> list() {
     std::vector<Entry> out;
     for (const Kind kind : {Kind::Fight, Kind::Run}) {
-        for (const fs::path& p : filesOf(kind == Kind::Run ? kRunSuffix : kFightSuffix)) {
+        for (const fs::path& p : filesOf(kind == Kind::Run ? kRunSuffix : kFightSuffix, folder())) {
             Entry e;
             e.path = p.string();
             e.kind = kind;

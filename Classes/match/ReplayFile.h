@@ -38,9 +38,10 @@ inline constexpr std::size_t kKeptFights = 20;
 std::string folder();
 
 enum class Kind { Fight, Run };
-// Saves a replay under a new name of its kind; the oldest fights beyond kKeptFights are removed
-// (runs are all kept). The file's path, or "" with the reason when it cannot be written.
-std::string save(const Replay& replay, Kind kind, std::string& error);
+// Saves a replay under a new name of its kind in `into` (folder() when empty); the oldest fights
+// beyond kKeptFights are removed (runs are all kept). The file's path, or "" with the reason when
+// it cannot be written.
+std::string save(const Replay& replay, Kind kind, std::string& error, const std::string& into = "");
 
 // One saved replay as the Replays list shows it.
 struct Entry {

@@ -58,6 +58,7 @@ struct FightTags {
         kTagAccessBoard = 30004,
         kTagFlash = 50000,
         kTagTutorial = 60000,
+        kTagReplayOverlay = 70000,  // a replayed fight's mark and controls, over everything
     };
 };
 

@@ -14,6 +14,8 @@
 #include "FighterSheets.h"
 #include "GameManager.h"
 #include "GaugeLength.h"
+#include "ReplayOverlay.h"
+#include "ReplayWatch.h"
 #include "Roster.h"
 #include "SceneRouter.h"
 #include "TrainingLab.h"
@@ -214,6 +216,8 @@ bool SceneFighting::init() {
     updateStageCondition();
     scheduleUpdate();
     if (FightTrace* trace = FightTrace::active()) trace->sceneBuilt(g);
+    if (ReplayPlayer::active())
+        addChild(ReplayOverlay::create([this] { leaveReplay(); }), kTagReplayOverlay, kTagReplayOverlay);
     return true;
 }
 
@@ -923,6 +927,15 @@ void SceneFighting::backTitleScene() {
 void SceneFighting::endRecordedFight() {
     if (FightRecorder* recorder = FightRecorder::active(); recorder && !ReplayPlayer::active())
         recorder->endFight();
+}
+
+void SceneFighting::leaveReplay() {
+    if (replaywatch::active()) {
+        replaywatch::end();
+        SceneRouter::go(SceneRouter::Destination::Replays, [this] { unregisterListeners(); });
+    } else {
+        eng::Director::getInstance().end();
+    }
 }
 
 void SceneFighting::leaveFight() {

@@ -95,6 +95,9 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void leaveFight() override;
     // The fight is being left for a menu: its recording is saved among the saved replays.
     void endRecordedFight();
+    // A replay ends (played out, or its Back): back to the Replays list it was opened from, or the
+    // program's end for one named on the command line.
+    void leaveReplay();
     // Sends the finished run's saved replay to the service that placed its score at `place`.
     void uploadRunReplay(const std::string& place);
 

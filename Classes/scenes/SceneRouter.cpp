@@ -3,6 +3,7 @@
 
 #include "NativeBridge.h"
 #include "SceneFighting.h"
+#include "SceneReplays.h"
 #include "SceneListeners.h"
 #include "SceneSelect.h"
 #include "SceneTitle.h"
@@ -19,6 +20,8 @@ std::shared_ptr<eng::Scene> SceneRouter::build(Destination to) {
             return SceneFighting::createScene();
         case Destination::Ranking:
             return WebRankingScene::createScene();
+        case Destination::Replays:
+            return SceneReplays::createScene();
     }
     return SceneTitle::createScene();
 }

@@ -17,7 +17,7 @@ class SceneListeners;
 
 class SceneRouter {
   public:
-    enum class Destination { Title, Select, Fight, Ranking };
+    enum class Destination { Title, Select, Fight, Ranking, Replays };
     enum class Advertisement { None, Request };
 
     // A new engine scene of that kind, set up from the shared game state.

@@ -184,6 +184,9 @@ void SceneTitle::buildMenu() {
     gm->createMessageBoard(mainLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20,
                            "Sauthpaw On", kSouthpawOnTag, kSouthpawOnTag,
                            gm->southpaw == 1 ? kSouthpawOpacity : 0, 0, 0, kBoardWidth, kBoardHeight);
+    // The saved replays, in the free space beside the southpaw switch in the bottom-left corner.
+    gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 16, "Replays",
+                           kReplaysTag, kReplaysTag, kSouthpawOpacity, kBoardWidth + 6, 0, 110, 44);
 }
 
 void SceneTitle::buildPanels() {
@@ -234,6 +237,7 @@ std::vector<eng::Node*> SceneTitle::focusItems() const {
     }
     items.push_back(node(GameManager::getInstance()->southpaw == 1 ? kSouthpawOnTag : kSouthpawOffTag));
     items.push_back(node(kOptionsTag));
+    items.push_back(node(kReplaysTag));
     return items;
 }
 
@@ -269,8 +273,16 @@ bool SceneTitle::onTouchBegan(const eng::Touch& touch) {
         options_.open(this);
         return true;
     }
+    if (touchReplays(p)) return true;
     touchMenu(p);
     touchSouthpaw(p);
+    return true;
+}
+
+bool SceneTitle::touchReplays(const eng::Vec2& location) {
+    if (!hits(node(kReplaysTag), location)) return false;
+    choiceMade = true;
+    SceneRouter::go(SceneRouter::Destination::Replays, listeners_);
     return true;
 }
 

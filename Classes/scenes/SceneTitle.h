@@ -40,6 +40,7 @@ class SceneTitle : public eng::Node {
     static constexpr int kSouthpawOffTag = 20009;
     static constexpr int kOptionsTag = 20010;  // the small "Options" button, top right
     static constexpr int kSouthpawOnTag = 21007;
+    static constexpr int kReplaysTag = 21008;  // the small "Replays" button beside the southpaw switch
     static constexpr int kFlashTag = 50000;
     static constexpr int kInputBoardTag = 50002;
     static constexpr int kFailBoardTag = 50003;
@@ -118,6 +119,8 @@ class SceneTitle : public eng::Node {
     bool isUsable(int entry) const;
     void touchMenu(const eng::Vec2& location);
     void touchSouthpaw(const eng::Vec2& location);
+    // Opens the Replays list when the touch is on its button; true when it was.
+    bool touchReplays(const eng::Vec2& location);
     bool touchInputBoard(const eng::Vec2& location);
     bool touchTutorialPanel(const eng::Vec2& location);
     void enterName();

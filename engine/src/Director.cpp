@@ -77,6 +77,7 @@ struct Director::Impl {
     bool animating = true;
     bool ending = false;
     std::function<void()> tickStartHook;
+    std::function<int()> tickCount;
 
     EventDispatcher dispatcher;
     TextureCache textures;
@@ -220,7 +221,16 @@ void Director::setTickStartHook(std::function<void()> hook) {
     impl_->tickStartHook = std::move(hook);
 }
 
+void Director::setTickCount(std::function<int()> count) {
+    impl_->tickCount = std::move(count);
+}
+
 void Director::tick() {
+    const int count = impl_->tickCount ? impl_->tickCount() : 1;
+    for (int i = 0; i < count; ++i) runTick();
+}
+
+void Director::runTick() {
     Impl& d = *impl_;
     if (d.tickStartHook) d.tickStartHook();
     // Web replies are handled between frames, before anything of this tick runs.
@@ -454,6 +464,7 @@ void Director::reset() {
     d.displayStats = false;
     d.drawing = true;
     d.tickStartHook = nullptr;
+    d.tickCount = nullptr;
     d.accumulator = 0.0;
     d.ticks = 0;
     d.animating = true;

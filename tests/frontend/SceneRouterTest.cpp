@@ -3,6 +3,7 @@
 #include "FrontendTestSupport.h"
 #include "NativeBridge.h"
 #include "SceneFighting.h"
+#include "SceneReplays.h"
 #include "SceneRouter.h"
 #include "SceneSelect.h"
 #include "SceneTitle.h"
@@ -24,6 +25,8 @@ bool isScene(eng::Scene* scene, Destination kind) {
             return scene != nullptr && scene->getChildByTag<SceneFighting>(0) != nullptr;
         case Destination::Ranking:
             return WebRankingScene::from(scene) != nullptr;
+        case Destination::Replays:
+            return SceneReplays::from(scene) != nullptr;
     }
     return false;
 }
@@ -62,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         RouteCase{"TitleToSelect", Destination::Title, Destination::Select, Advertisement::None},
         RouteCase{"TitleToRanking", Destination::Title, Destination::Ranking, Advertisement::None},
+        RouteCase{"TitleToReplays", Destination::Title, Destination::Replays, Advertisement::None},
         RouteCase{"SelectToFight", Destination::Select, Destination::Fight, Advertisement::None},
         RouteCase{"FightToTitleWithAdvertisement", Destination::Fight, Destination::Title,
                   Advertisement::Request}),

@@ -58,8 +58,12 @@ class Director {
     // True while a fade between scenes is in progress.
     bool isInTransition() const;
 
-    // One logic tick of 1/60 s (see the file comment).
+    // One logic tick of 1/60 s (see the file comment); with a tick count set, that many (none while
+    // it gives 0).
     void tick();
+    // How many logic ticks each tick() runs, asked before each: a replay's 2x and 4x speed, its
+    // pause and single steps. Empty: one. Reset clears it.
+    void setTickCount(std::function<int()> count);
     // Called at the start of every tick, before anything of the tick runs: where the host has just
     // delivered live input, a recorded fight feeds its own. Empty: nothing is called.
     void setTickStartHook(std::function<void()> hook);
@@ -99,6 +103,7 @@ class Director {
   private:
     Director();
     void drawStats(Renderer& r);
+    void runTick();
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

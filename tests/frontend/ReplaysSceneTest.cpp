@@ -1,0 +1,136 @@
+// Watching a saved replay: the title's "Replays" button, the list of saved fights, a row played in
+// the fight scene with its "REPLAY" mark, pause, one step, 2x and 4x, and Back (or the replay's
+// end) returning to the list with the player's settings store in place again.
+#include <gtest/gtest.h>
+
+#include "FightReplay.h"
+#include "FrontendTestSupport.h"
+#include "ReplayOverlay.h"
+#include "ReplayWatch.h"
+#include "SceneFighting.h"
+#include "SceneReplays.h"
+#include "SceneTitle.h"
+#include "eng/Label.h"
+#include "eng/Settings.h"
+
+namespace {
+
+class ReplaysTest : public frontendtest::FrontendTest {
+  protected:
+    void TearDown() override {
+        replaywatch::end();
+        FightRecorder::stop();
+        FrontendTest::TearDown();
+    }
+    // A free fight of Boxing01 against Muaythai02, tapped at as a player would, saved when it ends.
+    void recordFight(int frames) {
+        FightRecorder::start().setSaving(true);
+        gm().gameMode = 2;
+        gm().playerChara = 3;
+        gm().enemyChara = 9;
+        gm().stageNum = 1;
+        run(SceneFighting::createScene());
+        for (int i = 0; i < frames; ++i) {
+            if (i % 15 == 0) tap(500, 250);
+            director().tick();
+        }
+        FightRecorder::active()->endFight();
+    }
+    SceneFighting* fight() { return running() ? running()->getChildByTag<SceneFighting>(0) : nullptr; }
+    eng::Node* overlay() {
+        return fight() ? fight()->getChildByTag(SceneFighting::kTagReplayOverlay) : nullptr;
+    }
+    // Ticks the frame loop `frames` times; the logic ticks they ran.
+    std::uint64_t stepsOver(int frames) {
+        const std::uint64_t before = director().getTotalTicks();
+        ticks(frames);
+        return director().getTotalTicks() - before;
+    }
+};
+
+TEST_F(ReplaysTest, ASavedFightOpensFromTheTitlesListAndPlaysWithItsMarkAndControls) {
+    recordFight(400);
+    const std::string playersStore = eng::settings().filePath();
+    gm().nameEntryDeclined = true;  // no name board over the menu
+    run(SceneTitle::createScene());
+    SceneTitle* title = SceneTitle::from(running());
+    ASSERT_NE(title, nullptr);
+    tapNode(title->mainLayer->getChildByTag(SceneTitle::kReplaysTag));
+    ticks(1);
+    SceneReplays* list = SceneReplays::from(running());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->entries().size(), 1u);
+    EXPECT_NE(SceneReplays::rowText(list->entries()[0]).find("Boxing01 vs Muaythai02"), std::string::npos);
+    EXPECT_EQ(SceneReplays::rowDetail(list->entries()[0]).rfind("Fight: ", 0), 0u);
+
+    ASSERT_TRUE(list->open(0));
+    ticks(1);
+    ASSERT_NE(fight(), nullptr);
+    ASSERT_NE(overlay(), nullptr);
+    EXPECT_EQ(overlay()->getChildByTag<eng::Label>(ReplayOverlay::kMarkTag)->getString(), "REPLAY");
+    EXPECT_NE(eng::settings().filePath(), playersStore)
+        << "the replay's fights save into a store of their own";
+    ticks(100);
+
+    const auto button = [&](int tag) { tapNode(overlay()->getChildByTag(tag)); };
+    button(ReplayOverlay::kPauseTag);
+    EXPECT_EQ(stepsOver(5), 0u) << "paused";
+    button(ReplayOverlay::kStepTag);
+    EXPECT_EQ(stepsOver(5), 1u) << "one match step, then paused again";
+    button(ReplayOverlay::kPauseTag);
+    EXPECT_EQ(stepsOver(5), 5u) << "playing again";
+    button(ReplayOverlay::kSpeed2Tag);
+    EXPECT_EQ(stepsOver(5), 10u);
+    button(ReplayOverlay::kSpeed4Tag);
+    EXPECT_EQ(stepsOver(5), 20u);
+    keyRelease(eng::KeyCode::Down);
+    EXPECT_EQ(stepsOver(1), 2u) << "the Down key slows to 2x";
+    keyRelease(eng::KeyCode::Space);
+    EXPECT_EQ(stepsOver(3), 0u) << "Space pauses";
+    keyRelease(eng::KeyCode::Right);
+    EXPECT_EQ(stepsOver(3), 1u) << "Right steps once";
+    button(ReplayOverlay::kSpeed1Tag);
+    ASSERT_NE(ReplayPlayer::active(), nullptr);
+    EXPECT_EQ(ReplayPlayer::active()->mismatch(), "") << "the replayed fight goes as recorded";
+
+    button(ReplayOverlay::kBackTag);
+    ticks(1);
+    ASSERT_NE(SceneReplays::from(running()), nullptr) << "Back returns to the list";
+    EXPECT_FALSE(replaywatch::active());
+    EXPECT_EQ(eng::settings().filePath(), playersStore);
+    EXPECT_EQ(stepsOver(3), 3u);
+
+    // Played to its end, the replay returns to the list by itself, having gone as recorded.
+    ASSERT_TRUE(SceneReplays::from(running())->open(0));
+    ticks(1);
+    ASSERT_NE(ReplayPlayer::active(), nullptr);
+    for (int i = 0; i < 600 && ReplayPlayer::active() && ReplayPlayer::active()->mismatch().empty(); ++i)
+        ticks(1);
+    EXPECT_EQ(ReplayPlayer::active(), nullptr) << "the replay ended";
+    ticks(1);
+    EXPECT_NE(SceneReplays::from(running()), nullptr);
+}
+
+TEST_F(ReplaysTest, AReplayOfChangedCharacterDataIsListedWithItsReasonAndNotPlayed) {
+    recordFight(30);
+    // The same fight claiming another content of its character file.
+    std::vector<savedreplays::Entry> entries = savedreplays::list();
+    ASSERT_EQ(entries.size(), 1u);
+    std::string error;
+    std::optional<Replay> replay = readReplayFile(entries[0].path, error);
+    ASSERT_TRUE(replay) << error;
+    replay->fights[0].playerHash = std::string(64, '0');
+    ASSERT_TRUE(writeReplayFile(entries[0].path, *replay, error)) << error;
+    run(SceneReplays::createScene());
+    SceneReplays* list = SceneReplays::from(running());
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->entries().size(), 1u);
+    EXPECT_NE(SceneReplays::rowDetail(list->entries()[0]).find("has changed since the fight was recorded"),
+              std::string::npos);
+    EXPECT_FALSE(list->open(0));
+    ticks(1);
+    EXPECT_EQ(SceneReplays::from(running()), list) << "the list stays";
+    EXPECT_FALSE(replaywatch::active());
+}
+
+}  // namespace
