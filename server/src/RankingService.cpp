@@ -1,7 +1,6 @@
 // The three operations of the ranking service.
 #include "RankingService.h"
 
-#include <ctime>
 #include <iostream>
 
 #include "Secrets.h"
@@ -14,15 +13,6 @@ namespace {
 constexpr std::size_t minNicknameLength = 3;
 constexpr std::size_t maxNicknameLength = 16;
 constexpr std::size_t secretBytes = 16;
-
-std::string todayUtc() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[16];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d", &tm);
-    return buf;
-}
 
 // {"error": message} (and an empty "result" for the score operation, whose reply the game
 // reads as an object with both members).
@@ -44,6 +34,30 @@ const std::string* single(const Params& params, const std::string& key) {
     const auto [first, last] = params.equal_range(key);
     if (first == last || std::next(first) != last) return nullptr;
     return &first->second;
+}
+
+// The "id" and "secret_id" a submission or an upload names, each given once.
+struct Identity {
+    std::int64_t playerId = 0;
+    const std::string* secret = nullptr;
+    std::optional<Reply> refusal;
+};
+
+Identity readIdentity(const Params& params) {
+    Identity who;
+    const std::string* id = single(params, "id");
+    who.secret = single(params, "secret_id");
+    if (!id || !who.secret) {
+        who.refusal = refuse(400, "id and secret_id must be given once", true);
+        return who;
+    }
+    const auto playerId = parseDecimal(*id);
+    if (!playerId || *playerId <= 0) {
+        who.refusal = refuse(400, "id is not a player id", true);
+        return who;
+    }
+    who.playerId = *playerId;
+    return who;
 }
 
 }  // namespace
@@ -79,7 +93,7 @@ Reply RankingService::registerPlayer(const Params& params, const std::string& ad
     const auto secret = randomHex(secretBytes);
     const auto digest = secret ? digestNewSecret(*secret) : std::nullopt;
     if (!digest) return refuse(500, "no secure random numbers available; try again later");
-    const std::string date = todayUtc();
+    const std::string date = utcNow("%Y-%m-%d");
     std::int64_t id = 0;
     try {
         id = storage_.addPlayer(nickname, *digest, date);
@@ -98,11 +112,8 @@ Reply RankingService::submitScore(const Params& params, const std::string& addre
         return refuse(429, "too many scores from this address; try again in a minute", true);
     if (!appKeyAccepted(params)) return refuse(403, "wrong or missing app_key", true);
 
-    const std::string* id = single(params, "id");
-    const std::string* secret = single(params, "secret_id");
-    if (!id || !secret) return refuse(400, "id and secret_id must be given once", true);
-    const auto playerId = parseDecimal(*id);
-    if (!playerId || *playerId <= 0) return refuse(400, "id is not a player id", true);
+    const Identity who = readIdentity(params);
+    if (who.refusal) return *who.refusal;
 
     SubmittedRun run;
     for (const auto& [key, target] : {std::pair{"code01", &run.code01}, {"code02", &run.code02}}) {
@@ -120,10 +131,7 @@ Reply RankingService::submitScore(const Params& params, const std::string& addre
     }
 
     try {
-        const auto digest = storage_.findSecret(*playerId);
-        // An unknown id costs the same hash as a known one and gets the same answer.
-        const SecretDigest& checked = digest ? *digest : SecretDigest{"00", ""};
-        if (!secretMatches(checked, *secret) || !digest)
+        if (!secretAccepted(who.playerId, *who.secret))
             return refuse(403, "unknown id or wrong secret_id", true);
         if (const auto problem = checkRun(run)) return refuse(422, "run refused: " + *problem, true);
 
@@ -133,7 +141,7 @@ Reply RankingService::submitScore(const Params& params, const std::string& addre
         // The run keeps the text of its place in the transaction that stores it: its replay,
         // uploaded after this answer, names its run by this text.
         const std::int64_t place =
-            storage_.addRunWithPlace(*playerId, run, todayUtc(), placeCountLimit, placeText).place;
+            storage_.addRunWithPlace(who.playerId, run, utcNow("%Y-%m-%d"), placeCountLimit, placeText).place;
         // Only a run that enters the top rows changes the ranking reply. (A rebuild that read the
         // rows before this run was stored is then not cached: the generation moved on.)
         if (place <= rankingSize) invalidateRanking();
@@ -152,25 +160,20 @@ Reply RankingService::uploadReplay(const Params& params, const std::string& body
     if (!uploads_.allow(address))
         return refuse(429, "too many replays from this address; try again in a minute", true);
     if (!appKeyAccepted(params)) return refuse(403, "wrong or missing app_key", true);
-    const std::string* id = single(params, "id");
-    const std::string* secret = single(params, "secret_id");
-    if (!id || !secret) return refuse(400, "id and secret_id must be given once", true);
-    const auto playerId = parseDecimal(*id);
-    if (!playerId || *playerId <= 0) return refuse(400, "id is not a player id", true);
+    const Identity who = readIdentity(params);
+    if (who.refusal) return *who.refusal;
     const std::string* place = single(params, "place");
     if (!place || place->empty()) return refuse(400, "place must be given once and not be empty", true);
     if (body.size() > maxReplayBytes) return refuse(413, "the replay is larger than 1 MiB", true);
 
     try {
-        const auto digest = storage_.findSecret(*playerId);
-        const SecretDigest& checked = digest ? *digest : SecretDigest{"00", ""};
-        if (!secretMatches(checked, *secret) || !digest)
+        if (!secretAccepted(who.playerId, *who.secret))
             return refuse(403, "unknown id or wrong secret_id", true);
         if (sink_ && !sink_->reserve())
             return refuse(429, "the verification queue is full; try again later", true);
         ReplayClaim claim;
         try {
-            claim = storage_.addReplay(*playerId, *place, body, todayUtc());
+            claim = storage_.addReplay(who.playerId, *place, body, utcNow("%Y-%m-%d"));
         } catch (...) {
             if (sink_) sink_->release();
             throw;
@@ -186,6 +189,13 @@ Reply RankingService::uploadReplay(const Params& params, const std::string& body
     } catch (const StorageError& e) {
         return storageFailed(e, true);
     }
+}
+
+bool RankingService::secretAccepted(std::int64_t playerId, const std::string& secret) {
+    const auto digest = storage_.findSecret(playerId);
+    // An unknown id costs the same hash as a known one and gets the same answer.
+    const SecretDigest& checked = digest ? *digest : SecretDigest{"00", ""};
+    return secretMatches(checked, secret) && digest.has_value();
 }
 
 Reply RankingService::ranking(const Params& params) {

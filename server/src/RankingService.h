@@ -78,6 +78,8 @@ class RankingService {
 
   private:
     bool appKeyAccepted(const Params& params) const;
+    // Whether `secret` is the player's (an unknown id costs the same hash and gets false).
+    bool secretAccepted(std::int64_t playerId, const std::string& secret);
     void invalidateRanking();
 
     Storage& storage_;

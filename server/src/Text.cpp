@@ -2,6 +2,7 @@
 #include "Text.h"
 
 #include <cstdio>
+#include <ctime>
 
 namespace ranking {
 
@@ -178,6 +179,15 @@ std::optional<std::multimap<std::string, std::string>> parseQuery(std::string_vi
         params.emplace(std::move(*key), std::move(*value));
     }
     return params;
+}
+
+std::string utcNow(const char* format) {
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    gmtime_r(&now, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, format, &tm);
+    return buf;
 }
 
 }  // namespace ranking

@@ -33,4 +33,7 @@ std::optional<std::int32_t> parseDecimal(std::string_view text);
 // keys and their order. "+" stands for a space. nullopt when a percent escape is malformed.
 std::optional<std::multimap<std::string, std::string>> parseQuery(std::string_view query);
 
+// The current UTC time written with strftime's `format` ("%Y-%m-%d" for the entry dates).
+std::string utcNow(const char* format);
+
 }  // namespace ranking

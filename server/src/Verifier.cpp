@@ -17,7 +17,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -98,15 +97,6 @@ bool isolateNetwork(const std::string& uidMap, const std::string& gidMap) {
 void killGroup(pid_t pid) {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
-}
-
-std::string todayUtc() {
-    const std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    gmtime_r(&now, &tm);
-    char buf[32];
-    std::strftime(buf, sizeof buf, "%Y-%m-%d %H:%M:%S", &tm);
-    return buf;
 }
 
 // The reason quotes text out of the replay (a claimed character, a user id): one line of
@@ -469,11 +459,11 @@ bool VerificationQueue::check(std::int64_t replayId) {
         std::optional<std::string> refusal = judgeVerifierRun(run, *job, settings_.wallTime);
         if (refusal) refusal = logSafe(*refusal);
         if (!refusal) {
-            storage_.setReplayResult(replayId, ReplayStatus::Verified, "", todayUtc());
+            storage_.setReplayResult(replayId, ReplayStatus::Verified, "", utcNow("%Y-%m-%d %H:%M:%S"));
             std::cerr << "zarvok-ranking: run " << job->runId << " verified\n";
             if (verified_) verified_();
         } else {
-            storage_.setReplayResult(replayId, ReplayStatus::Refused, *refusal, todayUtc());
+            storage_.setReplayResult(replayId, ReplayStatus::Refused, *refusal, utcNow("%Y-%m-%d %H:%M:%S"));
             std::cerr << "zarvok-ranking: replay of run " << job->runId << " refused: " << *refusal << "\n";
         }
         return true;
