@@ -25,6 +25,14 @@ struct MotionItem {
                    ? inbetweens[static_cast<std::size_t>(stepInEntry)]
                    : numInTexture;
     }
+    // The picture of a stance held `stepsHeld` steps (the guard while Guard is held, which the rules
+    // restart every step): the in-betweens in a loop, so the held stance breathes; an entry without
+    // them shows its own picture. The list may be longer than the entry's steps: playing through,
+    // the entry shows its first pictures; held, all of them.
+    int heldPictureAt(int stepsHeld) const {
+        if (inbetweens.empty() || stepsHeld < 0) return numInTexture;
+        return inbetweens[static_cast<std::size_t>(stepsHeld) % inbetweens.size()];
+    }
 };
 
 // One action of a character: frames plus the numbers that govern cost, movement and the attack.

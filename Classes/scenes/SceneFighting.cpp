@@ -205,6 +205,7 @@ bool SceneFighting::init() {
     if (g.gameMode == GameMode::kPractice && !ReplayPlayer::active()) {
         lab_ = std::make_unique<TrainingLab>(match, controls_->gestures(), *baseLayer, *ringSprite, [this] {
             resetControlVal();
+            guardHeldSteps[0] = guardHeldSteps[1] = -1;
             childByTag(ringSprite, kTagPlayerSprite).setPosition(player->posX, player->posY);
             childByTag(ringSprite, kTagOpponentSprite).setPosition(opponent->posX, opponent->posY);
             changeMotionPicture_Plyer01();
@@ -560,6 +561,7 @@ void SceneFighting::update(float /*dt*/) {
     if (std::any_of(result.events.begin(), result.events.end(), impactLanded)) flash();
 
     if (!paused) {
+        countHeldGuard(input);
         changeMotionPicture_Plyer01();
         changeMotionPicture_Plyer02();
     }
@@ -778,10 +780,26 @@ void SceneFighting::updateGageBoard(int side) {
     }
 }
 
+namespace {
+bool inGuardStance(const Fighter& f) {
+    return f.curAct == f.ctrlSet * 100 + 103;
+}
+}  // namespace
+
+void SceneFighting::countHeldGuard(const MatchInput& input) {
+    const bool held[2] = {inGuardStance(*player), input.opponentGuardHeld && inGuardStance(*opponent)};
+    for (int index = 0; index < 2; ++index) {
+        int& steps = guardHeldSteps[index];
+        steps = held[index] ? (steps < 0 ? 0 : steps + 1) : -1;
+    }
+}
+
 void SceneFighting::showPicture(int index) {
     const Fighter& f = index == 0 ? *player : *opponent;
     const MotionItem& item = f.currentItem();
-    const int picture = item.pictureAt(f.itemFrames);
+    const int held = guardHeldSteps[index];
+    const int picture =
+        held >= 0 && inGuardStance(f) ? item.heldPictureAt(held) : item.pictureAt(f.itemFrames);
     const int sheet = picture / 100;
     const int cell = picture % 100;
     auto* sprite = &childByTag<eng::Sprite>(&childByTag(&childByTag(this, kTagBaseLayer), kTagRing),
@@ -794,6 +812,7 @@ void SceneFighting::showPicture(int index) {
     }
     sprite->setTexture(sheetTextures[index][sheet]);
     sprite->setTextureRect(cellRect(cell));
+    shownPicture[index] = picture;
     if (index == 1) sprite->setFlippedX(true);
 }
 
@@ -904,6 +923,7 @@ void SceneFighting::retryGame() {
 
 void SceneFighting::resetStageState() {
     pauseMenuShown = quitDialogShown = false;
+    guardHeldSteps[0] = guardHeldSteps[1] = -1;
     ringZooming = false;
     controls_->gestures().reset(matchclock::now());
 }

@@ -164,6 +164,14 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     eng::Node* clearSummaryBoard = nullptr;
     eng::Node* accessBoard = nullptr;
 
+    // Steps each side's guard stance has been held ([0] the player, whose Guard button holds it;
+    // [1] the opponent, when the training lab keeps its guard up), -1 while it is not: the held
+    // guard's picture is chosen by it, so the guard breathes while the rules restart it every step.
+    // Display only; it follows the match step by step, so a replay shows the same pictures.
+    int guardHeldSteps[2] = {-1, -1};
+    // The picture (sheet x 100 + cell) each fighter's sprite shows now; -1 before the first.
+    int shownPicture[2] = {-1, -1};
+
     // A character file was refused: the scene shows only the error board and its OK.
     bool loadFailed = false;
     std::string loadError;
@@ -202,6 +210,8 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void spark(eng::ParticleSystem* emitter, const Fighter& target, int damageType);
     void gaugeSpark(int boardTag, eng::ParticleSystem* emitter, bool rightEnd);
     void showPicture(int index);
+    // After a match step: counts the steps each side's guard has been held (guardHeldSteps).
+    void countHeldGuard(const MatchInput& input);
 
     std::unique_ptr<FightControls> controls_;
     // The tutorial page's view, kept while the pause menu is closed: its page is painted once per

@@ -415,6 +415,13 @@ class InBetweens(unittest.TestCase):
         self.assertEqual([len(p) for p in plans], [11, 11])
         self.assertEqual(len(set(plans[0] + plans[1])), 6)
 
+    def test_the_held_guard_loops_through_six_poses_from_the_guard_itself(self):
+        plans = inbetween.plan_guard([("guard_a", 2, 1)], "stance_a")
+        self.assertEqual(len(plans), 1)
+        self.assertEqual(plans[0][0], "guard_a")
+        self.assertGreater(len(plans[0]), 5, "the loop is longer than the entry's own five steps")
+        self.assertEqual(len(set(plans[0])), 6)
+
 
 class Output(unittest.TestCase):
     def test_same_sources_give_the_same_bytes(self):

@@ -110,7 +110,7 @@ class Character:
         if act == base:
             plans = plan_idle(frames)
         elif act == base + 3 and self.data.get("can_guard", True):
-            plans = plan_guard(frames)
+            plans = plan_guard(frames, st["stance"][0])
         elif act <= 2:
             # A down follows a hit reaction: it falls from its own first pose.
             plans = plan_plain(frames, frames[0][0])
@@ -192,7 +192,8 @@ def xml_text(ch):
            f"<!-- {cd['name']}: {cd['en']['style']}. {cd['en']['summary']} -->",
            "<!-- Written by tools/charagen/charagen.py; frame entries: count (shown 2 x count + 1 steps, -1 holds),",
            "     numInTexture (sheet x 100 + cell of fighters/" + cd["key"] + "_K.png), ctrlable (1 accepts a command),",
-           "     inbetweens (pictures of the entry's first steps, one a step; then numInTexture). -->",
+           "     inbetweens (pictures of the entry's first steps, one a step; then numInTexture; a held guard",
+           "     shows them in a loop). -->",
            "<character>", "  <setting>"]
 
     def val(name, value, indent=4):

@@ -4,6 +4,7 @@
 # pose. An in-between pose is named "A>B@P" (pose A blended towards pose B by P percent, joint angles
 # interpolated) or "A>B@P^R" (the same with a breath of R percent: chest and fists raised, or
 # lowered when R is negative); the fighters' generator draws these names like any pose.
+import math
 
 
 def tween(a, b, percent, breath=0):
@@ -97,12 +98,31 @@ def plan_idle(frames):
     return plans
 
 
-def plan_guard(frames):
-    """The guard stance rises and settles with a breath while it plays through (the CPU's guard; a
-    held Guard restarts it every step and shows its first picture)."""
+# The held guard's breath: six poses, each shown for GUARD_HOLD steps. Breathing in, the chest
+# and fists rise; breathing out, they settle and the guard eases a little towards the stance
+# (GUARD_SWAY percent at the most), so no two of the six are alike.
+GUARD_POSES = 6
+GUARD_HOLD = 5
+GUARD_SWAY = 36
+
+
+def guard_cycle(pose, stance):
+    """The six poses of the guard's breath, starting from the guard itself."""
+    out = []
+    for k in range(GUARD_POSES):
+        angle = 2 * math.pi * k / GUARD_POSES
+        breath = round(BREATH * math.sin(angle))
+        sway = round(GUARD_SWAY * (1 - math.cos(angle)) / 2)
+        out.append(tween(pose, stance, sway, breath) if pose != stance else tween(pose, pose, 0, breath))
+    return out
+
+
+def plan_guard(frames, stance):
+    """The guard stance breathes through a cycle of six poses. A held Guard restarts the stance at
+    every step; the fight scene then shows these pictures in a loop by the steps it has been held, so
+    each entry lists the whole cycle, longer than its own steps: played through (the CPU's guard),
+    the entry shows the cycle's first pictures."""
     plans = []
-    for pose, count, _ in frames:
-        n = steps_of(count)
-        cycle = [pose, tween(pose, pose, 0, 50), tween(pose, pose, 0, 100), tween(pose, pose, 0, 50)]
-        plans.append([cycle[k % 4] for k in range(n)])
+    for pose, _, _ in frames:
+        plans.append([p for p in guard_cycle(pose, stance) for _ in range(GUARD_HOLD)])
     return plans
