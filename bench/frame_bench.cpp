@@ -5,6 +5,8 @@
 //
 //   zarvok_frame_bench [software|gl] [seconds] [rounds]
 //   zarvok_frame_bench pause              (opening Pause: the frame that paints the tutorial page)
+//   zarvok_frame_bench aids|recording [software|gl] [seconds] [rounds]
+//                                         (the game's frame with and without one piece of work)
 //
 // software: the headless host's software renderer against SDL's software renderer on an 800 x 480
 // surface. gl: an 800 x 480 window each, with the renderer SDL picks for a window (OpenGL under
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,9 +25,12 @@
 #include <string>
 #include <vector>
 
+#include "FightReplay.h"
 #include "GameManager.h"
+#include "GameStates.h"
 #include "SceneFighting.h"
 #include "SdlRenderer.h"
+#include "eng/Clock.h"
 #include "eng/Director.h"
 #include "eng/Host.h"
 #include "eng/Log.h"
@@ -474,14 +480,166 @@ int pauseBench(int opens) {
     return 0;
 }
 
+// --- What one piece of the fight's work costs a frame: the same fight played twice per round, once
+// with the work and once without, the order swapped every round.
+//
+// aids: the training lab's fight (practice, Boxing03 against Boxing03, no clock, the opponent
+// standing still) with every aid off, against the same fight in which the scene never calls the
+// lab (its button stays on the screen, so both draw the same). recording: the free fight of the
+// software mode with this program run's replay recorder on (as the game always runs it; in memory,
+// no file written), against the same fight with no recorder.
+
+struct Variant {
+    const char* name;
+    int mode;
+    bool labCalled;
+    bool recorded;
+};
+
+void startVariant(const Variant& v) {
+    GameManager::resetForTests();
+    GameManager& g = *GameManager::getInstance();
+    g.gameMode = v.mode;
+    g.playerChara = 5;
+    g.enemyChara = 5;
+    g.stageNum = 1;
+    if (v.recorded) FightRecorder::start().setSaving(false);
+    auto scene = SceneFighting::createScene();
+    if (auto* fight = scene->getChildByTag<SceneFighting>(0)) fight->setTrainingLabCalled(v.labCalled);
+    eng::Director::getInstance().runWithScene(std::move(scene));
+}
+
+// One fight of a variant, every frame timed. Each fight starts on the same clock (its seeds come
+// from it), so both variants play the same fight; `ending` tells how it ended (both fighters' hp
+// and places and a hash of the last frame's pixels) for the two to be compared.
+std::vector<double> playVariant(eng::ServiceScope& scope, const Variant& v, int frames, std::string& ending) {
+    scope.clock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}));
+    startVariant(v);
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(frames));
+    for (int f = 0; f < frames; ++f) {
+        const auto t0 = Clock::now();
+        gameFrame(f);
+        times.push_back(millisSince(t0));
+    }
+    FightRecorder::stop();
+    ending.clear();
+    eng::Scene* running = eng::Director::getInstance().getRunningScene();
+    if (auto* fight = running ? running->getChildByTag<SceneFighting>(0) : nullptr; fight && fight->player) {
+        char line[160];
+        std::snprintf(line, sizeof line, "hp %d/%d at %.1f/%.1f", fight->player->hp, fight->opponent->hp,
+                      fight->player->posX, fight->opponent->posX);
+        ending = line;
+    }
+    eng::Image last;
+    if (eng::renderer().readPixels(last)) {
+        std::uint64_t hash = 1469598103934665603ull;
+        for (const std::uint8_t byte : last.rgba) hash = (hash ^ byte) * 1099511628211ull;
+        char line[40];
+        std::snprintf(line, sizeof line, ", frame %016llx", static_cast<unsigned long long>(hash));
+        ending += line;
+    }
+    return times;
+}
+
+int costBench(const std::string& what, bool gl, int frames, int rounds) {
+    const Variant with = what == "aids" ? Variant{"aids off", GameMode::kPractice, true, false}
+                                        : Variant{"recording", GameMode::kFreeFight, true, true};
+    const Variant without = what == "aids" ? Variant{"lab not called", GameMode::kPractice, false, false}
+                                           : Variant{"no recorder", GameMode::kFreeFight, true, false};
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zarvok_cost_bench_" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    eng::HostConfig config;
+    config.settingsPath = (dir / "settings.xml").string();
+    config.clockStartSeconds = 1700000000;
+    config.resourceDirs = {ZARVOK_RESOURCES_DIR};
+    eng::HeadlessHost host(config);
+    if (!host.ok()) {
+        std::fprintf(stderr, "frame bench: %s\n", host.error().c_str());
+        return 1;
+    }
+    SDL_Window* window = nullptr;
+    std::unique_ptr<eng::platform::SdlRenderer> windowRenderer;
+    if (gl) {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            std::fprintf(stderr, "frame bench: no display (%s); run it under xvfb-run\n", SDL_GetError());
+            return 1;
+        }
+        window = SDL_CreateWindow("game", 0, 0, 800, 480, 0);
+        std::string error;
+        windowRenderer = window ? eng::platform::SdlRenderer::createForWindow(window, error) : nullptr;
+        if (!windowRenderer) {
+            std::fprintf(stderr, "frame bench: cannot open a window: %s %s\n", SDL_GetError(), error.c_str());
+            return 1;
+        }
+    }
+    Figures a, b;
+    std::vector<double> ratios;
+    std::string ending, differing;
+    {
+        eng::ServiceScope scope;
+        if (gl) scope.renderer(std::move(windowRenderer));
+        // A first, untimed pass of each loads the pictures and warms the caches.
+        std::string endA, endB;
+        playVariant(scope, with, std::min(frames, 600), endA);
+        playVariant(scope, without, std::min(frames, 600), endB);
+        for (int r = 0; r < rounds; ++r) {
+            std::vector<double> ta, tb;
+            if (r % 2 == 0) {
+                ta = playVariant(scope, with, frames, endA);
+                tb = playVariant(scope, without, frames, endB);
+            } else {
+                tb = playVariant(scope, without, frames, endB);
+                ta = playVariant(scope, with, frames, endA);
+            }
+            if (endA != endB) differing = endA + " against " + endB;
+            ending = endA;
+            a.roundMedians.push_back(percentile(ta, 0.5));
+            a.all.insert(a.all.end(), ta.begin(), ta.end());
+            b.roundMedians.push_back(percentile(tb, 0.5));
+            b.all.insert(b.all.end(), tb.begin(), tb.end());
+            ratios.push_back(a.roundMedians.back() / b.roundMedians.back());
+        }
+        eng::Director::getInstance().reset();
+    }
+    if (window != nullptr) SDL_DestroyWindow(window);
+    std::filesystem::remove_all(dir);
+
+    std::printf("%s (%s): %d frames x %d rounds, each round both fights, the order swapped every round\n",
+                what.c_str(), gl ? "window" : "software", frames, rounds);
+    if (differing.empty()) {
+        std::printf("  both fights end the same every round (%s)\n", ending.c_str());
+    } else {
+        std::printf("  the two fights DIFFER: %s\n", differing.c_str());
+    }
+    report(with.name, a);
+    report(without.name, b);
+    const double low = *std::min_element(ratios.begin(), ratios.end());
+    const double high = *std::max_element(ratios.begin(), ratios.end());
+    std::printf("  %s / %s, median of the rounds' ratios: %.4fx (rounds %.4fx..%.4fx)\n", with.name,
+                without.name, percentile(ratios, 0.5), low, high);
+    std::printf("  difference of the medians: %+.1f us a frame; 1.0 %s the rounds' ratios\n",
+                1000.0 * (percentile(a.roundMedians, 0.5) - percentile(b.roundMedians, 0.5)),
+                low <= 1.0 && 1.0 <= high ? "lies within" : "lies OUTSIDE");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "software";
-    const int seconds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 60;
-    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
-    if (what != "software" && what != "gl" && what != "pause") {
-        std::fprintf(stderr, "usage: zarvok_frame_bench [software|gl|pause] [seconds] [rounds]\n");
+    // aids and recording take the renderer as their first argument.
+    const bool cost = what == "aids" || what == "recording";
+    const int shift = cost ? 1 : 0;
+    const std::string renderer = cost && argc > 2 ? argv[2] : "software";
+    const int seconds = argc > 2 + shift ? std::max(1, std::atoi(argv[2 + shift])) : 60;
+    const int rounds = argc > 3 + shift ? std::max(1, std::atoi(argv[3 + shift])) : (cost ? 5 : 3);
+    if ((what != "software" && what != "gl" && what != "pause" && !cost) ||
+        (renderer != "software" && renderer != "gl")) {
+        std::fprintf(stderr,
+                     "usage: zarvok_frame_bench [software|gl|pause] [seconds] [rounds]\n"
+                     "       zarvok_frame_bench aids|recording [software|gl] [seconds] [rounds]\n");
         return 2;
     }
     // The fight's own log lines would only slow the game's side down.
@@ -489,5 +647,6 @@ int main(int argc, char** argv) {
         if (level != eng::LogLevel::Info) std::fprintf(stderr, "%s\n", line.c_str());
     });
     if (what == "pause") return pauseBench(21);
+    if (cost) return costBench(what, renderer == "gl", seconds * 60, rounds);
     return run(what == "gl", seconds * 60, rounds);
 }

@@ -420,7 +420,8 @@ void SceneFighting::registerListeners() {
         auto s = weak.lock();
         if (!s || ReplayPlayer::active()) return false;
         // The lab's button and menu, under the pause menu and the quit dialog when those are open.
-        if (s->lab_ && !s->pauseMenuShown && !s->quitDialogShown && s->lab_->touchBegan(t.location))
+        if (s->lab_ && s->labCalled_ && !s->pauseMenuShown && !s->quitDialogShown &&
+            s->lab_->touchBegan(t.location))
             return true;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::TouchBegan, t.location);
@@ -447,7 +448,7 @@ void SceneFighting::registerListeners() {
     keyListener->onKeyPressed = [weak](eng::KeyCode key) {
         auto s = weak.lock();
         if (!s || ReplayPlayer::active()) return;
-        if (s->lab_ && s->lab_->keyPressed(key, s->controls().keyBindings())) return;
+        if (s->lab_ && s->labCalled_ && s->lab_->keyPressed(key, s->controls().keyBindings())) return;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::KeyPressed, {static_cast<float>(key), 0});
         s->controls().onKeyPressed(key);
@@ -536,7 +537,7 @@ void SceneFighting::update(float /*dt*/) {
     const bool paused = pauseMenuShown || quitDialogShown;
     MatchInput input{paused, controls_->gestures().guardHeld()};
     // The lab's step control may hold this tick's step back.
-    if (lab_ && !lab_->beforeStep(input)) {
+    if (lab_ && labCalled_ && !lab_->beforeStep(input)) {
         showControlState(paused);
         g.changeBackgroundMusic();
         return;
@@ -574,7 +575,7 @@ void SceneFighting::update(float /*dt*/) {
         if (timedOut) resetControlVal();
     }
     showControlState(paused);
-    if (lab_) lab_->afterStep(result);
+    if (lab_ && labCalled_) lab_->afterStep(result);
     g.changeBackgroundMusic();
 }
 

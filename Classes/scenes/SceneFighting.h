@@ -180,6 +180,9 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     const FightControls& controls() const { return *controls_; }
     // The training lab of practice mode; nullptr in the other modes and in a replayed fight.
     TrainingLab* trainingLab() const { return lab_.get(); }
+    // Off: the lab stays on the screen but the scene no longer calls it (no step, touch or key
+    // work), so a benchmark can weigh what the lab costs a frame with every aid off.
+    void setTrainingLabCalled(bool on) { labCalled_ = on; }
 
   private:
     // The pause menu opens as the game going to the background opens it.
@@ -219,5 +222,6 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     std::shared_ptr<eng::WebView> tutorialView_;
     // Destroyed before the controls, whose gesture recogniser it may observe.
     std::unique_ptr<TrainingLab> lab_;
+    bool labCalled_ = true;
     std::weak_ptr<SceneFighting> self_;
 };
