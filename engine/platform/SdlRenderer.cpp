@@ -180,6 +180,9 @@ void SdlRenderer::beginFrame(const Color4B& clearColor) {
                         static_cast<int>(std::lround(design_.width * scale_)),
                         static_cast<int>(std::lround(design_.height * scale_))};
     SDL_RenderSetClipRect(core_->renderer, &area);
+    // Opaque black is what the clear has just written: filling with it would change no pixel and
+    // cost a window's renderer a blend of the whole area.
+    if (clearColor == Color4B{0, 0, 0, 255}) return;
     // An opaque colour is a plain fill: blending it with the black just cleared gives the same
     // pixels at the cost of a blend of the whole area. A translucent one is blended over the black.
     const bool plain = plainOpaqueFills_ && clearColor.a == 255;
