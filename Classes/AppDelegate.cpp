@@ -15,6 +15,7 @@
 #include "GameManager.h"
 #include "SceneFighting.h"
 #include "SceneRouter.h"
+#include "eng/Actions.h"
 #include "eng/Audio.h"
 #include "eng/Director.h"
 #include "eng/Settings.h"
@@ -28,6 +29,13 @@ const char* const kEffects[] = {
     "sound/hit_dokan.mp3", "sound/Guard.mp3",
 };
 const char* const kMusic[] = {"music/zarvok_music01.mp3", "music/zarvok_music02.mp3"};
+
+// Options that open a fight instead of the title (see applicationDidFinishLaunching).
+const char* const kFightFirst[] = {"replay", "verify", "finish-run", "fight"};
+
+void preloadEffects() {
+    for (const char* effect : kEffects) eng::audio().preloadEffect(effect);
+}
 }  // namespace
 
 AppDelegate::AppDelegate() = default;
@@ -57,13 +65,17 @@ bool AppDelegate::applicationDidFinishLaunching() {
     gm->onlineConfig = OnlineConfig::load(
         std::filesystem::path(eng::settings().filePath()).parent_path().string(), options());
     eng::Audio& audio = eng::audio();
-    for (const char* effect : kEffects) audio.preloadEffect(effect);
+    // The title's first frame plays no effect: it reads them once that frame is on the screen (see
+    // below). A fight opened directly has them at once.
+    const auto& opts = options();
+    const bool titleFirst = std::none_of(std::begin(kFightFirst), std::end(kFightFirst),
+                                         [&](const char* o) { return opts.count(o) != 0; });
+    if (!titleFirst) preloadEffects();
     for (const char* track : kMusic) audio.preloadBackgroundMusic(track);
     if (audio.isBackgroundMusicPlaying()) audio.stopBackgroundMusic(false);
     audio.playBackgroundMusic(gm->musicTrack == 1 ? kMusic[0] : kMusic[1], false);
 
     // A replay opens its first fight directly; --verify plays it the same way without a window.
-    const auto& opts = options();
     const auto replayOption = opts.find("replay");
     const auto verifyOption = opts.find("verify");
     if (replayOption != opts.end() || verifyOption != opts.end()) {
@@ -95,6 +107,12 @@ bool AppDelegate::applicationDidFinishLaunching() {
         return true;
     }
     SceneRouter::start(SceneRouter::Destination::Title);
+    // At the title's first tick: the window's first frame has no tick before it.
+    if (eng::Scene* scene = director.getRunningScene()) {
+        scene->runAction(eng::callFunc(preloadEffects));
+    } else {
+        preloadEffects();
+    }
     return true;
 }
 

@@ -59,7 +59,7 @@ TEST_F(SoundTest, WhenATrackEndsTheNextFrameStartsTheOtherOneAndSceneChangesDoNo
     EXPECT_FALSE(audio_->musicLooped);
 }
 
-TEST_F(SoundTest, StartUpSetsTheDisplayPreloadsInOrderAndShowsTheTitle) {
+TEST_F(SoundTest, StartUpSetsTheDisplayPreloadsInOrderAndShowsTheTitleBeforeReadingTheEffects) {
     AppDelegate app;
     const eng::SurfaceAttributes a = app.surfaceAttributes();
     EXPECT_EQ((std::vector<int>{a.red, a.green, a.blue, a.alpha, a.depth, a.stencil}),
@@ -74,11 +74,22 @@ TEST_F(SoundTest, StartUpSetsTheDisplayPreloadsInOrderAndShowsTheTitle) {
         "sound/ahhh2.mp3",     "sound/shu.mp3",      "sound/furi_punch.mp3", "sound/furi_kick.mp3",
         "sound/switch.mp3",    "sound/hit_dosh.mp3", "sound/hit_gatsun.mp3", "sound/hit_bachin.mp3",
         "sound/hit_dokan.mp3", "sound/Guard.mp3"};
-    EXPECT_EQ(audio_->preloadedEffects, effects);
     EXPECT_EQ(audio_->preloadedMusic,
               (std::vector<std::string>{"music/zarvok_music01.mp3", "music/zarvok_music02.mp3"}));
-    ticks(1);
     EXPECT_NE(SceneTitle::from(running()), nullptr);
+    // The first frame (a window draws it before any tick) waits for no effect.
+    EXPECT_TRUE(audio_->preloadedEffects.empty());
+    ticks(1);
+    EXPECT_EQ(audio_->preloadedEffects, effects);
+    ticks(1);
+    EXPECT_EQ(audio_->preloadedEffects, effects) << "the effects are read once";
+}
+
+TEST_F(SoundTest, AFightOpenedAtStartUpHasItsEffectsBeforeItsFirstFrame) {
+    AppDelegate app;
+    app.setOptions({{"fight", "1"}});
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_EQ(audio_->preloadedEffects.size(), 10u);
 }
 
 TEST_F(SoundTest, StartingWithSoundOffKeepsBothChannelsSilent) {
