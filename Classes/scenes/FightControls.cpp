@@ -250,8 +250,9 @@ void FightControls::send(int code) {
 
 void FightControls::releaseGuard() {
     host_.fightMatch().releaseGuard();
-    host_.changeMotionPicture_Plyer01();
+    // Let go before the picture is refreshed, so the stance shows instead of the held guard.
     gestures_.releaseGuard();
+    host_.changeMotionPicture_Plyer01();
 }
 
 void FightControls::onTouchMoved(const eng::Touch& touch) {

@@ -781,26 +781,34 @@ void SceneFighting::updateGageBoard(int side) {
     }
 }
 
-namespace {
-bool inGuardStance(const Fighter& f) {
-    return f.curAct == f.ctrlSet * 100 + 103;
+// The guard stance's entry while side `index` shows its guard held: in the stance (the player's,
+// which only a held Guard starts; the opponent's while the lab keeps its guard up), or in the step
+// in which the stance ran out while still held and fell back to its next motion: the next step's
+// request starts the stance again before anything moves or strikes, so the guard stays on show.
+const MotionItem* SceneFighting::heldGuardEntry(int index) const {
+    const Fighter& f = index == 0 ? *player : *opponent;
+    const Motion* guard = f.findMotion(f.ctrlSet * 100 + 103);
+    if (guard == nullptr || guard->items.empty()) return nullptr;
+    const bool held = index == 0 ? controls_->gestures().guardHeld() : opponentGuardRequested;
+    if (f.curAct == f.ctrlSet * 100 + 103) return index == 0 || held ? &guard->items[0] : nullptr;
+    const bool handedOver = held && fightPhase == FightPhase::kFight && f.curAct == guard->next &&
+                            f.curItem == 0 && f.itemFrames == 0;
+    return handedOver ? &guard->items[0] : nullptr;
 }
-}  // namespace
 
 void SceneFighting::countHeldGuard(const MatchInput& input) {
-    const bool held[2] = {inGuardStance(*player), input.opponentGuardHeld && inGuardStance(*opponent)};
+    opponentGuardRequested = input.opponentGuardHeld;
     for (int index = 0; index < 2; ++index) {
         int& steps = guardHeldSteps[index];
-        steps = held[index] ? (steps < 0 ? 0 : steps + 1) : -1;
+        steps = heldGuardEntry(index) ? (steps < 0 ? 0 : steps + 1) : -1;
     }
 }
 
 void SceneFighting::showPicture(int index) {
     const Fighter& f = index == 0 ? *player : *opponent;
-    const MotionItem& item = f.currentItem();
-    const int held = guardHeldSteps[index];
+    const MotionItem* guard = guardHeldSteps[index] >= 0 ? heldGuardEntry(index) : nullptr;
     const int picture =
-        held >= 0 && inGuardStance(f) ? item.heldPictureAt(held) : item.pictureAt(f.itemFrames);
+        guard ? guard->heldPictureAt(guardHeldSteps[index]) : f.currentItem().pictureAt(f.itemFrames);
     const int sheet = picture / 100;
     const int cell = picture % 100;
     auto* sprite = &childByTag<eng::Sprite>(&childByTag(&childByTag(this, kTagBaseLayer), kTagRing),
@@ -925,6 +933,7 @@ void SceneFighting::retryGame() {
 void SceneFighting::resetStageState() {
     pauseMenuShown = quitDialogShown = false;
     guardHeldSteps[0] = guardHeldSteps[1] = -1;
+    opponentGuardRequested = false;
     ringZooming = false;
     controls_->gestures().reset(matchclock::now());
 }

@@ -169,6 +169,7 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     // guard's picture is chosen by it, so the guard breathes while the rules restart it every step.
     // Display only; it follows the match step by step, so a replay shows the same pictures.
     int guardHeldSteps[2] = {-1, -1};
+    bool opponentGuardRequested = false;  // the last step's: the lab keeps the opponent's guard up
     // The picture (sheet x 100 + cell) each fighter's sprite shows now; -1 before the first.
     int shownPicture[2] = {-1, -1};
 
@@ -215,6 +216,7 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void showPicture(int index);
     // After a match step: counts the steps each side's guard has been held (guardHeldSteps).
     void countHeldGuard(const MatchInput& input);
+    const MotionItem* heldGuardEntry(int index) const;
 
     std::unique_ptr<FightControls> controls_;
     // The tutorial page's view, kept while the pause menu is closed: its page is painted once per

@@ -63,10 +63,17 @@ class HeldGuardPictures : public FightSceneTest {
 
 }  // namespace
 
-TEST_F(HeldGuardPictures, HoldingGuardShowsTheStancesPosesInTurnWhileTheRulesRestartItEveryStep) {
+// Whether the guard stance's entry takes a command: it does, and a held Guard restarts the stance
+// at every step; it does not, and a held Guard restarts it when it has run out, so for one step in
+// five the rules hold the stance's next motion until the next step's request starts it again.
+class HeldGuardStance : public HeldGuardPictures, public ::testing::WithParamInterface<int> {};
+
+TEST_P(HeldGuardStance, HoldingGuardShowsTheStancesPosesInTurnWhileTheRulesRestartIt) {
     SceneFighting* s = practice();
     if (!s || s->loadFailed) GTEST_SKIP() << "no generated character files";
-    const MotionItem& guard = s->player->motions.at(103).items.at(0);
+    Motion& stance = s->player->motions.at(103);
+    stance.items.at(0).ctrlable = GetParam();
+    const MotionItem& guard = stance.items.at(0);
     ASSERT_GE(std::set<int>(guard.inbetweens.begin(), guard.inbetweens.end()).size(), 6u)
         << "the guard stance has a breathing cycle of six poses";
 
@@ -74,15 +81,25 @@ TEST_F(HeldGuardPictures, HoldingGuardShowsTheStancesPosesInTurnWhileTheRulesRes
     std::vector<Shown> held;
     watch(90, held);
     std::set<int> poses;
+    int restarts = 0;
     for (std::size_t k = 0; k < held.size(); ++k) {
         SCOPED_TRACE("step " + std::to_string(k) + " of the held guard");
-        // The rules as before: the stance is started again at every step.
-        EXPECT_EQ(held[k].act, 103);
-        EXPECT_EQ(held[k].item, 0);
-        EXPECT_EQ(held[k].itemFrames, 1);
+        // The rules as they are: the stance, started again at every step or when it has run out.
+        if (held[k].act == 103) {
+            EXPECT_EQ(held[k].item, 0);
+            if (GetParam() == 1) {
+                EXPECT_EQ(held[k].itemFrames, 1);
+            }
+            restarts += held[k].itemFrames == 1 ? 1 : 0;
+        } else {
+            EXPECT_EQ(GetParam(), 0) << "a guard that takes a command is never left while held";
+            EXPECT_EQ(held[k].act, stance.next);
+            EXPECT_EQ(held[k].itemFrames, 0);
+        }
         EXPECT_EQ(held[k].picture, guard.heldPictureAt(static_cast<int>(k)));
         poses.insert(held[k].picture);
     }
+    EXPECT_EQ(restarts, GetParam() == 1 ? 90 : 18);
     EXPECT_GE(poses.size(), 6u) << "the held guard breathes through its poses";
     EXPECT_EQ(held[0].picture, guard.numInTexture) << "the breath starts from the guard itself";
     const auto* sprite = s->ringSprite->getChildByTag<eng::Sprite>(SceneFighting::kTagPlayerSprite);
@@ -90,6 +107,7 @@ TEST_F(HeldGuardPictures, HoldingGuardShowsTheStancesPosesInTurnWhileTheRulesRes
 
     // Let go: the stance; held again, the breath starts again from the guard itself.
     up(at::guard);
+    EXPECT_EQ(s->shownPicture[0], s->player->currentItem().numInTexture) << "the stance at once";
     std::vector<Shown> after;
     watch(3, after);
     EXPECT_EQ(after.back().act, 100);
@@ -107,6 +125,9 @@ TEST_F(HeldGuardPictures, HoldingGuardShowsTheStancesPosesInTurnWhileTheRulesRes
     watch(1, after);
     EXPECT_EQ(after.back().picture, guard.heldPictureAt(before + 1));
 }
+
+INSTANTIATE_TEST_SUITE_P(EntryTakesACommandOrNot, HeldGuardStance, ::testing::Values(1, 0),
+                         [](const auto& info) { return info.param ? "TakesACommand" : "TakesNoCommand"; });
 
 TEST_F(HeldGuardPictures, AReplayOfTheFightShowsTheSameHeldGuardPictures) {
     FightRecorder& recorder = FightRecorder::start();
