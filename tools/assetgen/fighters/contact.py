@@ -2,8 +2,8 @@
 # Contact sheets for reviewing the fighters' art: writes PNG overview pages into OUT_DIR — one pose
 # gallery per style (every pose in each costume of the style), one page per character's sheets as
 # the layouts place them at 1x, one page per character's motions step by step (the in-between
-# pictures as the fight shows them), and pages of the portraits and start pictures — all with
-# labelled cells on the fight scene's dark background.
+# pictures as the fight shows them, and a held guard's breath), and pages of the portraits and
+# start pictures — all with labelled cells on the fight scene's dark background.
 # Usage: contact.py OUT_DIR [--src assets/fighters] [--layouts DIR] [--style STYLE]
 import argparse
 import glob
@@ -133,6 +133,17 @@ def _step_pictures(motion):
     return out
 
 
+def _held_pictures(motion):
+    """(picture, entry, step) of a stance the fight holds (the guard while Guard is held): the first
+    entry's in-betweens in a loop, one a step; None when it lists no more than its own steps."""
+    item = motion.find("item")
+    text = (item.findtext("inbetweens") or "").strip()
+    steps = [int(p) for p in text.split(",")] if text else []
+    if len(steps) <= 2 * int(item.findtext("count")) + 1:
+        return None
+    return [(p, 0, k) for k, p in enumerate(steps)]
+
+
 def motion_strips(src, layouts, xml_dir, key, style, library, out):
     """Every motion of a character step by step, as the fight plays it at 60 steps a second: one
     row per motion, the step that resolves the attack framed in red."""
@@ -141,9 +152,17 @@ def motion_strips(src, layouts, xml_dir, key, style, library, out):
     if root is None:
         return
     costume = load_costume(src, costume_key)
-    motions = list(root.iter("motion"))
+    # A held guard gets a row of its own after the guard played through: its whole breath.
+    motions, strips, held = [], [], []
+    for m in root.iter("motion"):
+        motions.append(m)
+        strips.append(_step_pictures(m))
+        held.append(False)
+        if int(m.findtext("actNum")) % 100 == 3 and _held_pictures(m):
+            motions.append(m)
+            strips.append(_held_pictures(m))
+            held.append(True)
     cw = int(CELL * STRIP_SCALE)
-    strips = [_step_pictures(m) for m in motions]
     cols = max(len(s) for s in strips)
     label_w = 200
     width, height = label_w + cols * cw, 28 + len(motions) * (cw + 4)
@@ -157,12 +176,13 @@ def motion_strips(src, layouts, xml_dir, key, style, library, out):
     ctx.move_to(8, 20)
     ctx.show_text(f"Motions of {key}, one picture per match step (attack step framed red)")
     cache = {}
-    for row, (motion, strip) in enumerate(zip(motions, strips)):
+    for row, (motion, strip, is_held) in enumerate(zip(motions, strips, held)):
         y = 28 + row * (cw + 4)
         ctx.set_font_size(11)
         ctx.set_source_rgb(1.0, 0.73, 0.0)
         ctx.move_to(6, y + cw / 2)
-        ctx.show_text(f"{motion.findtext('actNum')} {motion.findtext('actName')}"[:32])
+        name = f"{motion.findtext('actNum')} {motion.findtext('actName')}"[:32]
+        ctx.show_text(name + (", held" if is_held else ""))
         attack = int(motion.findtext("attackIndex"))
         for col, (picture, entry, step) in enumerate(strip):
             sheet, cell = picture // 100, picture % 100
