@@ -8,6 +8,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <httplib.h>
@@ -77,15 +78,17 @@ class GuardedStream final : public httplib::Stream {
             if (bytes_ >= limit_) return cut(Limit::TooLarge);
             const auto wait = remaining();
             if (wait <= std::chrono::milliseconds::zero()) return cut(Limit::TooSlow);
-            const int r = waitFor(POLLIN, wait);
-            // Silence until the deadline or the I/O time-out: either way the request came too slowly.
-            if (r == 0) return cut(Limit::TooSlow);
-            if (r <= 0) return -1;
+            // What the client sent already is taken at once; only then is there a wait.
+            if (!flush()) return -1;
             const std::size_t room = std::min(sizeof buf_, limit_ - bytes_);
-            ssize_t n;
-            do {
-                n = ::recv(sock_, buf_, room, 0);
-            } while (n < 0 && errno == EINTR);
+            ssize_t n = receive(room, MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                const int r = waitFor(POLLIN, wait);
+                // Silence until the deadline or the I/O time-out: either way the request came too slowly.
+                if (r == 0) return cut(Limit::TooSlow);
+                if (r <= 0) return -1;
+                n = receive(room, 0);
+            }
             if (n <= 0) return n;
             pos_ = 0, len_ = static_cast<std::size_t>(n);
             bytes_ += len_;
@@ -96,19 +99,39 @@ class GuardedStream final : public httplib::Stream {
         return static_cast<ssize_t>(n);
     }
 
+    // A reply's head is held back and goes out in one segment with the body that follows it; what
+    // is held goes out before any wait for the client and at the end of every request (flush()).
     ssize_t write(const char* ptr, size_t size) override {
-        if (!is_writable()) return -1;
-        ssize_t n;
-        do {
-            n = ::send(sock_, ptr, size, MSG_NOSIGNAL);
-        } while (n < 0 && errno == EINTR);
-        return n;
+        if (pending_.empty() && size <= maxHeld) {
+            pending_.assign(ptr, size);
+            return static_cast<ssize_t>(size);
+        }
+        if (!pending_.empty()) {
+            iovec parts[2] = {{pending_.data(), pending_.size()}, {const_cast<char*>(ptr), size}};
+            const ssize_t n = sendAll(parts, 2);
+            const std::size_t held = pending_.size();
+            pending_.clear();
+            if (n < 0) return -1;
+            return static_cast<ssize_t>(static_cast<std::size_t>(n) - held);
+        }
+        iovec part{const_cast<char*>(ptr), size};
+        return sendAll(&part, 1);
+    }
+
+    // Sends what write() still holds; false when the connection failed.
+    bool flush() {
+        if (pending_.empty()) return true;
+        iovec part{pending_.data(), pending_.size()};
+        const bool ok = sendAll(&part, 1) >= 0;
+        pending_.clear();
+        return ok;
     }
 
     // After an early answer: stop sending and discard what the client still sends (bounded in
     // bytes and time), so closing does not reset the connection before the client has read the
     // answer.
     void drainBeforeClose() {
+        flush();
         ::shutdown(sock_, SHUT_WR);
         const auto until = Clock::now() + std::chrono::seconds(2);
         std::size_t drained = 0;
@@ -131,6 +154,42 @@ class GuardedStream final : public httplib::Stream {
     socket_t socket() const override { return sock_; }
 
   private:
+    // Replies' heads are far smaller; a body is never held.
+    static constexpr std::size_t maxHeld = 2048;
+
+    ssize_t receive(std::size_t room, int flags) {
+        ssize_t n;
+        do {
+            n = ::recv(sock_, buf_, room, flags);
+        } while (n < 0 && errno == EINTR);
+        return n;
+    }
+
+    // Sends every byte of `parts` (waiting up to the I/O time-out whenever the socket is full);
+    // the bytes sent, or -1 when the connection failed or stayed full.
+    ssize_t sendAll(iovec* parts, int count) {
+        std::size_t sent = 0;
+        while (count > 0) {
+            msghdr msg{};
+            msg.msg_iov = parts;
+            msg.msg_iovlen = static_cast<std::size_t>(count);
+            const ssize_t n = ::sendmsg(sock_, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0) {
+                if (errno == EINTR) continue;
+                if ((errno == EAGAIN || errno == EWOULDBLOCK) && is_writable()) continue;
+                return -1;
+            }
+            sent += static_cast<std::size_t>(n);
+            std::size_t left = static_cast<std::size_t>(n);
+            for (; count > 0 && left >= parts->iov_len; ++parts, --count) left -= parts->iov_len;
+            if (count > 0) {
+                parts->iov_base = static_cast<char*>(parts->iov_base) + left;
+                parts->iov_len -= left;
+            }
+        }
+        return static_cast<ssize_t>(sent);
+    }
+
     ssize_t cut(Limit why) {
         currentLimit = why;
         return -1;
@@ -180,7 +239,26 @@ class GuardedStream final : public httplib::Stream {
     std::size_t bytes_ = 0;
     char buf_[4096];
     std::size_t pos_ = 0, len_ = 0;
+    std::string pending_;  // a reply's head, held by write() until its body comes
 };
+
+// The reply as the response: a kept body (the cached ranking) is sent from where it is kept,
+// any other body is moved in.
+void answer(httplib::Response& res, Reply&& reply) {
+    res.status = reply.status;
+    if (reply.kept) {
+        std::shared_ptr<const std::string> body = std::move(reply.kept);
+        const std::size_t size = body->size();
+        res.set_content_provider(size, "application/json; charset=utf-8",
+                                 [body](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+                                     return sink.write(body->data() + offset, length);
+                                 });
+        return;
+    }
+    res.body = std::move(reply.body);
+    res.headers.erase("Content-Type");
+    res.set_header("Content-Type", "application/json; charset=utf-8");
+}
 
 }  // namespace
 
@@ -208,6 +286,7 @@ class HttpFront::Server final : public httplib::Server {
             stream.startRequest();
             bool closed = false;
             ok = process_request(stream, left == 1, closed, nullptr);
+            ok = stream.flush() && ok;
             if (!ok && currentLimit != Limit::None) writeCutOff(stream);
             if (!ok || closed) break;
         }
@@ -301,8 +380,7 @@ void HttpFront::route() {
         } else {
             reply = {404, jsonError("no such operation")};
         }
-        res.status = reply.status;
-        res.set_content(std::move(reply.body), "application/json; charset=utf-8");
+        answer(res, std::move(reply));
     });
     s.Post(".*", [this, uploadPath](const httplib::Request& req, httplib::Response& res) {
         const std::size_t mark = req.target.find('?');
@@ -317,8 +395,7 @@ void HttpFront::route() {
             reply = service_.uploadReplay(*params, req.body, req.remote_addr);
         }
         res.set_header("Cache-Control", "no-store");
-        res.status = reply.status;
-        res.set_content(std::move(reply.body), "application/json; charset=utf-8");
+        answer(res, std::move(reply));
     });
 
     // Every refusal the library makes itself (bad request line, too large, unknown method)

@@ -201,7 +201,7 @@ bool RankingService::secretAccepted(std::int64_t playerId, const std::string& se
 Reply RankingService::ranking(const Params& params) {
     if (!appKeyAccepted(params)) return refuse(403, "wrong or missing app_key");
     try {
-        return {200, *rankingBody()};
+        return {200, {}, rankingBody()};
     } catch (const StorageError& e) {
         return storageFailed(e, false);
     }

@@ -20,8 +20,14 @@ namespace ranking {
 using Params = std::multimap<std::string, std::string>;
 
 struct Reply {
+    Reply() = default;
+    Reply(int status_, std::string body_, std::shared_ptr<const std::string> kept_ = nullptr)
+        : status(status_), body(std::move(body_)), kept(std::move(kept_)) {}
+
     int status = 200;
     std::string body;
+    // When set, the body instead: a reply kept for many requests, shared rather than copied.
+    std::shared_ptr<const std::string> kept;
 };
 
 struct ServiceSettings {
