@@ -37,6 +37,7 @@ class GroupCommit {
         StoredRun stored;                      // set by the writer
         bool done = false;
         std::exception_ptr error;
+        std::condition_variable wake;  // the batch holding this entry is committed, or it may lead
     };
     // Stores every entry of a batch in one transaction, in order, setting each `stored`; throws
     // when the transaction failed (then nothing of the batch is stored).
@@ -49,7 +50,7 @@ class GroupCommit {
         queue_.push_back(&entry);
         while (!entry.done) {
             if (leading_ >= leaders_ || queue_.empty()) {
-                finished_.wait(lock);
+                entry.wake.wait(lock);
                 continue;
             }
             ++leading_;
@@ -63,12 +64,16 @@ class GroupCommit {
                 error = std::current_exception();
             }
             lock.lock();
+            // Each caller of the batch is woken on its own, and the oldest waiting caller (if any)
+            // to lead the next batch: waking every waiting thread for each commit would cost more
+            // than the commit itself once many callers wait.
             for (Entry* e : batch) {
                 e->error = error;
                 e->done = true;
+                if (e != &entry) e->wake.notify_one();
             }
             --leading_;
-            finished_.notify_all();
+            if (!queue_.empty()) queue_.front()->wake.notify_one();
         }
         if (entry.error) std::rethrow_exception(entry.error);
         return entry.stored;
@@ -76,7 +81,6 @@ class GroupCommit {
 
   private:
     std::mutex mutex_;
-    std::condition_variable finished_;
     std::vector<Entry*> queue_;
     const int leaders_;
     int leading_ = 0;

@@ -191,8 +191,23 @@ Reply RankingService::uploadReplay(const Params& params, const std::string& body
     }
 }
 
+std::optional<SecretDigest> RankingService::storedSecret(std::int64_t playerId) {
+    {
+        std::lock_guard lock(secretsMutex_);
+        const auto found = secrets_.find(playerId);
+        if (found != secrets_.end()) return found->second;
+    }
+    auto digest = storage_.findSecret(playerId);
+    if (digest) {
+        std::lock_guard lock(secretsMutex_);
+        if (secrets_.size() >= maxKeptSecrets) secrets_.clear();
+        secrets_.emplace(playerId, *digest);
+    }
+    return digest;
+}
+
 bool RankingService::secretAccepted(std::int64_t playerId, const std::string& secret) {
-    const auto digest = storage_.findSecret(playerId);
+    const auto digest = storedSecret(playerId);
     // An unknown id costs the same hash as a known one and gets the same answer.
     const SecretDigest& checked = digest ? *digest : SecretDigest{"00", ""};
     return secretMatches(checked, secret) && digest.has_value();

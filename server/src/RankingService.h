@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "RateLimiter.h"
@@ -86,6 +87,10 @@ class RankingService {
     bool appKeyAccepted(const Params& params) const;
     // Whether `secret` is the player's (an unknown id costs the same hash and gets false).
     bool secretAccepted(std::int64_t playerId, const std::string& secret);
+    // The digest of a player's secret, kept after its first look-up: a player's secret never
+    // changes and no player is removed, so a kept digest stays right (for every process sharing
+    // the database), and a score write needs no read of the database before its own.
+    std::optional<SecretDigest> storedSecret(std::int64_t playerId);
     void invalidateRanking();
 
     Storage& storage_;
@@ -94,6 +99,11 @@ class RankingService {
     RateLimiter submissions_;
     RateLimiter uploads_;
     ReplaySink* sink_ = nullptr;
+
+    // Digests kept by storedSecret(); emptied when it holds this many.
+    static constexpr std::size_t maxKeptSecrets = 100000;
+    std::mutex secretsMutex_;
+    std::unordered_map<std::int64_t, SecretDigest> secrets_;
 
     std::mutex cacheMutex_;
     std::mutex rebuildMutex_;  // one rebuild at a time; the others wait for its result
