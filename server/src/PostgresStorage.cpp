@@ -394,56 +394,153 @@ class PostgresStorage final : public Storage {
         }
     }
 
-    // The runs of one batch in one transaction on one connection: one WAL flush for all of them.
-    // A failure rolls the whole batch back; nothing of it was acknowledged.
+    // The runs of one batch in one transaction on one connection: one WAL flush for all of them,
+    // and two round trips to the server in all (libpq's pipeline mode): the first sends BEGIN and
+    // every run's insert, the second every run's place text and COMMIT. A failure rolls the whole
+    // batch back; nothing of it was acknowledged. A connection found broken before anything of the
+    // batch could be committed is re-established once and the batch sent again.
     void storeBatch(const std::vector<GroupCommit::Entry*>& batch) {
         Lease c(*this);
-        exec(c, "BEGIN", true);
-        try {
-            for (GroupCommit::Entry* e : batch) {
-                const std::int32_t score = e->run->values[ScoreSum];
-                std::vector<std::string> params{std::to_string(e->playerId), e->run->code01, e->run->code02};
-                for (const std::int32_t v : e->run->values) params.push_back(std::to_string(v));
-                params.push_back(*e->entryDate);
-                params.push_back(std::to_string(e->limit));
-                // Runs are only ever added (by any process sharing the database), so the score of
-                // the limit-th run only rises: below a score it had once, a run has at least
-                // `limit` runs ahead of it, and it is stored without counting.
-                if (e->limit == thresholdLimit_ && score < threshold_) {
-                    params.pop_back();
-                    const Result r = run(c, "insert_run", params, PGRES_TUPLES_OK, false);
-                    e->stored.runId = toInt(PQgetvalue(r.get(), 0, 0));
-                    e->stored.place = e->limit + 1;
-                    keepPlaceText(c, *e);
-                    continue;
-                }
-                const Result r = run(c, "insert_run_placed", params, PGRES_TUPLES_OK, false);
-                e->stored.runId = toInt(PQgetvalue(r.get(), 0, 0));
-                const std::int64_t ahead =
-                    std::min(toInt(PQgetvalue(r.get(), 0, 1)) + toInt(PQgetvalue(r.get(), 0, 2)), e->limit);
-                e->stored.place = ahead + 1;
-                keepPlaceText(c, *e);
-                if (ahead >= e->limit) {
-                    const Result at =
-                        run(c, "score_at_place", {std::to_string(e->limit - 1)}, PGRES_TUPLES_OK, false);
-                    if (PQntuples(at.get()) == 1) {
-                        threshold_ = static_cast<std::int32_t>(toInt(PQgetvalue(at.get(), 0, 0)));
-                        thresholdLimit_ = e->limit;
-                    }
-                }
+        for (int attempt = 0;; ++attempt) {
+            if (PQstatus(c.get()) != CONNECTION_OK) reconnect(c.get());
+            try {
+                storeBatchOn(c.get(), batch);
+                return;
+            } catch (const LostBeforeCommit&) {
+                if (attempt > 0) throw;
             }
-            exec(c, "COMMIT", false);
-        } catch (...) {
-            const Result r(PQexec(c.get(), "ROLLBACK"));
-            thresholdLimit_ = 0;  // it may have counted runs that are now rolled back
-            throw;
         }
     }
 
-    void keepPlaceText(Lease& c, const GroupCommit::Entry& e) {
-        if (!*e.placeText) return;
-        run(c, "set_place", {std::to_string(e.stored.runId), (*e.placeText)(e.stored.place)},
-            PGRES_COMMAND_OK, false);
+    // The connection broke before the batch's COMMIT was sent: nothing of it is stored.
+    struct LostBeforeCommit : StorageError {
+        using StorageError::StorageError;
+    };
+
+    void storeBatchOn(PGconn* conn, const std::vector<GroupCommit::Entry*>& batch) {
+        // Runs are only ever added (by any process sharing the database), so the score of the
+        // limit-th run only rises: below a score it had once, a run has at least `limit` runs ahead
+        // of it, and it is stored without counting.
+        const std::int32_t threshold = threshold_;
+        const std::int64_t thresholdLimit = thresholdLimit_;
+        std::vector<bool> counted(batch.size());
+        std::int64_t lookUpLimit = 0;  // the limit a count reached, whose score is looked up again
+        std::int32_t lookedUp = 0;
+        if (PQenterPipelineMode(conn) != 1)
+            throw StorageError("PostgreSQL: " + std::string(PQerrorMessage(conn)));
+        bool committing = false;
+        try {
+            sendSql(conn, "BEGIN");
+            std::vector<std::string> params;
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                const GroupCommit::Entry& e = *batch[i];
+                params.assign({std::to_string(e.playerId), e.run->code01, e.run->code02});
+                for (const std::int32_t v : e.run->values) params.push_back(std::to_string(v));
+                params.push_back(*e.entryDate);
+                counted[i] = !(e.limit == thresholdLimit && e.run->values[ScoreSum] < threshold);
+                if (counted[i]) params.push_back(std::to_string(e.limit));
+                send(conn, counted[i] ? "insert_run_placed" : "insert_run", params);
+            }
+            const std::vector<Result> inserted = collect(conn, batch.size() + 1);
+            for (std::size_t i = 0; i < batch.size(); ++i) {
+                GroupCommit::Entry& e = *batch[i];
+                const PGresult* r = inserted[i + 1].get();
+                e.stored.runId = toInt(PQgetvalue(r, 0, 0));
+                if (!counted[i]) {
+                    e.stored.place = e.limit + 1;
+                } else {
+                    const std::int64_t ahead =
+                        std::min(toInt(PQgetvalue(r, 0, 1)) + toInt(PQgetvalue(r, 0, 2)), e.limit);
+                    e.stored.place = ahead + 1;
+                    if (ahead >= e.limit) lookUpLimit = e.limit;
+                }
+                if (*e.placeText)
+                    send(conn, "set_place", {std::to_string(e.stored.runId), (*e.placeText)(e.stored.place)});
+            }
+            if (lookUpLimit > 0) send(conn, "score_at_place", {std::to_string(lookUpLimit - 1)});
+            committing = true;
+            sendSql(conn, "COMMIT");
+            std::size_t sent = 1 + (lookUpLimit > 0 ? 1 : 0);
+            for (const GroupCommit::Entry* e : batch) sent += *e->placeText ? 1 : 0;
+            const std::vector<Result> finished = collect(conn, sent);
+            if (lookUpLimit > 0) {
+                const PGresult* at = finished[sent - 2].get();
+                if (PQntuples(at) == 1)
+                    lookedUp = static_cast<std::int32_t>(toInt(PQgetvalue(at, 0, 0)));
+                else
+                    lookUpLimit = 0;
+            }
+            PQexitPipelineMode(conn);
+        } catch (const StorageError& e) {
+            const bool lost = PQstatus(conn) != CONNECTION_OK;
+            abandon(conn);
+            if (lost && !committing) throw LostBeforeCommit(e.what());
+            throw;
+        } catch (...) {
+            abandon(conn);
+            throw;
+        }
+        if (lookUpLimit > 0) {
+            threshold_ = lookedUp;
+            thresholdLimit_ = lookUpLimit;
+        }
+    }
+
+    static void sendSql(PGconn* conn, const char* sql) {
+        if (PQsendQueryParams(conn, sql, 0, nullptr, nullptr, nullptr, nullptr, 0) != 1)
+            throw StorageError("PostgreSQL: " + std::string(PQerrorMessage(conn)));
+    }
+
+    static void send(PGconn* conn, const char* name, const std::vector<std::string>& params) {
+        std::vector<const char*> values;
+        for (const std::string& p : params) values.push_back(p.c_str());
+        if (PQsendQueryPrepared(conn, name, static_cast<int>(values.size()), values.data(), nullptr, nullptr,
+                                0) != 1)
+            throw StorageError("PostgreSQL: " + std::string(PQerrorMessage(conn)));
+    }
+
+    // Ends the pipeline's round trip: the results of the `count` statements sent since the last
+    // one, in order. Throws the first failure (the server skips every statement after it).
+    static std::vector<Result> collect(PGconn* conn, std::size_t count) {
+        if (PQpipelineSync(conn) != 1) throw StorageError("PostgreSQL: " + std::string(PQerrorMessage(conn)));
+        std::vector<Result> results;
+        std::string error;
+        for (std::size_t i = 0; i < count; ++i) {
+            Result r(PQgetResult(conn));
+            if (!r) throw StorageError("PostgreSQL: " + std::string(PQerrorMessage(conn)));
+            const auto status = PQresultStatus(r.get());
+            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && error.empty())
+                error =
+                    status == PGRES_PIPELINE_ABORTED ? "statement skipped" : PQresultErrorMessage(r.get());
+            if (PQstatus(conn) != CONNECTION_OK)
+                throw StorageError("PostgreSQL: " + std::string(PQerrorMessage(conn)));
+            // Each statement's results end with a null one.
+            while (PGresult* more = PQgetResult(conn)) PQclear(more);
+            results.push_back(std::move(r));
+        }
+        const Result sync(PQgetResult(conn));
+        if (PQresultStatus(sync.get()) != PGRES_PIPELINE_SYNC)
+            throw StorageError("PostgreSQL: " + std::string(PQerrorMessage(conn)));
+        if (!error.empty()) throw StorageError("PostgreSQL: " + error);
+        return results;
+    }
+
+    // After a failure inside the pipeline the connection is established anew: the server rolls
+    // back the transaction it leaves, and the pool gets a connection with nothing in flight. (When
+    // that fails, its next user tries again.)
+    void abandon(PGconn* conn) {
+        try {
+            reconnect(conn);
+        } catch (const StorageError&) {
+        }
+    }
+
+    void reconnect(PGconn* conn) {
+        PQreset(conn);
+        PQexitPipelineMode(conn);
+        if (PQstatus(conn) != CONNECTION_OK)
+            throw StorageError("PostgreSQL: cannot connect again: " + std::string(PQerrorMessage(conn)));
+        prepare(conn);
     }
 
     void exec(Lease& c, const char* sql, bool mayReconnect) {

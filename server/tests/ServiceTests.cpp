@@ -374,6 +374,29 @@ TEST_P(RankingServiceTest, ConcurrentWritesEachGetThePlaceOfTheirTurn) {
     }
 }
 
+// A run the database refuses (its player is unknown) fails its batch: nothing of it is stored,
+// and the next run is stored with its place and the place's text.
+TEST_P(RankingServiceTest, ARefusedWriteStoresNothingAndTheNextIsStoredWithItsPlace) {
+    const std::unique_ptr<Storage> storage = openStorage(database_);
+    const std::int64_t player = storage->addPlayer("Writer", {"00", "11"}, "2026-12-25");
+    const PlaceText placeText = [](std::int64_t place) { return "place " + std::to_string(place); };
+    SubmittedRun run;
+    run.code01 = "C";
+    run.code02 = "----";
+    run.values[ScoreSum] = 50;
+    EXPECT_THROW(storage->addRunWithPlace(player + 1000, run, "d", 10, placeText), StorageError);
+    EXPECT_EQ(storage->runCount(), 0);
+    for (const int score : {40, 60}) {
+        run.values[ScoreSum] = score;
+        const StoredRun stored = storage->addRunWithPlace(player, run, "d", 10, placeText);
+        EXPECT_EQ(stored.place, 1) << score;
+        const ReplayClaim claim = storage->addReplay(player, "place 1", "bytes", "d");
+        EXPECT_EQ(claim.outcome, ReplayClaim::Outcome::Stored) << score;
+        EXPECT_EQ(claim.runId, stored.runId) << score;
+    }
+    EXPECT_EQ(storage->runCount(), 2);
+}
+
 TEST_P(RankingServiceTest, TheRankingHoldsTheTopHundredAndFollowsEveryWrite) {
     start();
     const Identity who = registerPlayer("erin");
