@@ -286,6 +286,10 @@ TEST_F(RankingVerificationQueue, ReplaysLeftPendingAreVerifiedAtTheNextStartThou
         ASSERT_TRUE(record);
         EXPECT_EQ(record->status, ReplayStatus::Verified) << run << ": " << record->reason;
     }
+    // The worker gives its place back just after it stores the last result.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (service_->queue()->outstanding() != 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(service_->queue()->outstanding(), 0);
 }
 
