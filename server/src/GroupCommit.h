@@ -1,7 +1,7 @@
 // Group commit of score writes: the runs of callers that arrive while transactions are being
 // committed wait, and the next caller to lead stores all of them in one transaction. At most
-// `leaders` transactions are stored at a time (one for SQLite, which writes one at a time anyway;
-// several for PostgreSQL, whose commits overlap). Each caller
+// `leaders` transactions are stored at a time (one for both engines: a caller arriving while a
+// batch commits joins the next one). Each caller
 // returns only once the transaction holding its run is committed (or throws its failure), so an
 // acknowledged run is as durable as one committed on its own, and a commit is paid once per batch.
 #pragma once

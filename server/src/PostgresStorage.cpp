@@ -16,9 +16,10 @@ namespace ranking {
 namespace {
 
 constexpr int poolSize = 32;
-// Batches of score writes stored at a time, each on a connection of its own: the commit of one
-// overlaps the statements of the others.
-constexpr int concurrentBatches = 8;
+// Batches of score writes stored at a time. One: the writes that arrive while a batch commits all
+// go into the next, so each WAL flush holds more runs (and the server spends less per run) than
+// with several smaller batches committing side by side.
+constexpr int concurrentBatches = 1;
 
 struct ResultDeleter {
     void operator()(PGresult* r) const { PQclear(r); }
@@ -46,32 +47,42 @@ std::vector<Prepared> statements() {
                             ", entry_date) VALUES ($1, $2, $3";
     for (std::size_t i = 0; i < RunFieldCount; ++i) insertRun += ", $" + std::to_string(i + 4);
     insertRun += ", $" + std::to_string(RunFieldCount + 4) + ") RETURNING id";
+    // A run with the id it was given and the text of its place.
+    std::string insertRunAs = "INSERT INTO runs (id, player_id, code01, code02" + numericColumns("") +
+                              ", entry_date, place) VALUES ($1";
+    for (std::size_t i = 0; i < RunFieldCount + 5; ++i) insertRunAs += ", $" + std::to_string(i + 2);
+    insertRunAs += ")";
     const std::string verified =
         "EXISTS (SELECT 1 FROM replays v WHERE v.run_id = r.id AND v.status = 'verified')";
     const std::string top = "SELECT r.id, r.player_id, p.nickname, r.code01, r.code02" +
                             numericColumns("r.") + ", r.entry_date, " + verified +
                             " FROM runs r JOIN players p ON p.id = r.player_id";
     const std::string order = " ORDER BY r.score_sum DESC, r.id ASC LIMIT $1";
+    // The counts of the runs ahead of a score walk the ranking index from its top: without the
+    // order, the planner's generic plan scans the whole table for the few runs above a high score.
+    const std::string rankOrder = " ORDER BY score_sum DESC, id ASC";
     return {
         {"insert_player",
          "INSERT INTO players (nickname, secret_salt, secret_hash, entry_date)"
          " VALUES ($1, $2, $3, $4) RETURNING id"},
         {"find_secret", "SELECT secret_salt, secret_hash FROM players WHERE id = $1"},
         {"insert_run", insertRun},
-        // A run stored with its place: the runs ahead of it (each count stops at $limit, the
-        // statement's last parameter), counted in the same statement's snapshot, which does not
-        // yet hold the new run itself.
-        {"insert_run_placed", "WITH ins AS (" + insertRun +
-                                  ") SELECT ins.id, (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE"
-                                  " score_sum > $4 LIMIT $" +
-                                  std::to_string(RunFieldCount + 5) +
-                                  ") t), (SELECT COUNT(*) FROM"
-                                  " (SELECT 1 FROM runs WHERE score_sum = $4 AND id < ins.id LIMIT $" +
-                                  std::to_string(RunFieldCount + 5) + ") t) FROM ins"},
+        // A new run's id and the runs ahead of it, counted before it is stored (each count stops at
+        // $2); the same id alone for a run stored without counting.
+        {"next_run_id", "SELECT nextval(pg_get_serial_sequence('runs', 'id'))"},
+        {"count_ahead", "SELECT n.id, (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum > $1" +
+                            rankOrder +
+                            " LIMIT $2) t),"
+                            " (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum = $1 AND id < n.id" +
+                            rankOrder +
+                            " LIMIT $2) t)"
+                            " FROM (SELECT nextval(pg_get_serial_sequence('runs', 'id')) AS id) n"},
+        {"insert_run_as", insertRunAs},
         {"score_at_place", "SELECT score_sum FROM runs ORDER BY score_sum DESC, id ASC LIMIT 1 OFFSET $1"},
-        {"count_higher", "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum > $1 LIMIT $2) t"},
-        {"count_earlier_ties",
-         "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum = $1 AND id < $2 LIMIT $3) t"},
+        {"count_higher",
+         "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum > $1" + rankOrder + " LIMIT $2) t"},
+        {"count_earlier_ties", "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum = $1 AND id < $2" +
+                                   rankOrder + " LIMIT $3) t"},
         {"top", top + order},
         {"top_verified", top + " WHERE " + verified + order},
         {"set_place", "UPDATE runs SET place = $2 WHERE id = $1"},
@@ -396,9 +407,11 @@ class PostgresStorage final : public Storage {
 
     // The runs of one batch in one transaction on one connection: one WAL flush for all of them,
     // and two round trips to the server in all (libpq's pipeline mode): the first sends BEGIN and
-    // every run's insert, the second every run's place text and COMMIT. A failure rolls the whole
-    // batch back; nothing of it was acknowledged. A connection found broken before anything of the
-    // batch could be committed is re-established once and the batch sent again.
+    // every run's id and place count, the second every run's insert, with the text of its place,
+    // and COMMIT. (Counted before the inserts, a place adds the batch's earlier runs itself.) A
+    // failure rolls the whole batch back; nothing of it was acknowledged. A connection found broken
+    // before anything of the batch could be committed is re-established once and the batch sent
+    // again.
     void storeBatch(const std::vector<GroupCommit::Entry*>& batch) {
         Lease c(*this);
         for (int attempt = 0;; ++attempt) {
@@ -431,37 +444,44 @@ class PostgresStorage final : public Storage {
         bool committing = false;
         try {
             sendSql(conn, "BEGIN");
-            std::vector<std::string> params;
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 const GroupCommit::Entry& e = *batch[i];
-                params.assign({std::to_string(e.playerId), e.run->code01, e.run->code02});
-                for (const std::int32_t v : e.run->values) params.push_back(std::to_string(v));
-                params.push_back(*e.entryDate);
-                counted[i] = !(e.limit == thresholdLimit && e.run->values[ScoreSum] < threshold);
-                if (counted[i]) params.push_back(std::to_string(e.limit));
-                send(conn, counted[i] ? "insert_run_placed" : "insert_run", params);
+                const std::int32_t score = e.run->values[ScoreSum];
+                counted[i] = !(e.limit == thresholdLimit && score < threshold);
+                if (counted[i])
+                    send(conn, "count_ahead", {std::to_string(score), std::to_string(e.limit)});
+                else
+                    send(conn, "next_run_id", {});
             }
-            const std::vector<Result> inserted = collect(conn, batch.size() + 1);
+            const std::vector<Result> counts = collect(conn, batch.size() + 1);
+            std::vector<std::string> params;
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 GroupCommit::Entry& e = *batch[i];
-                const PGresult* r = inserted[i + 1].get();
+                const PGresult* r = counts[i + 1].get();
                 e.stored.runId = toInt(PQgetvalue(r, 0, 0));
+                const std::int32_t score = e.run->values[ScoreSum];
                 if (!counted[i]) {
                     e.stored.place = e.limit + 1;
                 } else {
-                    const std::int64_t ahead =
-                        std::min(toInt(PQgetvalue(r, 0, 1)) + toInt(PQgetvalue(r, 0, 2)), e.limit);
+                    // The batch's earlier runs are not stored yet: those scoring as much (with a
+                    // smaller id) are ahead as well.
+                    std::int64_t ahead = toInt(PQgetvalue(r, 0, 1)) + toInt(PQgetvalue(r, 0, 2));
+                    for (std::size_t j = 0; j < i; ++j) ahead += batch[j]->run->values[ScoreSum] >= score;
+                    ahead = std::min(ahead, e.limit);
                     e.stored.place = ahead + 1;
                     if (ahead >= e.limit) lookUpLimit = e.limit;
                 }
-                if (*e.placeText)
-                    send(conn, "set_place", {std::to_string(e.stored.runId), (*e.placeText)(e.stored.place)});
+                params.assign({std::to_string(e.stored.runId), std::to_string(e.playerId), e.run->code01,
+                               e.run->code02});
+                for (const std::int32_t v : e.run->values) params.push_back(std::to_string(v));
+                params.push_back(*e.entryDate);
+                params.push_back(*e.placeText ? (*e.placeText)(e.stored.place) : std::string());
+                send(conn, "insert_run_as", params);
             }
             if (lookUpLimit > 0) send(conn, "score_at_place", {std::to_string(lookUpLimit - 1)});
             committing = true;
             sendSql(conn, "COMMIT");
-            std::size_t sent = 1 + (lookUpLimit > 0 ? 1 : 0);
-            for (const GroupCommit::Entry* e : batch) sent += *e->placeText ? 1 : 0;
+            const std::size_t sent = batch.size() + 1 + (lookUpLimit > 0 ? 1 : 0);
             const std::vector<Result> finished = collect(conn, sent);
             if (lookUpLimit > 0) {
                 const PGresult* at = finished[sent - 2].get();
