@@ -3,6 +3,7 @@
 // transaction (group commit).
 #include <sqlite3.h>
 
+#include <limits>
 #include <mutex>
 
 #include "Storage.h"
@@ -95,9 +96,10 @@ class SqliteStorage final : public Storage {
                                   "entry_date) VALUES (?1, ?2, ?3, ?4)");
         findSecret_ = Statement(db(), "SELECT secret_salt, secret_hash FROM players WHERE id = ?1");
         std::string insertRun = "INSERT INTO runs (player_id, code01, code02" + numericColumns("") +
-                                ", entry_date) VALUES (?1, ?2, ?3";
+                                ", entry_date, place) VALUES (?1, ?2, ?3";
         for (std::size_t i = 0; i < RunFieldCount; ++i) insertRun += ", ?" + std::to_string(i + 4);
-        insertRun += ", ?" + std::to_string(RunFieldCount + 4) + ")";
+        insertRun +=
+            ", ?" + std::to_string(RunFieldCount + 4) + ", ?" + std::to_string(RunFieldCount + 5) + ")";
         insertRun_ = Statement(db(), insertRun);
         countHigher_ =
             Statement(db(), "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum > ?1 LIMIT ?2)");
@@ -178,14 +180,13 @@ class SqliteStorage final : public Storage {
             exec("BEGIN IMMEDIATE");
             try {
                 for (GroupCommit::Entry* e : batch) {
-                    e->stored.runId = insertRun(e->playerId, *e->run, *e->entryDate);
-                    e->stored.place = place(e->stored.runId, e->run->values[ScoreSum], e->limit);
-                    if (*e->placeText) {
-                        Use s(setPlace_);
-                        sqlite3_bind_int64(*s, 1, e->stored.runId);
-                        bindText(*s, 2, (*e->placeText)(e->stored.place));
-                        step(*s, SQLITE_DONE);
-                    }
+                    // Counted before the run is stored, with its text of the place: every stored
+                    // run is older than it (one writer at a time), so each tie is ahead of it.
+                    e->stored.place =
+                        place(std::numeric_limits<std::int64_t>::max(), e->run->values[ScoreSum], e->limit);
+                    e->stored.runId =
+                        insertRun(e->playerId, *e->run, *e->entryDate,
+                                  *e->placeText ? (*e->placeText)(e->stored.place) : std::string());
                 }
                 exec("COMMIT");
             } catch (...) {
@@ -332,7 +333,8 @@ class SqliteStorage final : public Storage {
 
   private:
     // The statements of addRun and placeOf; the caller holds mutex_.
-    std::int64_t insertRun(std::int64_t playerId, const SubmittedRun& run, const std::string& entryDate) {
+    std::int64_t insertRun(std::int64_t playerId, const SubmittedRun& run, const std::string& entryDate,
+                           const std::string& place = {}) {
         Use s(insertRun_);
         sqlite3_bind_int64(*s, 1, playerId);
         bindText(*s, 2, run.code01);
@@ -340,6 +342,7 @@ class SqliteStorage final : public Storage {
         for (std::size_t i = 0; i < RunFieldCount; ++i)
             sqlite3_bind_int(*s, static_cast<int>(i + 4), run.values[i]);
         bindText(*s, static_cast<int>(RunFieldCount + 4), entryDate);
+        bindText(*s, static_cast<int>(RunFieldCount + 5), place);
         step(*s, SQLITE_DONE);
         return sqlite3_last_insert_rowid(db());
     }
