@@ -284,8 +284,15 @@ TEST_P(EveryCharacter, EveryPictureIsACellOfTheSheetLayoutAndShowsWhatTheMotionD
         }
     }
     if (c.hasGuard) {
-        EXPECT_TRUE(startsWith(poseOf(f->motions.at(103).items[0].numInTexture), "guard"));
-        EXPECT_TRUE(startsWith(poseOf(f->motions.at(203).items[0].numInTexture), "guard"));
+        for (int act : {103, 203}) {
+            const MotionItem& guard = f->motions.at(act).items[0];
+            EXPECT_TRUE(startsWith(poseOf(guard.numInTexture), "guard")) << act;
+            // A held Guard shows the stance's in-betweens in a loop: its breath, from the guard itself.
+            std::set<std::string> breath;
+            for (int picture : guard.inbetweens) breath.insert(poseOf(picture));
+            EXPECT_GE(breath.size(), 6u) << act << " breathes through six poses when held";
+            EXPECT_EQ(guard.heldPictureAt(0), guard.numInTexture) << act;
+        }
     }
 }
 
