@@ -5,7 +5,7 @@
 //
 //   zarvok_frame_bench [software|gl] [seconds] [rounds]
 //   zarvok_frame_bench pause              (opening Pause: the frame that paints the tutorial page)
-//   zarvok_frame_bench aids|recording [software|gl] [seconds] [rounds]
+//   zarvok_frame_bench aids|recording|same [software|gl] [seconds] [rounds]
 //                                         (the game's frame with and without one piece of work)
 //
 // software: the headless host's software renderer against SDL's software renderer on an 800 x 480
@@ -487,7 +487,8 @@ int pauseBench(int opens) {
 // standing still) with every aid off, against the same fight in which the scene never calls the
 // lab (its button stays on the screen, so both draw the same). recording: the free fight of the
 // software mode with this program run's replay recorder on (as the game always runs it; in memory,
-// no file written), against the same fight with no recorder.
+// no file written), against the same fight with no recorder. same: the practice fight against
+// itself, for what the bench reads where there is nothing to find (its noise and any bias).
 
 struct Variant {
     const char* name;
@@ -543,10 +544,25 @@ std::vector<double> playVariant(eng::ServiceScope& scope, const Variant& v, int 
 }
 
 int costBench(const std::string& what, bool gl, int frames, int rounds) {
-    const Variant with = what == "aids" ? Variant{"aids off", GameMode::kPractice, true, false}
-                                        : Variant{"recording", GameMode::kFreeFight, true, true};
-    const Variant without = what == "aids" ? Variant{"lab not called", GameMode::kPractice, false, false}
-                                           : Variant{"no recorder", GameMode::kFreeFight, true, false};
+    // same: the aids' fight against itself, what the bench reads where the two sides are equal.
+    struct Pair {
+        const char* what;
+        Variant with, without;
+    };
+    static const Pair kPairs[] = {
+        {"aids",
+         {"aids off", GameMode::kPractice, true, false},
+         {"lab not called", GameMode::kPractice, false, false}},
+        {"recording",
+         {"recording", GameMode::kFreeFight, true, true},
+         {"no recorder", GameMode::kFreeFight, true, false}},
+        {"same", {"first", GameMode::kPractice, true, false}, {"second", GameMode::kPractice, true, false}},
+    };
+    // main lets only these three through.
+    const Pair& pair =
+        *std::find_if(std::begin(kPairs), std::end(kPairs), [&](const Pair& p) { return what == p.what; });
+    const Variant& with = pair.with;
+    const Variant& without = pair.without;
     const auto dir =
         std::filesystem::temp_directory_path() / ("zarvok_cost_bench_" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
@@ -629,8 +645,8 @@ int costBench(const std::string& what, bool gl, int frames, int rounds) {
 
 int main(int argc, char** argv) {
     const std::string what = argc > 1 ? argv[1] : "software";
-    // aids and recording take the renderer as their first argument.
-    const bool cost = what == "aids" || what == "recording";
+    // aids, recording and same take the renderer as their first argument.
+    const bool cost = what == "aids" || what == "recording" || what == "same";
     const int shift = cost ? 1 : 0;
     const std::string renderer = cost && argc > 2 ? argv[2] : "software";
     const int seconds = argc > 2 + shift ? std::max(1, std::atoi(argv[2 + shift])) : 60;
@@ -639,7 +655,7 @@ int main(int argc, char** argv) {
         (renderer != "software" && renderer != "gl")) {
         std::fprintf(stderr,
                      "usage: zarvok_frame_bench [software|gl|pause] [seconds] [rounds]\n"
-                     "       zarvok_frame_bench aids|recording [software|gl] [seconds] [rounds]\n");
+                     "       zarvok_frame_bench aids|recording|same [software|gl] [seconds] [rounds]\n");
         return 2;
     }
     // The fight's own log lines would only slow the game's side down.
