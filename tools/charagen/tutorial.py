@@ -161,6 +161,47 @@ KEYS = {
 }
 
 
+# The index lists the gamepad beside the keys (the character pages keep the shorter table above, so
+# that the page painted in the pause menu keeps its layout).
+INDEX_KEYS = {
+    "en": """<h2>On a computer</h2>
+<table>
+<tr><th>Key</th><th>Gamepad</th><th>Does</th></tr>
+<tr><td>J</td><td>A</td><td>Tap (held a moment: charged tap)</td></tr>
+<tr class="odd"><td>-</td><td>B</td><td>Charged tap</td></tr>
+<tr><td>D or Right arrow</td><td>D-pad or stick right</td><td>Right flick (held a moment, or with LB/RB held: charged)</td></tr>
+<tr class="odd"><td>A or Left arrow</td><td>D-pad or stick left</td><td>Left flick (held a moment, or with LB/RB held: charged)</td></tr>
+<tr><td>W or Up arrow</td><td>D-pad or stick up</td><td>Up flick (held a moment, or with LB/RB held: charged)</td></tr>
+<tr class="odd"><td>S or Down arrow</td><td>D-pad or stick down</td><td>Down flick (held a moment, or with LB/RB held: charged)</td></tr>
+<tr><td>K</td><td>Right trigger</td><td>Guard, while held</td></tr>
+<tr class="odd"><td>L</td><td>Y</td><td>Switch</td></tr>
+<tr><td>P</td><td>Start</td><td>Pause (again: back to the fight)</td></tr>
+<tr class="odd"><td>Esc</td><td>Back</td><td>Quit dialog; in menus, back</td></tr>
+<tr><td>Arrows, Return</td><td>D-pad, A, B</td><td>In menus: move the frame, press, back</td></tr>
+</table>
+<p class="note">The keys and buttons can be changed in controls.conf beside the settings file; the Options
+board (title, pause menu) lists them as they are bound.</p>
+""",
+    "ja": """<h2>パソコンでの操作</h2>
+<table>
+<tr><th>キー</th><th>ゲームパッド</th><th>動作</th></tr>
+<tr><td>J</td><td>A</td><td>タップ（少し押し続けると長押しタップ）</td></tr>
+<tr class="odd"><td>-</td><td>B</td><td>長押しタップ</td></tr>
+<tr><td>D または右矢印</td><td>十字キーかスティックの右</td><td>右フリック（押し続けるか、LB/RBを押しながらで長押し）</td></tr>
+<tr class="odd"><td>A または左矢印</td><td>十字キーかスティックの左</td><td>左フリック（押し続けるか、LB/RBを押しながらで長押し）</td></tr>
+<tr><td>W または上矢印</td><td>十字キーかスティックの上</td><td>上フリック（押し続けるか、LB/RBを押しながらで長押し）</td></tr>
+<tr class="odd"><td>S または下矢印</td><td>十字キーかスティックの下</td><td>下フリック（押し続けるか、LB/RBを押しながらで長押し）</td></tr>
+<tr><td>K</td><td>右トリガー</td><td>押している間ガード</td></tr>
+<tr class="odd"><td>L</td><td>Y</td><td>Switch</td></tr>
+<tr><td>P</td><td>Start</td><td>Pause（もう一度押すと試合に戻る）</td></tr>
+<tr class="odd"><td>Esc</td><td>Back</td><td>終了の確認。メニューでは戻る</td></tr>
+<tr><td>矢印、Return</td><td>十字キー、A、B</td><td>メニューで：枠を動かす、押す、戻る</td></tr>
+</table>
+<p class="note">キーとボタンは設定ファイルと同じフォルダーのcontrols.confで変更できます。オプション画面（タイトル、ポーズメニュー）に今の割り当てが表示されます。</p>
+""",
+}
+
+
 # The training lab's keys in practice mode (TrainingLab in the game).
 LAB_KEYS = {
     "en": """<h2>Training lab (practice)</h2>
@@ -293,7 +334,7 @@ def index_page(chars, lang):
                     f'<li><a href="{prefix}{PAGE_NAMES[cd["number"]]}">{esc(cd["name"])}</a>：'
                     f"{esc(cd[lang]['summary'])}</li>\n")
     body.append("</ul>\n")
-    body.append(KEYS[lang])
+    body.append(INDEX_KEYS[lang])
     title = "How to play" if lang == "en" else "遊び方"
     return page(lang, title, "".join(body))
 
