@@ -1,6 +1,7 @@
 // Drawing through SDL_Renderer: transformed quads and triangles with SDL_RenderGeometry, custom blend
 // modes composed from the blend factors (falling back to blend or add where the backend refuses),
-// the show-all viewport with letter-box clipping, and frame read-back.
+// the show-all viewport with letter-box clipping, and frame read-back. A frame's draws are held
+// until it ends and then given to SDL, less those that change no pixel.
 #include "SdlRenderer.h"
 
 #include <algorithm>
@@ -16,11 +17,18 @@
 namespace eng::platform {
 namespace {
 
+// The longest run of fully opaque pixels of one picture row, [begin, end).
+struct OpaqueRun {
+    int begin = 0, end = 0;
+};
+
 class SdlTexture : public Texture {
   public:
     SdlTexture(std::shared_ptr<SdlCore> core, SDL_Texture* texture, int w, int h)
         : core_(std::move(core)), texture_(texture), w_(w), h_(h) {}
     ~SdlTexture() override {
+        // Draws of this frame held back may still use it: they go to SDL first.
+        if (core_->holding != nullptr) core_->holding->issueHeldDraws(texture_);
         if (texture_ != nullptr) SDL_DestroyTexture(texture_);
     }
     int width() const override { return w_; }
@@ -28,11 +36,64 @@ class SdlTexture : public Texture {
     SDL_Texture* native() const { return texture_; }
     const SdlCore* core() const { return core_.get(); }
 
+    void setAllOpaque() { allOpaque_ = true; }
+    void setOpaqueRuns(std::vector<OpaqueRun> runs) { runs_ = std::move(runs); }
+    // Whether every pixel of the rectangle is fully opaque (false when it is not known).
+    bool opaqueOver(const SDL_Rect& r) const {
+        if (r.w <= 0 || r.h <= 0 || r.x < 0 || r.y < 0 || r.x + r.w > w_ || r.y + r.h > h_) return false;
+        if (allOpaque_) return true;
+        if (runs_.size() != static_cast<std::size_t>(h_)) return false;
+        for (int y = r.y; y < r.y + r.h; ++y) {
+            const OpaqueRun& run = runs_[static_cast<std::size_t>(y)];
+            if (run.begin > r.x || run.end < r.x + r.w) return false;
+        }
+        return true;
+    }
+
   private:
     std::shared_ptr<SdlCore> core_;
     SDL_Texture* texture_;
     int w_, h_;
+    bool allOpaque_ = false;
+    std::vector<OpaqueRun> runs_;
 };
+
+// Pictures smaller than this are not looked at for opaque rows: they never cover the screen.
+constexpr int kOpaqueScanMinSide = 64;
+
+// For each row the longest run of opaque pixels: found 16 pixels at a time (a cheap pass over a
+// large sheet), then widened pixel by pixel at both ends. Runs shorter than 16 pixels are missed,
+// which only means a rectangle is not known to be opaque.
+std::vector<OpaqueRun> opaqueRuns(const void* argb, int pitch, int w, int h) {
+    constexpr int kBlock = 16;
+    std::vector<OpaqueRun> runs(static_cast<std::size_t>(h));
+    const int blocks = w / kBlock;
+    for (int y = 0; y < h; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb) +
+                                                                 static_cast<std::ptrdiff_t>(y) * pitch);
+        int best0 = 0, best1 = 0, start = -1;
+        for (int b = 0; b < blocks; ++b) {
+            std::uint32_t all = 0xFFFFFFFFu;
+            for (int i = 0; i < kBlock; ++i) all &= row[b * kBlock + i];
+            if ((all >> 24) != 0xFFu) {
+                start = -1;
+                continue;
+            }
+            if (start < 0) start = b;
+            if (b + 1 - start > best1 - best0) {
+                best0 = start;
+                best1 = b + 1;
+            }
+        }
+        int x0 = best0 * kBlock, x1 = best1 * kBlock;
+        if (x1 > x0) {
+            while (x0 > 0 && (row[x0 - 1] >> 24) == 0xFFu) --x0;
+            while (x1 < w && (row[x1] >> 24) == 0xFFu) ++x1;
+        }
+        runs[static_cast<std::size_t>(y)] = {x0, x1};
+    }
+    return runs;
+}
 
 SDL_BlendFactor factorFor(std::uint32_t gl, bool& known) {
     known = true;
@@ -81,6 +142,11 @@ SdlRenderer::SdlRenderer(std::shared_ptr<SdlCore> core) : core_(std::move(core))
                         std::strcmp(info.name, "software") == 0;
 }
 
+SdlRenderer::~SdlRenderer() {
+    // Textures may outlive the renderer: they must not reach back into it.
+    if (core_->holding == this) core_->holding = nullptr;
+}
+
 std::unique_ptr<SdlRenderer> SdlRenderer::createHeadless(int width, int height, std::string& error) {
     auto core = std::make_shared<SdlCore>();
     // ARGB8888 is the software renderer's own format: blits into it take the fast paths.
@@ -116,6 +182,10 @@ std::shared_ptr<Texture> SdlRenderer::loadTexture(const std::string& fullPath) {
         log(LogLevel::Warning, "picture %s: %s", fullPath.c_str(), error.c_str());
         return nullptr;
     }
+    // A picture without an alpha channel or a colour key is opaque all over.
+    const bool mayHaveAlpha = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) ||
+                              SDL_ISPIXELFORMAT_INDEXED(loaded->format->format) ||
+                              SDL_HasColorKey(loaded) == SDL_TRUE;
     // One conversion, straight into the texture's format; the upload reads the surface's rows.
     SDL_Surface* native = loaded->format->format == SDL_PIXELFORMAT_ARGB8888
                               ? loaded
@@ -126,13 +196,14 @@ std::shared_ptr<Texture> SdlRenderer::loadTexture(const std::string& fullPath) {
         return nullptr;
     }
     SDL_LockSurface(native);
-    auto texture = upload(native->pixels, native->pitch, native->w, native->h);
+    auto texture = upload(native->pixels, native->pitch, native->w, native->h, mayHaveAlpha);
     SDL_UnlockSurface(native);
     SDL_FreeSurface(native);
     return texture;
 }
 
-std::shared_ptr<Texture> SdlRenderer::upload(const void* argb, int pitch, int width, int height) {
+std::shared_ptr<Texture> SdlRenderer::upload(const void* argb, int pitch, int width, int height,
+                                             bool mayHaveAlpha) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_Texture* t =
         SDL_CreateTexture(core_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
@@ -142,7 +213,13 @@ std::shared_ptr<Texture> SdlRenderer::upload(const void* argb, int pitch, int wi
     }
     SDL_UpdateTexture(t, nullptr, argb, pitch);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
-    return std::make_shared<SdlTexture>(core_, t, width, height);
+    auto texture = std::make_shared<SdlTexture>(core_, t, width, height);
+    if (!mayHaveAlpha) {
+        texture->setAllOpaque();
+    } else if (width >= kOpaqueScanMinSide && height >= kOpaqueScanMinSide) {
+        texture->setOpaqueRuns(opaqueRuns(argb, pitch, width, height));
+    }
+    return texture;
 }
 
 std::shared_ptr<Texture> SdlRenderer::createTexture(const Image& image) {
@@ -155,7 +232,7 @@ std::shared_ptr<Texture> SdlRenderer::createTexture(const Image& image) {
     const auto native = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
     SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), image.width * 4,
                       SDL_PIXELFORMAT_ARGB8888, native.get(), image.width * 4);
-    return upload(native.get(), image.width * 4, image.width, image.height);
+    return upload(native.get(), image.width * 4, image.width, image.height, true);
 }
 
 void SdlRenderer::setViewport(Size designSize, float scale, float offsetX, float offsetY) {
@@ -172,23 +249,22 @@ Size SdlRenderer::outputSizePixels() const {
 }
 
 void SdlRenderer::beginFrame(const Color4B& clearColor) {
-    SDL_RenderSetClipRect(core_->renderer, nullptr);
-    SDL_SetRenderDrawColor(core_->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(core_->renderer);
+    issueHeldDraws(nullptr);  // anything drawn between frames comes first
     // Only the design area is drawn into; the letter-box bars stay black.
-    const SDL_Rect area{static_cast<int>(std::lround(offsetX_)), static_cast<int>(std::lround(offsetY_)),
-                        static_cast<int>(std::lround(design_.width * scale_)),
-                        static_cast<int>(std::lround(design_.height * scale_))};
-    SDL_RenderSetClipRect(core_->renderer, &area);
-    // Opaque black is what the clear has just written: filling with it would change no pixel and
-    // cost a window's renderer a blend of the whole area.
+    area_ = SDL_Rect{static_cast<int>(std::lround(offsetX_)), static_cast<int>(std::lround(offsetY_)),
+                     static_cast<int>(std::lround(design_.width * scale_)),
+                     static_cast<int>(std::lround(design_.height * scale_))};
+    clearOwed_ = true;
+    // Opaque black is what the clear writes: filling with it would change no pixel and cost a
+    // window's renderer a blend of the whole area.
     if (clearColor == Color4B{0, 0, 0, 255}) return;
-    // An opaque colour is a plain fill: blending it with the black just cleared gives the same
-    // pixels at the cost of a blend of the whole area. A translucent one is blended over the black.
-    const bool plain = plainOpaqueFills_ && clearColor.a == 255;
-    SDL_SetRenderDrawBlendMode(core_->renderer, plain ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-    SDL_SetRenderDrawColor(core_->renderer, clearColor.r, clearColor.g, clearColor.b, clearColor.a);
-    SDL_RenderFillRect(core_->renderer, &area);
+    // The design area in the frame's colour (blended over the cleared black when translucent).
+    HeldDraw base;
+    base.kind = HeldDraw::Kind::Fill;
+    base.color = sdlColor(clearColor);
+    base.dst = SDL_FRect{static_cast<float>(area_.x), static_cast<float>(area_.y),
+                         static_cast<float>(area_.w), static_cast<float>(area_.h)};
+    hold(base);
 }
 
 SDL_FPoint SdlRenderer::toPixels(const Vec2& world) const {
@@ -230,19 +306,30 @@ void SdlRenderer::drawTriangles(const Texture* texture, const Vertex* vertices, 
     if (vertices == nullptr || count < 3) return;
     SDL_Texture* native = nativeTexture(texture);
     if (texture != nullptr && native == nullptr) return;
-    std::vector<SDL_Vertex> out(count - count % 3);
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        out[i].position = toPixels(vertices[i].position);
-        out[i].color = sdlColor(vertices[i].color);
-        out[i].tex_coord = SDL_FPoint{vertices[i].uv.x, vertices[i].uv.y};
+    HeldDraw d;
+    d.kind = HeldDraw::Kind::Geometry;
+    d.texture = native;
+    d.mode = blendModeFor(blend, native);
+    d.firstVertex = heldVertices_.size();
+    d.vertexCount = count - count % 3;
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (std::size_t i = 0; i < d.vertexCount; ++i) {
+        SDL_Vertex out;
+        out.position = toPixels(vertices[i].position);
+        out.color = sdlColor(vertices[i].color);
+        out.tex_coord = SDL_FPoint{vertices[i].uv.x, vertices[i].uv.y};
+        heldVertices_.push_back(out);
+        if (i == 0) {
+            minX = maxX = out.position.x;
+            minY = maxY = out.position.y;
+        }
+        minX = std::min(minX, out.position.x);
+        maxX = std::max(maxX, out.position.x);
+        minY = std::min(minY, out.position.y);
+        maxY = std::max(maxY, out.position.y);
     }
-    const SDL_BlendMode mode = blendModeFor(blend, native);
-    if (native != nullptr) {
-        SDL_SetTextureBlendMode(native, mode);
-    } else {
-        SDL_SetRenderDrawBlendMode(core_->renderer, mode);
-    }
-    SDL_RenderGeometry(core_->renderer, native, out.data(), static_cast<int>(out.size()), nullptr, 0);
+    d.dst = SDL_FRect{minX, minY, maxX - minX, maxY - minY};
+    hold(d);
 }
 
 void SdlRenderer::drawQuad(const Texture* texture, const Rect& srcPixels, const Affine& toWorld,
@@ -278,13 +365,13 @@ bool SdlRenderer::drawAxisAligned(const Texture* texture, const Rect& srcPixels,
     const SDL_FPoint b = toPixels(toWorld.apply({size.width, size.height}));
     const SDL_FRect dst{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)};
     if (dst.w <= 0.0f || dst.h <= 0.0f) return true;
+    HeldDraw d;
+    d.dst = dst;
+    d.color = sdlColor(color);
     if (texture == nullptr) {
-        // An opaque colour blended over anything is that colour: fill without blending.
-        const bool plain = plainOpaqueFills_ && color.a == 255 && blend == kBlendAlpha;
-        SDL_SetRenderDrawBlendMode(core_->renderer,
-                                   plain ? SDL_BLENDMODE_NONE : blendModeFor(blend, nullptr));
-        SDL_SetRenderDrawColor(core_->renderer, color.r, color.g, color.b, color.a);
-        SDL_RenderFillRectF(core_->renderer, &dst);
+        d.kind = HeldDraw::Kind::Fill;
+        d.mode = blend == kBlendAlpha ? SDL_BLENDMODE_BLEND : blendModeFor(blend, nullptr);
+        hold(d);
         return true;
     }
     const SDL_Rect src{static_cast<int>(srcPixels.minX()), static_cast<int>(srcPixels.minY()),
@@ -299,19 +386,160 @@ bool SdlRenderer::drawAxisAligned(const Texture* texture, const Rect& srcPixels,
     // A negative scale mirrors like a flip: x' = a*x with a < 0 runs right to left.
     const bool mirrorX = flipX != (toWorld.a < 0.0f);
     const bool mirrorY = toWorld.d < 0.0f;
-    const auto flip = static_cast<SDL_RendererFlip>((mirrorX ? SDL_FLIP_HORIZONTAL : 0) |
-                                                    (mirrorY ? SDL_FLIP_VERTICAL : 0));
-    SDL_SetTextureBlendMode(native, blendModeFor(blend, native));
-    SDL_SetTextureColorMod(native, color.r, color.g, color.b);
-    SDL_SetTextureAlphaMod(native, color.a);
-    SDL_RenderCopyExF(core_->renderer, native, &src, &dst, 0.0, nullptr, flip);
-    // Triangles carry their colour in the vertices: leave the texture unmodulated for them.
-    SDL_SetTextureColorMod(native, 255, 255, 255);
-    SDL_SetTextureAlphaMod(native, 255);
+    d.kind = HeldDraw::Kind::Copy;
+    d.texture = native;
+    d.src = src;
+    d.flip = static_cast<SDL_RendererFlip>((mirrorX ? SDL_FLIP_HORIZONTAL : 0) |
+                                           (mirrorY ? SDL_FLIP_VERTICAL : 0));
+    d.mode = blendModeFor(blend, native);
+    d.picture = static_cast<const SdlTexture*>(texture);
+    hold(d);
     return true;
 }
 
+void SdlRenderer::hold(const HeldDraw& draw) {
+    if (!skipHidden_) {
+        // Drawn as it comes, after the frame's clear.
+        if (clearOwed_) issueClear(false);
+        issue(draw, false);
+        heldVertices_.clear();
+        return;
+    }
+    held_.push_back(draw);
+    core_->holding = this;
+}
+
+bool SdlRenderer::outsideArea(const SDL_FRect& r) const {
+    // SDL rounds a copy's corners to whole pixels and triangles cover the pixels whose centres
+    // they hold: a pixel of margin on each side keeps every rounding on the safe side.
+    return r.x >= static_cast<float>(area_.x + area_.w) + 1.0f ||
+           r.y >= static_cast<float>(area_.y + area_.h) + 1.0f ||
+           r.x + r.w <= static_cast<float>(area_.x) - 1.0f || r.y + r.h <= static_cast<float>(area_.y) - 1.0f;
+}
+
+bool SdlRenderer::opaqueInArea(const HeldDraw& d) const {
+    if (d.color.a != 255 || d.mode != SDL_BLENDMODE_BLEND) return false;
+    if (d.kind == HeldDraw::Kind::Fill) return true;
+    if (d.kind != HeldDraw::Kind::Copy || d.picture == nullptr) return false;
+    const auto* picture = static_cast<const SdlTexture*>(d.picture);
+    // The part of the picture that lands in the area, a few texels wider for the filtering.
+    SDL_Rect seen = d.src;
+    if (d.flip == SDL_FLIP_NONE && d.dst.w > 0 && d.dst.h > 0) {
+        const float sx = static_cast<float>(d.src.w) / d.dst.w, sy = static_cast<float>(d.src.h) / d.dst.h;
+        const float x0 = std::max(d.dst.x, static_cast<float>(area_.x));
+        const float y0 = std::max(d.dst.y, static_cast<float>(area_.y));
+        const float x1 = std::min(d.dst.x + d.dst.w, static_cast<float>(area_.x + area_.w));
+        const float y1 = std::min(d.dst.y + d.dst.h, static_cast<float>(area_.y + area_.h));
+        constexpr int kSpare = 2;
+        const int u0 =
+            std::max(d.src.x, static_cast<int>(std::floor(d.src.x + (x0 - d.dst.x) * sx)) - kSpare);
+        const int v0 =
+            std::max(d.src.y, static_cast<int>(std::floor(d.src.y + (y0 - d.dst.y) * sy)) - kSpare);
+        const int u1 =
+            std::min(d.src.x + d.src.w, static_cast<int>(std::ceil(d.src.x + (x1 - d.dst.x) * sx)) + kSpare);
+        const int v1 =
+            std::min(d.src.y + d.src.h, static_cast<int>(std::ceil(d.src.y + (y1 - d.dst.y) * sy)) + kSpare);
+        if (u1 > u0 && v1 > v0) seen = SDL_Rect{u0, v0, u1 - u0, v1 - v0};
+    }
+    return picture->opaqueOver(seen);
+}
+
+bool SdlRenderer::coversArea(const HeldDraw& d) const {
+    if (d.kind == HeldDraw::Kind::Geometry || d.flip != SDL_FLIP_NONE) return false;
+    // Whole-pixel edges cover exactly; fractional ones need a pixel to spare.
+    const auto whole = [](float v) { return std::floor(v) == v; };
+    const float spareX = whole(d.dst.x) && whole(d.dst.w) ? 0.0f : 1.0f;
+    const float spareY = whole(d.dst.y) && whole(d.dst.h) ? 0.0f : 1.0f;
+    return d.dst.x <= static_cast<float>(area_.x) - spareX &&
+           d.dst.y <= static_cast<float>(area_.y) - spareY &&
+           d.dst.x + d.dst.w >= static_cast<float>(area_.x + area_.w) + spareX &&
+           d.dst.y + d.dst.h >= static_cast<float>(area_.y + area_.h) + spareY && opaqueInArea(d);
+}
+
+void SdlRenderer::issueHeldDraws(const SDL_Texture* goingAway) {
+    if (goingAway != nullptr && std::none_of(held_.begin(), held_.end(), [goingAway](const HeldDraw& d) {
+            return d.texture == goingAway;
+        })) {
+        return;
+    }
+    // The last draw that covers the whole area with opaque pixels hides everything before it: an
+    // opaque pixel replaces colour and alpha alike, whatever was under it.
+    std::size_t first = 0;
+    bool covered = false;
+    for (std::size_t i = held_.size(); skipHidden_ && i-- > 0;) {
+        if (coversArea(held_[i])) {
+            first = i;
+            covered = true;
+            break;
+        }
+    }
+    if (clearOwed_) issueClear(covered);
+    for (std::size_t i = first; i < held_.size(); ++i) {
+        const HeldDraw& d = held_[i];
+        if (outsideArea(d.dst)) continue;
+        // Adding a colour of no alpha adds nothing.
+        if (d.kind != HeldDraw::Kind::Geometry && d.mode == SDL_BLENDMODE_ADD && d.color.a == 0) continue;
+        issue(d, covered && i == first && plainOpaqueFills_);
+    }
+    held_.clear();
+    heldVertices_.clear();
+    core_->holding = nullptr;
+}
+
+void SdlRenderer::issueClear(bool covered) {
+    clearOwed_ = false;
+    const Size out = outputSizePixels();
+    const bool wholeOutput = area_.x <= 0 && area_.y <= 0 &&
+                             static_cast<float>(area_.x + area_.w) >= out.width &&
+                             static_cast<float>(area_.y + area_.h) >= out.height;
+    // In software the covering draw goes without blending and sets every pixel: no clear needed.
+    if (!(covered && plainOpaqueFills_ && wholeOutput)) {
+        SDL_RenderSetClipRect(core_->renderer, nullptr);
+        SDL_SetRenderDrawColor(core_->renderer, 0, 0, 0, 255);
+        SDL_RenderClear(core_->renderer);
+    }
+    SDL_RenderSetClipRect(core_->renderer, &area_);
+}
+
+void SdlRenderer::setSkipHiddenDraws(bool skip) {
+    issueHeldDraws(nullptr);
+    skipHidden_ = skip;
+}
+
+void SdlRenderer::issue(const HeldDraw& d, bool unblended) {
+    switch (d.kind) {
+        case HeldDraw::Kind::Fill: {
+            // An opaque colour blended over anything is that colour: fill without blending.
+            const bool plain =
+                unblended || (plainOpaqueFills_ && d.color.a == 255 && d.mode == SDL_BLENDMODE_BLEND);
+            SDL_SetRenderDrawBlendMode(core_->renderer, plain ? SDL_BLENDMODE_NONE : d.mode);
+            SDL_SetRenderDrawColor(core_->renderer, d.color.r, d.color.g, d.color.b, d.color.a);
+            SDL_RenderFillRectF(core_->renderer, &d.dst);
+            break;
+        }
+        case HeldDraw::Kind::Copy:
+            SDL_SetTextureBlendMode(d.texture, unblended ? SDL_BLENDMODE_NONE : d.mode);
+            SDL_SetTextureColorMod(d.texture, d.color.r, d.color.g, d.color.b);
+            SDL_SetTextureAlphaMod(d.texture, d.color.a);
+            SDL_RenderCopyExF(core_->renderer, d.texture, &d.src, &d.dst, 0.0, nullptr, d.flip);
+            // Triangles carry their colour in the vertices: leave the texture unmodulated for them.
+            SDL_SetTextureColorMod(d.texture, 255, 255, 255);
+            SDL_SetTextureAlphaMod(d.texture, 255);
+            break;
+        case HeldDraw::Kind::Geometry:
+            if (d.texture != nullptr) {
+                SDL_SetTextureBlendMode(d.texture, d.mode);
+            } else {
+                SDL_SetRenderDrawBlendMode(core_->renderer, d.mode);
+            }
+            SDL_RenderGeometry(core_->renderer, d.texture, heldVertices_.data() + d.firstVertex,
+                               static_cast<int>(d.vertexCount), nullptr, 0);
+            break;
+    }
+}
+
 bool SdlRenderer::readNow(Image& out) {
+    issueHeldDraws(nullptr);
     const Size s = outputSizePixels();
     out.width = static_cast<int>(s.width);
     out.height = static_cast<int>(s.height);
@@ -324,6 +552,7 @@ bool SdlRenderer::readNow(Image& out) {
 }
 
 void SdlRenderer::endFrame() {
+    issueHeldDraws(nullptr);
     SDL_RenderFlush(core_->renderer);
     if (isHeadless()) {
         hasLastFrame_ = true;  // the surface holds the frame until the next beginFrame

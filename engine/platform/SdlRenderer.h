@@ -4,12 +4,16 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "eng/Renderer.h"
 
 namespace eng::platform {
+
+class SdlRenderer;
 
 // Owns the SDL objects together, so that textures (which keep it alive) are destroyed before the
 // renderer and the window they belong to.
@@ -17,6 +21,8 @@ struct SdlCore {
     SDL_Window* window = nullptr;
     SDL_Renderer* renderer = nullptr;
     SDL_Surface* surface = nullptr;  // headless only
+    // The renderer while it holds draws of this frame back: a texture about to go has them issued.
+    SdlRenderer* holding = nullptr;
     ~SdlCore();
 };
 
@@ -26,6 +32,7 @@ class SdlRenderer : public Renderer {
     static std::unique_ptr<SdlRenderer> createHeadless(int width, int height, std::string& error);
     // Takes the window over; tries an accelerated renderer with vsync first.
     static std::unique_ptr<SdlRenderer> createForWindow(SDL_Window* window, std::string& error);
+    ~SdlRenderer() override;
 
     SDL_Window* window() const { return core_->window; }
     bool isHeadless() const { return core_->surface != nullptr; }
@@ -45,10 +52,32 @@ class SdlRenderer : public Renderer {
     void endFrame() override;
     bool readPixels(Image& out) override;
 
+    // Draws that change no pixel of the frame are left out (on by default): those wholly outside
+    // the drawn area, additive ones with no alpha, and, when a later opaque draw covers the whole
+    // area, everything before it. Off draws everything; the frames are the same byte for byte.
+    void setSkipHiddenDraws(bool skip);
+    // Issues the draws held back so far (a texture they use is about to be destroyed).
+    void issueHeldDraws(const SDL_Texture* goingAway);
+
   private:
+    // One draw of the frame, held until the frame ends: only then is it known what later draws cover.
+    struct HeldDraw {
+        enum class Kind : std::uint8_t { Fill, Copy, Geometry };
+        Kind kind = Kind::Fill;
+        SDL_Texture* texture = nullptr;
+        SDL_BlendMode mode = SDL_BLENDMODE_BLEND;
+        SDL_RendererFlip flip = SDL_FLIP_NONE;
+        SDL_Color color{};
+        SDL_Rect src{};
+        SDL_FRect dst{};                   // for triangles: the box around them
+        const Texture* picture = nullptr;  // the texture of a copy, for its opaque rows
+        std::size_t firstVertex = 0, vertexCount = 0;
+    };
+
     explicit SdlRenderer(std::shared_ptr<SdlCore> core);
-    // A texture of ARGB8888 rows (`pitch` bytes apart).
-    std::shared_ptr<Texture> upload(const void* argb, int pitch, int width, int height);
+    // A texture of ARGB8888 rows (`pitch` bytes apart); `mayHaveAlpha` false when the picture
+    // has no alpha at all (every pixel opaque).
+    std::shared_ptr<Texture> upload(const void* argb, int pitch, int width, int height, bool mayHaveAlpha);
     SDL_Texture* nativeTexture(const Texture* texture);
     SDL_BlendMode blendModeFor(const BlendFunc& blend, SDL_Texture* texture);
     SDL_FPoint toPixels(const Vec2& world) const;
@@ -56,6 +85,13 @@ class SdlRenderer : public Renderer {
     bool drawAxisAligned(const Texture* texture, const Rect& srcPixels, const Affine& toWorld,
                          const Size& size, const Color4B& color, const BlendFunc& blend, bool flipX);
     bool readNow(Image& out);
+    void hold(const HeldDraw& draw);
+    void issue(const HeldDraw& draw, bool unblended);
+    void issueClear(bool covered);
+    bool outsideArea(const SDL_FRect& r) const;
+    // Every pixel it sets inside the area ends fully opaque, whatever was under it.
+    bool opaqueInArea(const HeldDraw& d) const;
+    bool coversArea(const HeldDraw& d) const;
 
     std::shared_ptr<SdlCore> core_;
     Size design_{800, 480};
@@ -67,6 +103,12 @@ class SdlRenderer : public Renderer {
     // The software renderer blends every pixel of a fill in blend mode: opaque fills go without.
     // A GPU renderer blends for free, and one more blend state only costs its driver a pipeline.
     bool plainOpaqueFills_ = false;
+    bool skipHidden_ = true;
+    // The frame begun: its clear and base fill are issued with the first draws that are issued.
+    bool clearOwed_ = false;
+    SDL_Rect area_{};
+    std::vector<HeldDraw> held_;
+    std::vector<SDL_Vertex> heldVertices_;
 };
 
 }  // namespace eng::platform
