@@ -61,6 +61,14 @@ class SdlTexture : public Texture {
 // Pictures smaller than this are not looked at for opaque rows: they never cover the screen.
 constexpr int kOpaqueScanMinSide = 64;
 
+// Sheets of cells are clear between their cells: a picture whose centre is not opaque is not looked
+// at further (it is taken as not opaque anywhere), which spares the fight's sheets the pass below.
+bool opaqueCentre(const void* argb, int pitch, int w, int h) {
+    const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb) +
+                                                             static_cast<std::ptrdiff_t>(h / 2) * pitch);
+    return (row[w / 2] >> 24) == 0xFFu;
+}
+
 // For each row the longest run of opaque pixels: found 16 pixels at a time (a cheap pass over a
 // large sheet), then widened pixel by pixel at both ends. Runs shorter than 16 pixels are missed,
 // which only means a rectangle is not known to be opaque.
@@ -216,7 +224,8 @@ std::shared_ptr<Texture> SdlRenderer::upload(const void* argb, int pitch, int wi
     auto texture = std::make_shared<SdlTexture>(core_, t, width, height);
     if (!mayHaveAlpha) {
         texture->setAllOpaque();
-    } else if (width >= kOpaqueScanMinSide && height >= kOpaqueScanMinSide) {
+    } else if (width >= kOpaqueScanMinSide && height >= kOpaqueScanMinSide &&
+               opaqueCentre(argb, pitch, width, height)) {
         texture->setOpaqueRuns(opaqueRuns(argb, pitch, width, height));
     }
     return texture;
