@@ -653,7 +653,7 @@ CPU_TUNING = {
             [["tkd_dollyo", "double_kick"], ["tkd_dollyo", "tkd_dwit"], ["tkd_low", "tkd_naeryo"],
              ["tkd_dwit", "tkd_low"], ["step_in", "tkd_yeop"]],
             [["step_back", "tkd_bandal"], ["tkd_jab", "tkd_straight"], ["back_dash", "tkd_push"],
-             ["tkd_jab", "tkd_sweep"]],
+             ["tkd_jab", "tkd_sweep"], ["tkd_bandal", "tkd_b_huryeo"]],
     ]},
     "boxer01": {"suitable": (-150, -150), "think": (1, 2), "scripts": [
             [["jab", "straight", "hook"], ["step_in", "jab", "straight"], ["step_in", "straight"],

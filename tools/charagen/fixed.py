@@ -3,6 +3,9 @@
 # Their numbers come from the character's "build" (how fast it recovers, how it idles).
 from movelib import LOW_PROFILE, STANDING, Move
 
+# Stamina a held guard loses per step: its stance costs this much more than the fighter regains.
+GUARD_DRAIN = 2
+
 # Hit reactions: (action, English name, Japanese name, first pose, held pose). The first entry runs
 # on its own count, the held one for the hit's stun.
 REACTIONS = [
@@ -55,8 +58,14 @@ def fixed_motions(build, sets, can_guard):
         out.append((base + 2, Move(f"breath{i}", f"taunt {'AB'[i]}", f"挑発{'AB'[i]}",
                                    [("taunt", 10, 1), (s2, 3, 1)], state=idle_state, next=base)))
         if can_guard:
-            out.append((base + 3, Move(f"guard{i}", f"guard {'AB'[i]}", f"ガード{'AB'[i]}", [(st["guard"], 2, 1)],
-                                       guard=2, next=base)))
+            # While Guard is held the match requests this stance at every step, and every request
+            # pays its cost, a little more than the stance regenerates: a held guard slowly empties
+            # the stamina, and once it is spent the taps after it are refused and blows hurt more.
+            # The entry takes no command, so a request restarts the stance only when it has run
+            # out: the computer, which starts it once, pays once per stance and still rests in it.
+            cost = build["stmn_rec"] + GUARD_DRAIN
+            out.append((base + 3, Move(f"guard{i}", f"guard {'AB'[i]}", f"ガード{'AB'[i]}", [(st["guard"], 2, 0)],
+                                       guard=2, cost=cost, next=base)))
         else:
             # Never reached (no gesture, script or chain names it), but every file defines it.
             out.append((base + 3, Move(f"guard{i}", f"open stance {'AB'[i]} (this fighter never guards)",
