@@ -208,13 +208,34 @@ TEST_P(EveryCharacter, MotionsKeepToTheRulesTheFightRelyOn) {
         }
     }
     for (int set = 0; set < 2; ++set) {
+        const int guardStance = 100 * (set + 1) + 3;
+        const bool guards = GetParam().hasGuard;
         for (int k = 0; k < 4; ++k) {
-            const Motion& idle = f->motions.at(100 * (set + 1) + k);
-            SCOPED_TRACE(std::to_string(100 * (set + 1) + k));
+            const int act = 100 * (set + 1) + k;
+            if (act == guardStance && guards) continue;
+            const Motion& idle = f->motions.at(act);
+            SCOPED_TRACE(std::to_string(act));
             EXPECT_EQ(idle.consumeStamina, 0);
             EXPECT_EQ(idle.attackReach, 0);
             for (const MotionItem& it : idle.items) EXPECT_EQ(it.ctrlable, 1);
         }
+        if (!guards) continue;
+        // A held Guard requests the stance at every step and pays for every request: it must cost
+        // more than a step regenerates, or a held guard never tires. The computer starts it once
+        // and pays once per stance, so the stance must take no command (a request then restarts it
+        // only at its end) and must cost less than it regenerates over its length, or the
+        // computer's guard, its rest when tired, would empty it instead.
+        const Motion& guard = f->motions.at(guardStance);
+        SCOPED_TRACE(std::to_string(guardStance));
+        EXPECT_EQ(guard.attackReach, 0);
+        EXPECT_GT(guard.consumeStamina, f->stmnRec);
+        int steps = 0;
+        for (const MotionItem& it : guard.items) {
+            EXPECT_EQ(it.ctrlable, 0);
+            ASSERT_GE(it.count, 0);
+            steps += it.count * 2 + 1;
+        }
+        EXPECT_LT(guard.consumeStamina, f->stmnRec * steps);
     }
     for (int act = 0; act <= 2; ++act) {
         const Motion& down = f->motions.at(act);
