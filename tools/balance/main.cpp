@@ -486,7 +486,8 @@ class SensiblePolicy : public Policy {
             }
         }
         if (tired) {
-            // Rest out of the CPU's range; the guard stance regenerates too.
+            // Rest out of the CPU's range; against the ropes behind a guard, which drains a
+            // little stamina but blocks what comes (standing there lost more fights).
             if (d < 330.0f && moves_.stepBack && me.posX > 200.0f) {
                 in.touches.push_back(*moves_.stepBack);
             } else if (d < 330.0f) {
