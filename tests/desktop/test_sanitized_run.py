@@ -45,9 +45,10 @@ MENU_RUN = (taps((10, 700, 148))
             + taps((1980, 710, 28))
             + ["2400 key p", "2430 key p", "2460 key back", "2490 key back"])
 
-# Single-player run: taps in the ring, "Yes" of the retry question every second, and the
-# scoreboard's OK when the first stage is won.
-SINGLE_RUN = (taps(*[(f, 500, 250) for f in range(400, 3000, 15)])
+# Single-player run: taps in the ring (none from frame 1500 to 2300, so that the opponent wins the
+# second stage's first fight and the stage is retried), "Yes" of the retry question every second,
+# and the scoreboard's OK when the first stage is won.
+SINGLE_RUN = (taps(*[(f, 500, 250) for f in list(range(400, 1500, 15)) + list(range(2300, 3000, 15))])
               + taps(*[(f, 220, 120) for f in range(410, 3000, 60)])
               + taps((1305, 740, 20), (1345, 740, 20)))
 
