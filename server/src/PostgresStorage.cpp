@@ -52,6 +52,11 @@ std::vector<Prepared> statements() {
                               ", entry_date, place) VALUES ($1";
     for (std::size_t i = 0; i < RunFieldCount + 5; ++i) insertRunAs += ", $" + std::to_string(i + 2);
     insertRunAs += ")";
+    // A run that takes the next id, with the text of its place.
+    std::string insertRunNew = "INSERT INTO runs (player_id, code01, code02" + numericColumns("") +
+                               ", entry_date, place) VALUES ($1";
+    for (std::size_t i = 0; i < RunFieldCount + 4; ++i) insertRunNew += ", $" + std::to_string(i + 2);
+    insertRunNew += ") RETURNING id";
     const std::string verified =
         "EXISTS (SELECT 1 FROM replays v WHERE v.run_id = r.id AND v.status = 'verified')";
     const std::string top = "SELECT r.id, r.player_id, p.nickname, r.code01, r.code02" +
@@ -68,8 +73,7 @@ std::vector<Prepared> statements() {
         {"find_secret", "SELECT secret_salt, secret_hash FROM players WHERE id = $1"},
         {"insert_run", insertRun},
         // A new run's id and the runs ahead of it, counted before it is stored (each count stops at
-        // $2); the same id alone for a run stored without counting.
-        {"next_run_id", "SELECT nextval(pg_get_serial_sequence('runs', 'id'))"},
+        // $2).
         {"count_ahead", "SELECT n.id, (SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum > $1" +
                             rankOrder +
                             " LIMIT $2) t),"
@@ -78,6 +82,7 @@ std::vector<Prepared> statements() {
                             " LIMIT $2) t)"
                             " FROM (SELECT nextval(pg_get_serial_sequence('runs', 'id')) AS id) n"},
         {"insert_run_as", insertRunAs},
+        {"insert_run_new", insertRunNew},
         {"score_at_place", "SELECT score_sum FROM runs ORDER BY score_sum DESC, id ASC LIMIT 1 OFFSET $1"},
         {"count_higher",
          "SELECT COUNT(*) FROM (SELECT 1 FROM runs WHERE score_sum > $1" + rankOrder + " LIMIT $2) t"},
@@ -406,12 +411,12 @@ class PostgresStorage final : public Storage {
     }
 
     // The runs of one batch in one transaction on one connection: one WAL flush for all of them,
-    // and two round trips to the server in all (libpq's pipeline mode): the first sends BEGIN and
-    // every run's id and place count, the second every run's insert, with the text of its place,
-    // and COMMIT. (Counted before the inserts, a place adds the batch's earlier runs itself.) A
-    // failure rolls the whole batch back; nothing of it was acknowledged. A connection found broken
-    // before anything of the batch could be committed is re-established once and the batch sent
-    // again.
+    // and at most two round trips to the server (libpq's pipeline mode): the first sends BEGIN and
+    // the place counts of the runs that need one, the second every run's insert, with the text of
+    // its place, and COMMIT. (Counted before the inserts, a place adds the batch's earlier runs
+    // itself.) A failure rolls the whole batch back; nothing of it was acknowledged. A connection
+    // found broken before anything of the batch could be committed is re-established once and the
+    // batch sent again.
     void storeBatch(const std::vector<GroupCommit::Entry*>& batch) {
         Lease c(*this);
         for (int attempt = 0;; ++attempt) {
@@ -444,25 +449,30 @@ class PostgresStorage final : public Storage {
         bool committing = false;
         try {
             sendSql(conn, "BEGIN");
+            std::size_t countedRuns = 0;
             for (std::size_t i = 0; i < batch.size(); ++i) {
                 const GroupCommit::Entry& e = *batch[i];
                 const std::int32_t score = e.run->values[ScoreSum];
                 counted[i] = !(e.limit == thresholdLimit && score < threshold);
-                if (counted[i])
-                    send(conn, "count_ahead", {std::to_string(score), std::to_string(e.limit)});
-                else
-                    send(conn, "next_run_id", {});
+                if (!counted[i]) continue;
+                send(conn, "count_ahead", {std::to_string(score), std::to_string(e.limit)});
+                ++countedRuns;
             }
-            const std::vector<Result> counts = collect(conn, batch.size() + 1);
+            // A batch of runs that all score below the limit-th run needs no counts: it is stored in
+            // one round trip.
+            std::vector<Result> counts;
+            if (countedRuns > 0) counts = collect(conn, countedRuns + 1);
+            const std::size_t first = countedRuns > 0 ? 0 : 1;  // BEGIN's result, when still to come
             std::vector<std::string> params;
-            for (std::size_t i = 0; i < batch.size(); ++i) {
+            for (std::size_t i = 0, c = 1; i < batch.size(); ++i) {
                 GroupCommit::Entry& e = *batch[i];
-                const PGresult* r = counts[i + 1].get();
-                e.stored.runId = toInt(PQgetvalue(r, 0, 0));
                 const std::int32_t score = e.run->values[ScoreSum];
                 if (!counted[i]) {
                     e.stored.place = e.limit + 1;
+                    params.clear();
                 } else {
+                    const PGresult* r = counts[c++].get();
+                    e.stored.runId = toInt(PQgetvalue(r, 0, 0));
                     // The batch's earlier runs are not stored yet: those scoring as much (with a
                     // smaller id) are ahead as well.
                     std::int64_t ahead = toInt(PQgetvalue(r, 0, 1)) + toInt(PQgetvalue(r, 0, 2));
@@ -470,19 +480,21 @@ class PostgresStorage final : public Storage {
                     ahead = std::min(ahead, e.limit);
                     e.stored.place = ahead + 1;
                     if (ahead >= e.limit) lookUpLimit = e.limit;
+                    params.assign({std::to_string(e.stored.runId)});
                 }
-                params.assign({std::to_string(e.stored.runId), std::to_string(e.playerId), e.run->code01,
-                               e.run->code02});
+                params.insert(params.end(), {std::to_string(e.playerId), e.run->code01, e.run->code02});
                 for (const std::int32_t v : e.run->values) params.push_back(std::to_string(v));
                 params.push_back(*e.entryDate);
                 params.push_back(*e.placeText ? (*e.placeText)(e.stored.place) : std::string());
-                send(conn, "insert_run_as", params);
+                send(conn, counted[i] ? "insert_run_as" : "insert_run_new", params);
             }
             if (lookUpLimit > 0) send(conn, "score_at_place", {std::to_string(lookUpLimit - 1)});
             committing = true;
             sendSql(conn, "COMMIT");
-            const std::size_t sent = batch.size() + 1 + (lookUpLimit > 0 ? 1 : 0);
+            const std::size_t sent = first + batch.size() + 1 + (lookUpLimit > 0 ? 1 : 0);
             const std::vector<Result> finished = collect(conn, sent);
+            for (std::size_t i = 0; i < batch.size(); ++i)
+                if (!counted[i]) batch[i]->stored.runId = toInt(PQgetvalue(finished[first + i].get(), 0, 0));
             if (lookUpLimit > 0) {
                 const PGresult* at = finished[sent - 2].get();
                 if (PQntuples(at) == 1)
