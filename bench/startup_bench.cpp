@@ -2,8 +2,12 @@
 // (`zarvok --frames 1`, which launches, draws the title's first frame and ends) headless and, when
 // there is a display, in a window; beside it, in the same run, a bare SDL2 program that opens a
 // window of the game's size with the same renderer flags, draws and presents one cleared frame and
-// ends. Runs alternate; medians, minima and maxima are reported. Each process's exit is counted on
-// both sides.
+// ends; and a second bare SDL2 program (zarvok_bare_title) that opens the same window and draws the
+// title's first frame, written down once by the game (zarvok_title_draws), with plain SDL2 calls:
+// the same pictures read from their files and the same draw list. The first bare program is the
+// goal's baseline; the second shows how much of the gap is what the frame's pictures and draw states
+// cost any SDL program on this driver, and how much is the game's own work. Runs alternate;
+// medians, minima and maxima are reported. Each process's exit is counted on every side.
 //
 //   zarvok_startup_bench [runs] [PROGRAM...]   (windowed rows need DISPLAY, e.g. under xvfb-run)
 //
@@ -100,7 +104,19 @@ int main(int argc, char** argv) {
         game.push_back("--headless");
         rows.push_back({who + ", headless", game, {}, 0});
     }
+    const std::size_t bareWindowRow = rows.size();
     if (display) rows.push_back({"bare SDL window", {self, "--bare-window"}, {}, 0});
+    // The title's first frame for the second bare program, written down once, untimed.
+    const auto draws = config / "title";
+    std::size_t bareTitleRow = 0;
+    if (display) {
+        if (timeProcess({ZARVOK_TITLE_DRAWS, draws.string()}) >= 0) {
+            bareTitleRow = rows.size();
+            rows.push_back({"bare SDL title", {ZARVOK_BARE_TITLE, draws.string()}, {}, 0});
+        } else {
+            std::printf("  the title's draws could not be written down: no bare SDL title row\n");
+        }
+    }
     // One run of each first, so that the files are in the page cache for every measured run.
     for (auto& row : rows) timeProcess(row.args);
     for (int r = 0; r < runs; ++r) {
@@ -125,9 +141,16 @@ int main(int argc, char** argv) {
                     *std::max_element(row.times.begin(), row.times.end()),
                     row.failures ? "  (some runs failed)" : "");
     }
-    if (display && !rows.front().times.empty() && !rows.back().times.empty()) {
-        std::printf("  window: game / bare SDL window %.2fx\n",
-                    median(rows.front().times) / median(rows.back().times));
+    const auto ratio = [&rows](const char* what, std::size_t a, std::size_t b) {
+        if (rows[a].times.empty() || rows[b].times.empty()) return;
+        std::printf("  window: %s %.2fx\n", what, median(rows[a].times) / median(rows[b].times));
+    };
+    if (display) {
+        ratio("game / bare SDL window", 0, bareWindowRow);
+        if (bareTitleRow != 0) {
+            ratio("game / bare SDL title", 0, bareTitleRow);
+            ratio("bare SDL title / bare SDL window", bareTitleRow, bareWindowRow);
+        }
     }
     return 0;
 }
