@@ -148,6 +148,11 @@ SdlRenderer::SdlRenderer(std::shared_ptr<SdlCore> core) : core_(std::move(core))
     SDL_RendererInfo info{};
     plainOpaqueFills_ = SDL_GetRendererInfo(core_->renderer, &info) == 0 && info.name != nullptr &&
                         std::strcmp(info.name, "software") == 0;
+    if (!plainOpaqueFills_) {
+        for (Uint32 i = 0; i < info.num_texture_formats; ++i) {
+            if (info.texture_formats[i] == SDL_PIXELFORMAT_RGBA32) textureFormat_ = SDL_PIXELFORMAT_RGBA32;
+        }
+    }
 }
 
 SdlRenderer::~SdlRenderer() {
@@ -194,10 +199,10 @@ std::shared_ptr<Texture> SdlRenderer::loadTexture(const std::string& fullPath) {
     const bool mayHaveAlpha = SDL_ISPIXELFORMAT_ALPHA(loaded->format->format) ||
                               SDL_ISPIXELFORMAT_INDEXED(loaded->format->format) ||
                               SDL_HasColorKey(loaded) == SDL_TRUE;
-    // One conversion, straight into the texture's format; the upload reads the surface's rows.
-    SDL_Surface* native = loaded->format->format == SDL_PIXELFORMAT_ARGB8888
+    // At most one conversion, straight into the texture's format; the upload reads the surface's rows.
+    SDL_Surface* native = loaded->format->format == textureFormat_
                               ? loaded
-                              : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+                              : SDL_ConvertSurfaceFormat(loaded, textureFormat_, 0);
     if (native != loaded) SDL_FreeSurface(loaded);
     if (native == nullptr) {
         log(LogLevel::Warning, "picture %s: %s", fullPath.c_str(), SDL_GetError());
@@ -210,23 +215,23 @@ std::shared_ptr<Texture> SdlRenderer::loadTexture(const std::string& fullPath) {
     return texture;
 }
 
-std::shared_ptr<Texture> SdlRenderer::upload(const void* argb, int pitch, int width, int height,
+std::shared_ptr<Texture> SdlRenderer::upload(const void* pixels, int pitch, int width, int height,
                                              bool mayHaveAlpha) {
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_Texture* t =
-        SDL_CreateTexture(core_->renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STATIC, width, height);
+        SDL_CreateTexture(core_->renderer, textureFormat_, SDL_TEXTUREACCESS_STATIC, width, height);
     if (t == nullptr) {
         log(LogLevel::Warning, "cannot make a %dx%d texture: %s", width, height, SDL_GetError());
         return nullptr;
     }
-    SDL_UpdateTexture(t, nullptr, argb, pitch);
+    SDL_UpdateTexture(t, nullptr, pixels, pitch);
     SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
     auto texture = std::make_shared<SdlTexture>(core_, t, width, height);
     if (!mayHaveAlpha) {
         texture->setAllOpaque();
     } else if (width >= kOpaqueScanMinSide && height >= kOpaqueScanMinSide &&
-               opaqueCentre(argb, pitch, width, height)) {
-        texture->setOpaqueRuns(opaqueRuns(argb, pitch, width, height));
+               opaqueCentre(pixels, pitch, width, height)) {
+        texture->setOpaqueRuns(opaqueRuns(pixels, pitch, width, height));
     }
     return texture;
 }
@@ -236,11 +241,14 @@ std::shared_ptr<Texture> SdlRenderer::createTexture(const Image& image) {
         image.rgba.size() < static_cast<std::size_t>(image.width) * image.height * 4) {
         return nullptr;
     }
+    if (textureFormat_ == SDL_PIXELFORMAT_RGBA32) {
+        return upload(image.rgba.data(), image.width * 4, image.width, image.height, true);
+    }
     // Every byte is written by the conversion: no need to clear the buffer first.
     const std::size_t bytes = static_cast<std::size_t>(image.width) * image.height * 4;
     const auto native = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
     SDL_ConvertPixels(image.width, image.height, SDL_PIXELFORMAT_RGBA32, image.rgba.data(), image.width * 4,
-                      SDL_PIXELFORMAT_ARGB8888, native.get(), image.width * 4);
+                      textureFormat_, native.get(), image.width * 4);
     return upload(native.get(), image.width * 4, image.width, image.height, true);
 }
 

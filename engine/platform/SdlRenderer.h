@@ -75,9 +75,10 @@ class SdlRenderer : public Renderer {
     };
 
     explicit SdlRenderer(std::shared_ptr<SdlCore> core);
-    // A texture of ARGB8888 rows (`pitch` bytes apart); `mayHaveAlpha` false when the picture
-    // has no alpha at all (every pixel opaque).
-    std::shared_ptr<Texture> upload(const void* argb, int pitch, int width, int height, bool mayHaveAlpha);
+    // A texture of rows in textureFormat_ (`pitch` bytes apart; alpha is the top byte of each
+    // 32-bit pixel in either format); `mayHaveAlpha` false when the picture has no alpha at all
+    // (every pixel opaque).
+    std::shared_ptr<Texture> upload(const void* pixels, int pitch, int width, int height, bool mayHaveAlpha);
     SDL_Texture* nativeTexture(const Texture* texture);
     SDL_BlendMode blendModeFor(const BlendFunc& blend, SDL_Texture* texture);
     SDL_FPoint toPixels(const Vec2& world) const;
@@ -109,6 +110,10 @@ class SdlRenderer : public Renderer {
     SDL_Rect area_{};
     std::vector<HeldDraw> held_;
     std::vector<SDL_Vertex> heldVertices_;
+    // The pixel format of every texture made here. ARGB8888 is the software renderer's own, which
+    // its blits take fast; a GPU renderer takes RGBA bytes (the decoders' and the text's order)
+    // as they are, so pictures go up without a conversion of every pixel on our side.
+    std::uint32_t textureFormat_ = SDL_PIXELFORMAT_ARGB8888;
 };
 
 }  // namespace eng::platform
