@@ -119,8 +119,13 @@ int main(int argc, char** argv) {
     }
     // One run of each first, so that the files are in the page cache for every measured run.
     for (auto& row : rows) timeProcess(row.args);
+    // A window's end keeps the display server busy for a moment, which slowed whichever program came
+    // next: each round starts one row later than the last, so that no program always follows the
+    // same one, and each run waits a little for the display to settle.
     for (int r = 0; r < runs; ++r) {
-        for (auto& row : rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            Row& row = rows[(i + static_cast<std::size_t>(r)) % rows.size()];
+            usleep(50000);
             const double ms = timeProcess(row.args);
             if (ms < 0) {
                 ++row.failures;
