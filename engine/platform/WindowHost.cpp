@@ -75,13 +75,17 @@ class WindowHost {
         SDL_GetWindowPosition(window, &place_.x, &place_.y);
         SDL_GetWindowSize(window, &place_.w, &place_.h);
     }
+    // Only what moved is stored: a window closed where it was opened writes no settings file.
     void storePlace() const {
         if (place_.w <= 0 || place_.h <= 0) return;
-        settings().setInt(kWindowXKey, place_.x);
-        settings().setInt(kWindowYKey, place_.y);
-        settings().setInt(kWindowWidthKey, place_.w);
-        settings().setInt(kWindowHeightKey, place_.h);
-        settings().flush();
+        const auto keep = [](const char* key, int value) {
+            if (!settings().has(key) || settings().getInt(key, value) != value) settings().setInt(key, value);
+        };
+        keep(kWindowXKey, place_.x);
+        keep(kWindowYKey, place_.y);
+        keep(kWindowWidthKey, place_.w);
+        keep(kWindowHeightKey, place_.h);
+        if (settings().hasPendingWrites()) settings().flush();
     }
     void startFollowing(bool fullscreenNow) {
         fullscreen_ = fullscreenNow;

@@ -3,6 +3,7 @@
 // SDL is used here only to post the events a real window would receive.
 #include "CaseNames.h"
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -274,6 +275,45 @@ TEST(WindowHost, FullscreenKeysFlipTheStoredSettingAndTheWindowSizeIsKept) {
     EXPECT_EQ(app.journal, Journal{"key"}) << "the flips never reach the game";
     EXPECT_EQ(stored.getInt(eng::kWindowWidthKey, 0), 640);
     EXPECT_EQ(stored.getInt(eng::kWindowHeightKey, 0), 400);
+}
+
+class EmptySceneApp : public eng::Application {
+  public:
+    bool applicationDidFinishLaunching() override {
+        eng::Director::getInstance().runWithScene(eng::Scene::create());
+        return true;
+    }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+TEST(WindowHost, AWindowClosedWhereItOpenedLeavesTheSettingsFileAlone) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zarvok-window-kept-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string file = (dir / "settings.txt").string();
+    std::vector<std::string> args = {"zarvok",     "--frames",    "2",         "--config-dir",
+                                     dir.string(), "--resources", dir.string()};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    const auto run = [&] {
+        EmptySceneApp app;
+        return eng::runDesktop(static_cast<int>(argv.size()), argv.data(), app, {});
+    };
+    ASSERT_EQ(run(), eng::kExitOk);
+    struct stat first {};
+    ASSERT_EQ(::stat(file.c_str(), &first), 0) << "the first close stores the window's place";
+    ASSERT_EQ(run(), eng::kExitOk);
+    struct stat second {};
+    ASSERT_EQ(::stat(file.c_str(), &second), 0);
+    const eng::Settings stored(file);
+    std::filesystem::remove_all(dir);
+    // The store is replaced by renaming a new file over it: the same inode means no write.
+    EXPECT_EQ(second.st_ino, first.st_ino);
+    EXPECT_GT(stored.getInt(eng::kWindowWidthKey, 0), 0);
+    EXPECT_GT(stored.getInt(eng::kWindowHeightKey, 0), 0);
 }
 
 struct PlaceCase {
