@@ -63,6 +63,9 @@ struct DrawOp {
     SDL_Color color{};
     SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
     std::vector<SDL_Vertex> vertices;
+    // A rewrite of part of the picture (a fighter's cell canvas showing its next cell) instead of a
+    // draw: `src` is the rectangle, `pixels` indexes the recorded ARGB rows.
+    int pixels = -1;
 };
 struct Frame {
     std::vector<DrawOp> ops;
@@ -81,6 +84,8 @@ class RecordingRenderer : public eng::Renderer {
     bool finished = false;  // the recording is over: nothing more is written down
     std::vector<Frame> frames;
     std::vector<Picture> pictures;
+    // The pixels of the recorded texture rewrites, in the textures' format, each distinct one once.
+    std::vector<std::vector<std::uint8_t>> rewrites;
 
     std::shared_ptr<eng::Texture> loadTexture(const std::string& fullPath) override {
         auto t = inner_.loadTexture(fullPath);
@@ -93,6 +98,30 @@ class RecordingRenderer : public eng::Renderer {
         auto t = inner_.createTexture(image);
         if (t) remember(t.get(), image);
         return t;
+    }
+    bool updateTexture(eng::Texture& texture, const eng::PixelRect& area, const std::uint8_t* rgba,
+                       int pitch) override {
+        const bool ok = inner_.updateTexture(texture, area, rgba, pitch);
+        if (ok && recording && !frames.empty()) {
+            DrawOp op;
+            op.picture = use(&texture);
+            if (op.picture < 0) return ok;
+            op.src = SDL_Rect{area.x, area.y, area.w, area.h};
+            std::vector<std::uint8_t> argb(static_cast<std::size_t>(area.w) * area.h * 4);
+            SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGBA32, rgba, pitch, SDL_PIXELFORMAT_ARGB8888,
+                              argb.data(), area.w * 4);
+            std::string key(argb.begin(), argb.end());
+            const auto known = rewriteIndex_.find(key);
+            if (known != rewriteIndex_.end()) {
+                op.pixels = known->second;
+            } else {
+                op.pixels = static_cast<int>(rewrites.size());
+                rewriteIndex_.emplace(std::move(key), op.pixels);
+                rewrites.push_back(std::move(argb));
+            }
+            frames.back().ops.push_back(std::move(op));
+        }
+        return ok;
     }
     void setViewport(eng::Size design, float scale, float ox, float oy) override {
         design_ = design;
@@ -194,6 +223,7 @@ class RecordingRenderer : public eng::Renderer {
 
     eng::Renderer& inner_;
     std::map<const eng::Texture*, int> index_;
+    std::map<std::string, int> rewriteIndex_;  // keyed by the pixels' bytes
     eng::Size design_{800, 480};
     float scale_ = 1, ox_ = 0, oy_ = 0;
 };
@@ -203,8 +233,9 @@ class RecordingRenderer : public eng::Renderer {
 // draw mode) and triangles.
 class BareSdl {
   public:
-    BareSdl(SDL_Renderer* renderer, const std::vector<Picture>& pictures)
-        : renderer_(renderer), pictures_(pictures), textures_(pictures.size(), nullptr) {
+    BareSdl(SDL_Renderer* renderer, const std::vector<Picture>& pictures,
+            const std::vector<std::vector<std::uint8_t>>& rewrites)
+        : renderer_(renderer), pictures_(pictures), rewrites_(rewrites), textures_(pictures.size(), nullptr) {
         for (std::size_t i = 0; i < pictures.size(); ++i) {
             if (pictures[i].madeInFrame < 0) textures_[i] = upload(pictures[i].image);
             if (pictures[i].madeInFrame >= 0) madeIn_[pictures[i].madeInFrame].push_back(i);
@@ -227,7 +258,10 @@ class BareSdl {
         for (const DrawOp& op : f.ops) {
             SDL_Texture* t = op.picture >= 0 ? textures_[static_cast<std::size_t>(op.picture)] : nullptr;
             if (op.picture >= 0 && t == nullptr) continue;
-            if (op.triangles) {
+            if (op.pixels >= 0) {
+                SDL_UpdateTexture(t, &op.src, rewrites_[static_cast<std::size_t>(op.pixels)].data(),
+                                  op.src.w * 4);
+            } else if (op.triangles) {
                 if (t != nullptr) {
                     SDL_SetTextureBlendMode(t, op.blend);
                     SDL_SetTextureColorMod(t, 255, 255, 255);
@@ -278,6 +312,7 @@ class BareSdl {
 
     SDL_Renderer* renderer_;
     const std::vector<Picture>& pictures_;
+    const std::vector<std::vector<std::uint8_t>>& rewrites_;
     std::vector<SDL_Texture*> textures_;
     std::map<int, std::vector<std::size_t>> madeIn_, freedAfter_;
 };
@@ -397,7 +432,7 @@ int run(bool gl, int frames, int rounds) {
             SDL_GetRendererInfo(bareRenderer, &info);
             Figures game, bare;
             {
-                BareSdl program(bareRenderer, recorder->pictures);
+                BareSdl program(bareRenderer, recorder->pictures, recorder->rewrites);
                 for (int r = 0; r < rounds; ++r) {
                     startFight();
                     std::vector<double> times;

@@ -30,24 +30,87 @@ bool readFighter(int chara, Fighter& out) {
     return text && GameManager::loadCharacterText(file, *text, &out).ok;
 }
 
-}  // namespace
-
-std::vector<std::string> fightPictures(int playerChara, int enemyChara) {
+// The fight's sheets and banners, in the order the fight scene loads them.
+void listFightPictures(int playerChara, int enemyChara, std::vector<std::string>* sheets,
+                       std::vector<std::string>* banners) {
     Fighter fighters[2];
     const bool read[2] = {readFighter(playerChara, fighters[0]), readFighter(enemyChara, fighters[1])};
     const bool mirrorMatch = read[0] && read[1] && fighters[0].number == fighters[1].number;
-    std::vector<std::string> pictures;
     for (int f = 0; f < 2; ++f) {
         if (!read[f]) continue;
         for (const std::string& sheet : fighters[f].imageFile)
-            if (sheet != "none") pictures.push_back(sheetFileToLoad(sheet, f == 1, mirrorMatch));
+            if (sheet != "none" && sheets) sheets->push_back(sheetFileToLoad(sheet, f == 1, mirrorMatch));
     }
     for (int f = 0; f < 2; ++f)
-        if (read[f]) pictures.push_back(fighters[f].imageDownEffect);
+        if (read[f] && banners) banners->push_back(fighters[f].imageDownEffect);
+}
+
+}  // namespace
+
+std::vector<std::string> fightSheets(int playerChara, int enemyChara) {
+    std::vector<std::string> sheets;
+    listFightPictures(playerChara, enemyChara, &sheets, nullptr);
+    return sheets;
+}
+
+std::vector<std::string> fightBanners(int playerChara, int enemyChara) {
+    std::vector<std::string> banners;
+    listFightPictures(playerChara, enemyChara, nullptr, &banners);
+    return banners;
+}
+
+std::vector<std::string> fightPictures(int playerChara, int enemyChara) {
+    std::vector<std::string> pictures, banners;
+    listFightPictures(playerChara, enemyChara, &pictures, &banners);
+    pictures.insert(pictures.end(), banners.begin(), banners.end());
     return pictures;
 }
 
 void decodeFightPicturesAhead(int playerChara, int enemyChara) {
     if (!eng::TextureCache::decodeAheadEnabled()) return;
-    eng::Director::getInstance().getTextureCache().decodeAhead(fightPictures(playerChara, enemyChara));
+    std::vector<std::string> sheets, banners;
+    listFightPictures(playerChara, enemyChara, &sheets, &banners);
+    auto& cache = eng::Director::getInstance().getTextureCache();
+    cache.decodeCellSheetsAhead(sheets, kSheetCellSize, kSheetCellSize);
+    cache.decodeAhead(banners);
+}
+
+void FighterPictures::load(const Fighter& fighter, bool isOpponent, bool mirrorMatch) {
+    auto& cache = eng::Director::getInstance().getTextureCache();
+    for (int i = 0; i < kSheetsPerFighter; ++i) {
+        sheets[i] = nullptr;
+        placeholders[i] = nullptr;
+        if (fighter.imageFile[i] == "none") continue;
+        const std::string file = sheetFileToLoad(fighter.imageFile[i], isOpponent, mirrorMatch);
+        sheets[i] = cache.addCellSheet(file, kSheetCellSize, kSheetCellSize);
+        // The cache logs the missing picture and gives its placeholder, as for any picture.
+        if (!sheets[i]) placeholders[i] = cache.addImage(file);
+    }
+    canvas = std::make_unique<eng::CellCanvas>(kSheetCellSize, kSheetCellSize);
+}
+
+bool FighterPictures::hasSheet(int sheet) const {
+    return sheet >= 0 && sheet < kSheetsPerFighter && (sheets[sheet] || placeholders[sheet]);
+}
+
+bool FighterPictures::show(eng::Sprite& sprite, int sheet, int cell) {
+    if (!hasSheet(sheet)) return false;
+    if (!sheets[sheet]) {
+        sprite.setTexture(placeholders[sheet]);
+    } else {
+        if (canvas->sheet() != sheets[sheet].get() || canvas->cell() != cell)
+            canvas->show(sheets[sheet].get(), cell);
+        sprite.setTexture(canvas->texture());
+    }
+    sprite.setTextureRect({0, 0, kSheetCellSize, kSheetCellSize});
+    return true;
+}
+
+std::vector<std::string> FighterPictures::names() const {
+    std::vector<std::string> out;
+    for (int i = 0; i < kSheetsPerFighter; ++i) {
+        if (sheets[i]) out.push_back(sheets[i]->name());
+        if (placeholders[i]) out.push_back(placeholders[i]->name());
+    }
+    return out;
 }

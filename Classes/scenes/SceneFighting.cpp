@@ -56,11 +56,6 @@ constexpr GaugeBar kGaugeBars[4] = {
 constexpr int kGaugeBarHeight = 13;
 constexpr int kGaugeOrder[4] = {2, 1, 4, 3};
 
-// The sprite-sheet frame grid: 24 cells of 256 x 256, four per row from the top.
-eng::Rect cellRect(int cell) {
-    return {256.0f * static_cast<float>(cell % 4), 256.0f * static_cast<float>(cell / 4), 256.0f, 256.0f};
-}
-
 GameManager& gm() {
     return *GameManager::getInstance();
 }
@@ -332,11 +327,7 @@ void SceneFighting::loadTextures() {
     const bool mirrorMatch = player->number == opponent->number;
     for (int f = 0; f < 2; ++f) {
         eng::logInfo("%s load...", logNames[f]);
-        for (int i = 0; i < 11; ++i) {
-            if (fighters[f]->imageFile[i] != "none")
-                sheetTextures[f][i] =
-                    cache.addImage(sheetFileToLoad(fighters[f]->imageFile[i], f == 1, mirrorMatch));
-        }
+        fighterPictures[f].load(*fighters[f], f == 1, mirrorMatch);
         eng::logInfo("%s loaded", logNames[f]);
     }
     for (int f = 0; f < 2; ++f) downEffectTextures[f] = cache.addImage(fighters[f]->imageDownEffect);
@@ -348,15 +339,11 @@ void SceneFighting::buildFighterSprites() {
             {eng::easeOut(eng::scaleTo(2.0f, 1.02f), 4.0f), eng::easeIn(eng::scaleTo(2.0f, 1.0f), 4.0f)}));
     };
     const auto makeSprite = [&](int index, Fighter& f, int tag) {
-        std::shared_ptr<eng::Sprite> sprite;
-        if (sheetTextures[index][1]) {
-            sprite = eng::Sprite::createWithTexture(sheetTextures[index][1], {0, 0, 256, 256});
-        } else {
-            // The first picture comes from sheet 1; a character without it still gets a sprite
-            // of the right size, and the first picture update shows its real cell.
-            sprite = eng::Sprite::create();
-            sprite->setTextureRect({0, 0, 256, 256});
-        }
+        // The first picture comes from sheet 1; a character without it still gets a sprite of the
+        // right size, and the first picture update shows its real cell.
+        std::shared_ptr<eng::Sprite> sprite = eng::Sprite::create();
+        sprite->setTextureRect({0, 0, 256, 256});
+        fighterPictures[index].show(*sprite, 1, 0);
         ringSprite->addChild(sprite, tag, tag);
         sprite->setPosition(f.posX, f.posY);
         sprite->setFlippedX(index == 1);
@@ -815,12 +802,11 @@ void SceneFighting::showPicture(int index) {
                                             index == 0 ? kTagPlayerSprite : kTagOpponentSprite);
     // A frame entry that names a sheet the character has not loaded, or a cell outside the grid,
     // keeps the picture shown before instead of drawing from a missing texture.
-    if (sheet < 0 || sheet > 10 || cell < 0 || cell > 23 || !sheetTextures[index][sheet]) {
+    if (cell < 0 || cell > 23 || !fighterPictures[index].hasSheet(sheet)) {
         eng::log(eng::LogLevel::Warning, "%s: frame %d names no loaded sheet cell", f.name.c_str(), picture);
         return;
     }
-    sprite->setTexture(sheetTextures[index][sheet]);
-    sprite->setTextureRect(cellRect(cell));
+    fighterPictures[index].show(*sprite, sheet, cell);
     shownPicture[index] = picture;
     if (index == 1) sprite->setFlippedX(true);
 }

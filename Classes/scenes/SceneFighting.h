@@ -12,6 +12,7 @@
 #include "FightMatch.h"
 #include "FightScoring.h"
 #include "Fighter.h"
+#include "FighterSheets.h"
 #include "eng/Clock.h"
 #include "eng/Input.h"
 #include "eng/Node.h"
@@ -157,7 +158,7 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     float groundY = 0;
     // [0] the player's board, [1] the opponent's; index k - 1 holds the bar with tag k.
     eng::Sprite* gageBars[2][4] = {};
-    std::shared_ptr<eng::Texture> sheetTextures[2][11];
+    FighterPictures fighterPictures[2];
     std::shared_ptr<eng::Texture> downEffectTextures[2];
     eng::ParticleSystem* hitSparks[2] = {};    // [0] on the opponent (5009), [1] on the player (5010)
     eng::ParticleSystem* limitSparks[2] = {};  // [0] the player's board (5011), [1] the opponent's (5012)

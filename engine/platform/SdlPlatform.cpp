@@ -104,8 +104,12 @@ class SdlPlatform : public PlatformServices {
     bool decodeImage(const std::string& fullPath, Image& out, std::string& error) override {
         SDL_Surface* loaded = decodePicture(fullPath, error);
         if (loaded == nullptr) return false;
-        SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(loaded);
+        // A picture decoded as RGBA already (the generated PNGs) is copied once, not converted
+        // into a second surface first: one whole sheet less held while it is decoded.
+        const bool alreadyRgba = loaded->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_HasColorKey(loaded);
+        SDL_Surface* rgba =
+            alreadyRgba ? loaded : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        if (rgba != loaded) SDL_FreeSurface(loaded);
         if (rgba == nullptr) {
             error = SDL_GetError();
             return false;

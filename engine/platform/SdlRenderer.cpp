@@ -252,6 +252,21 @@ std::shared_ptr<Texture> SdlRenderer::createTexture(const Image& image) {
     return upload(native.get(), image.width * 4, image.width, image.height, true);
 }
 
+bool SdlRenderer::updateTexture(Texture& texture, const PixelRect& area, const std::uint8_t* rgba,
+                                int pitch) {
+    SDL_Texture* native = nativeTexture(&texture);
+    if (native == nullptr || rgba == nullptr || area.empty() || area.x < 0 || area.y < 0 ||
+        area.x + area.w > texture.width() || area.y + area.h > texture.height()) {
+        return false;
+    }
+    const std::size_t bytes = static_cast<std::size_t>(area.w) * area.h * 4;
+    if (staging_.size() < bytes) staging_.resize(bytes);
+    SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGBA32, rgba, pitch, SDL_PIXELFORMAT_ARGB8888,
+                      staging_.data(), area.w * 4);
+    const SDL_Rect rect{area.x, area.y, area.w, area.h};
+    return SDL_UpdateTexture(native, &rect, staging_.data(), area.w * 4) == 0;
+}
+
 void SdlRenderer::setViewport(Size designSize, float scale, float offsetX, float offsetY) {
     design_ = designSize;
     scale_ = scale;

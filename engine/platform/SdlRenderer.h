@@ -42,6 +42,7 @@ class SdlRenderer : public Renderer {
 
     std::shared_ptr<Texture> loadTexture(const std::string& fullPath) override;
     std::shared_ptr<Texture> createTexture(const Image& image) override;
+    bool updateTexture(Texture& texture, const PixelRect& area, const std::uint8_t* rgba, int pitch) override;
     void setViewport(Size designSize, float scale, float offsetX, float offsetY) override;
     Size outputSizePixels() const override;
     void beginFrame(const Color4B& clearColor) override;
@@ -101,6 +102,8 @@ class SdlRenderer : public Renderer {
     Image lastFrame_;
     bool hasLastFrame_ = false;
     bool warnedForeign_ = false;
+    // updateTexture's pixels in the textures' format (one cell's worth at most, in practice).
+    std::vector<std::uint8_t> staging_;
     // The software renderer blends every pixel of a fill in blend mode: opaque fills go without.
     // A GPU renderer blends for free, and one more blend state only costs its driver a pipeline.
     bool plainOpaqueFills_ = false;

@@ -28,18 +28,30 @@ bool TextureCache::decodeAheadEnabled() {
 }
 
 void TextureCache::decodeAhead(const std::vector<std::string>& assetNames) {
+    queueAhead(assetNames, 0, 0);
+}
+
+void TextureCache::decodeCellSheetsAhead(const std::vector<std::string>& assetNames, int cellWidth,
+                                         int cellHeight) {
+    if (cellWidth <= 0 || cellHeight <= 0) return;
+    queueAhead(assetNames, cellWidth, cellHeight);
+}
+
+void TextureCache::queueAhead(const std::vector<std::string>& assetNames, int cellWidth, int cellHeight) {
     if (!gDecodeAhead) return;
     Ahead& a = *ahead_;
     std::unique_lock lock(a.mutex);
     bool added = false;
     for (const std::string& name : assetNames) {
-        if (textures_.count(name) != 0 || a.find(name)) continue;
+        if (textures_.count(name) != 0 || cellSheets_.count(name) != 0 || a.find(name)) continue;
         // Paths are resolved here: the file search is not the worker's to share.
         const std::string path = files().fullPathFor(name);
         if (path.empty()) continue;  // addImage logs it and shows the placeholder as always
         auto slot = std::make_shared<Ahead::Slot>();
         slot->name = name;
         slot->path = path;
+        slot->cellWidth = cellWidth;
+        slot->cellHeight = cellHeight;
         a.slots.push_back(std::move(slot));
         added = true;
     }
@@ -72,7 +84,12 @@ void TextureCache::uploadDecoded(std::size_t count) {
         }
         // A picture the worker could not decode goes the usual way when it is asked for, with the
         // usual log line.
-        if (done->ok) cacheUploaded(done->name, done->image);
+        if (done->packed) {
+            done->packed->setName(done->name);
+            cellSheets_[done->name] = std::move(done->packed);
+        } else if (done->ok && done->cellWidth == 0) {
+            cacheUploaded(done->name, done->image);
+        }
         --count;
     }
 }

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "eng/CellSheet.h"
 #include "eng/Platform.h"
 #include "eng/Renderer.h"
 #include "eng/Sprite.h"
@@ -23,6 +24,10 @@ struct TextureCache::Ahead {
         State state = State::Queued;
         bool ok = false;
         Image image;
+        // A sheet for addCellSheet: packed into cells of this size on the worker, image freed there.
+        int cellWidth = 0;
+        int cellHeight = 0;
+        std::shared_ptr<CellSheet> packed;
     };
 
     std::mutex mutex;
@@ -59,9 +64,15 @@ struct TextureCache::Ahead {
             Image image;
             std::string error;
             const bool ok = decoder->decodeImage(next->path, image, error);
+            std::shared_ptr<CellSheet> packed;
+            if (ok && next->cellWidth > 0) {
+                packed = CellSheet::pack(image, next->cellWidth, next->cellHeight);
+                image = Image();
+            }
             lock.lock();
             next->ok = ok;
             next->image = std::move(image);
+            next->packed = std::move(packed);
             next->state = State::Done;
             changed.notify_all();
         }

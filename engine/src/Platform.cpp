@@ -48,6 +48,10 @@ class NullRenderer : public Renderer {
         if (image.width <= 0 || image.height <= 0) return nullptr;
         return std::make_shared<SizeOnlyTexture>(image.width, image.height);
     }
+    bool updateTexture(Texture& texture, const PixelRect& area, const std::uint8_t*, int) override {
+        return !area.empty() && area.x >= 0 && area.y >= 0 && area.x + area.w <= texture.width() &&
+               area.y + area.h <= texture.height();
+    }
     void setViewport(Size, float, float, float) override {}
     Size outputSizePixels() const override { return {0, 0}; }
     void beginFrame(const Color4B&) override {}

@@ -5,9 +5,11 @@
 
 #include "DecodeAhead.h"
 
+#include "eng/CellSheet.h"
 #include "eng/Director.h"
 #include "eng/Files.h"
 #include "eng/Log.h"
+#include "eng/Platform.h"
 #include "eng/Renderer.h"
 
 namespace eng {
@@ -64,6 +66,42 @@ std::shared_ptr<Texture> TextureCache::get(const std::string& assetName) const {
     return it == textures_.end() ? nullptr : it->second;
 }
 
+std::shared_ptr<const CellSheet> TextureCache::addCellSheet(const std::string& assetName, int cellWidth,
+                                                            int cellHeight) {
+    if (auto it = cellSheets_.find(assetName); it != cellSheets_.end()) return it->second;
+    std::shared_ptr<CellSheet> packed;
+    if (const auto decoded = ahead_->take(assetName); decoded && decoded->ok) {
+        if (decoded->packed && decoded->cellWidth == cellWidth && decoded->cellHeight == cellHeight) {
+            packed = std::move(decoded->packed);
+        } else if (decoded->cellWidth == 0) {
+            packed = CellSheet::pack(decoded->image, cellWidth, cellHeight);
+        }
+    }
+    if (!packed) {
+        const std::string path = files().fullPathFor(assetName);
+        Image image;
+        std::string error;
+        if (path.empty() || !platformServices().decodeImage(path, image, error)) return nullptr;
+        packed = CellSheet::pack(image, cellWidth, cellHeight);
+    }
+    packed->setName(assetName);
+    cellSheets_[assetName] = packed;
+    return packed;
+}
+
+std::shared_ptr<const CellSheet> TextureCache::getCellSheet(const std::string& assetName) const {
+    const auto it = cellSheets_.find(assetName);
+    return it == cellSheets_.end() ? nullptr : it->second;
+}
+
+std::size_t TextureCache::heldBytes() const {
+    std::size_t bytes = 0;
+    for (const auto& [name, texture] : textures_)
+        bytes += static_cast<std::size_t>(texture->width()) * texture->height() * 4;
+    for (const auto& [name, sheet] : cellSheets_) bytes += sheet->pixelBytes();
+    return bytes;
+}
+
 std::shared_ptr<Texture> TextureCache::cacheUploaded(const std::string& assetName, const Image& image) {
     std::shared_ptr<Texture> texture = renderer().createTexture(image);
     if (!texture) return nullptr;
@@ -75,11 +113,13 @@ std::shared_ptr<Texture> TextureCache::cacheUploaded(const std::string& assetNam
 void TextureCache::removeAll() {
     ahead_->shutDown();
     textures_.clear();
+    cellSheets_.clear();
 }
 
 void TextureCache::removeUnused() {
     ahead_->dropAll();
     std::erase_if(textures_, [](const auto& entry) { return entry.second.use_count() == 1; });
+    std::erase_if(cellSheets_, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 
 Sprite::Sprite() {

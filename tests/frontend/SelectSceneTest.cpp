@@ -238,21 +238,25 @@ TEST_F(SelectTest, TheFightsPicturesBecomeTexturesDuringTheWaitAndTheFightSceneS
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
         ticks(1);
     }
-    std::map<std::string, const eng::Texture*> uploaded;
-    for (const std::string& name : pictures)
+    // The sheets wait packed, the banners as textures.
+    std::map<std::string, const void*> uploaded;
+    for (const std::string& name : pictures) {
         if (auto t = cache.get(name)) uploaded[name] = t.get();
+        if (auto sheet = cache.getCellSheet(name)) uploaded[name] = sheet.get();
+    }
     EXPECT_FALSE(uploaded.empty());
     for (int i = 0; i < 125 && (!running() || !running()->getChildByTag<SceneFighting>(0)); ++i) ticks(1);
     SceneFighting* fight = running() ? running()->getChildByTag<SceneFighting>(0) : nullptr;
     ASSERT_NE(fight, nullptr);
     for (int f = 0; f < 2; ++f) {
-        for (int k = 0; k < 11; ++k) {
-            const eng::Texture* t = fight->sheetTextures[f][k].get();
-            if (t == nullptr) continue;
-            if (uploaded.count(t->name()) != 0) {
-                EXPECT_EQ(uploaded[t->name()], t) << t->name() << " was loaded again instead of taken";
+        for (int k = 0; k < kSheetsPerFighter; ++k) {
+            const eng::CellSheet* sheet = fight->fighterPictures[f].sheets[k].get();
+            EXPECT_EQ(fight->fighterPictures[f].placeholders[k], nullptr) << "sheet " << k;
+            if (sheet == nullptr) continue;
+            if (uploaded.count(sheet->name()) != 0) {
+                EXPECT_EQ(uploaded[sheet->name()], sheet)
+                    << sheet->name() << " was loaded again instead of taken";
             }
-            EXPECT_FALSE(t->isPlaceholder()) << t->name();
         }
     }
     EXPECT_EQ(cache.decodingAhead(), 0u) << "the fight took every picture asked for";

@@ -103,7 +103,10 @@ TEST_P(HeldGuardStance, HoldingGuardShowsTheStancesPosesInTurnWhileTheRulesResta
     EXPECT_GE(poses.size(), 6u) << "the held guard breathes through its poses";
     EXPECT_EQ(held[0].picture, guard.numInTexture) << "the breath starts from the guard itself";
     const auto* sprite = s->ringSprite->getChildByTag<eng::Sprite>(SceneFighting::kTagPlayerSprite);
-    EXPECT_EQ(sprite->getTexture(), s->sheetTextures[0][held.back().picture / 100].get());
+    const FighterPictures& pictures = s->fighterPictures[0];
+    EXPECT_EQ(sprite->getTexture(), pictures.canvas->texture().get());
+    EXPECT_EQ(pictures.canvas->sheet(), pictures.sheets[held.back().picture / 100].get());
+    EXPECT_EQ(pictures.canvas->cell(), held.back().picture % 100);
 
     // Let go: the stance; held again, the breath starts again from the guard itself.
     up(at::guard);

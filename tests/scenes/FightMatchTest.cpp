@@ -333,13 +333,19 @@ TEST_F(FightSceneTest, PicturesComeFromTheCellOfTheCurrentFrame) {
     SceneFighting* s = start(2);
     ticks(1);
     const auto* sprite = s->ringSprite->getChildByTag<eng::Sprite>(4);
+    // The sprite draws the player's cell canvas whole; the canvas shows the frame's sheet and cell.
+    const FighterPictures& pictures = s->fighterPictures[0];
     // Idle frame 100: sheet 1, cell 0.
-    EXPECT_EQ(sprite->getTexture(), s->sheetTextures[0][1].get());
+    EXPECT_EQ(sprite->getTexture(), pictures.canvas->texture().get());
     EXPECT_EQ(sprite->getTextureRect(), eng::Rect(0, 0, 256, 256));
+    EXPECT_EQ(pictures.canvas->sheet(), pictures.sheets[1].get());
+    EXPECT_EQ(pictures.canvas->cell(), 0);
     s->player->changeMotion(0, true);  // down motion 0 shows frame 20: sheet 0, cell 20
     ticks(1);
-    EXPECT_EQ(sprite->getTexture(), s->sheetTextures[0][0].get());
-    EXPECT_EQ(sprite->getTextureRect(), eng::Rect(0, 1280, 256, 256));
+    EXPECT_EQ(sprite->getTexture(), pictures.canvas->texture().get());
+    EXPECT_EQ(sprite->getTextureRect(), eng::Rect(0, 0, 256, 256));
+    EXPECT_EQ(pictures.canvas->sheet(), pictures.sheets[0].get());
+    EXPECT_EQ(pictures.canvas->cell(), 20);
     EXPECT_TRUE(s->ringSprite->getChildByTag<eng::Sprite>(3)->isFlippedX());
 }
 

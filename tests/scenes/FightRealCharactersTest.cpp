@@ -56,10 +56,12 @@ TEST_P(RealCharacters, FightTenSecondsOfGesturesAgainstTheirStageOpponent) {
     }
     for (int index = 0; index < 2; ++index) {
         const auto* sprite = s->ringSprite->getChildByTag<eng::Sprite>(index == 0 ? 4 : 3);
-        // The picture shown is one of the fighter's own sheets.
+        // The picture shown is a cell of one of the fighter's own sheets, through its canvas.
+        const FighterPictures& pictures = s->fighterPictures[index];
+        EXPECT_EQ(sprite->getTexture(), pictures.canvas->texture().get());
         bool ownSheet = false;
-        for (const auto& sheet : s->sheetTextures[index])
-            ownSheet = ownSheet || (sheet && sheet.get() == sprite->getTexture());
+        for (const auto& sheet : pictures.sheets)
+            ownSheet = ownSheet || (sheet && sheet.get() == pictures.canvas->sheet());
         EXPECT_TRUE(ownSheet) << "character " << chara << " sprite " << index;
     }
     const float ringWidth = s->ringSprite->getContentSize().width;
@@ -94,10 +96,10 @@ TEST_F(RealCharactersMirror, TheOpponentOfAMirrorMatchWearsTheAlternateColours) 
     for (int k = 0; k < 11; ++k) {
         if (s->player->imageFile[k] == "none") continue;
         SCOPED_TRACE(k);
-        ASSERT_TRUE(s->sheetTextures[0][k] && s->sheetTextures[1][k]);
-        EXPECT_EQ(s->sheetTextures[0][k]->name(), s->player->imageFile[k]);
-        EXPECT_EQ(s->sheetTextures[1][k]->name(), alternateColourSheet(s->opponent->imageFile[k]));
-        EXPECT_FALSE(s->sheetTextures[1][k]->isPlaceholder());
+        ASSERT_TRUE(s->fighterPictures[0].sheets[k] && s->fighterPictures[1].sheets[k]);
+        EXPECT_EQ(s->fighterPictures[0].sheets[k]->name(), s->player->imageFile[k]);
+        EXPECT_EQ(s->fighterPictures[1].sheets[k]->name(), alternateColourSheet(s->opponent->imageFile[k]));
+        EXPECT_EQ(s->fighterPictures[1].placeholders[k], nullptr);
     }
 }
 
@@ -106,7 +108,8 @@ TEST_F(RealCharactersMirror, DifferentCharactersWearTheirOwnColours) {
     SceneFighting* s = start(2, 1, 2);
     ASSERT_NE(s, nullptr);
     ASSERT_FALSE(s->loadFailed) << s->loadError;
-    EXPECT_EQ(s->sheetTextures[1][1]->name(), s->opponent->imageFile[1]);
+    ASSERT_NE(s->fighterPictures[1].sheets[1], nullptr);
+    EXPECT_EQ(s->fighterPictures[1].sheets[1]->name(), s->opponent->imageFile[1]);
 }
 
 TEST_F(RealCharactersMirror, AFightsPicturesListTheSheetsAndBannersTheSceneLoadsInItsOrder) {
@@ -119,8 +122,7 @@ TEST_F(RealCharactersMirror, AFightsPicturesListTheSheetsAndBannersTheSceneLoads
         ASSERT_FALSE(s->loadFailed) << s->loadError;
         std::vector<std::string> loaded;
         for (int f = 0; f < 2; ++f)
-            for (const auto& t : s->sheetTextures[f])
-                if (t) loaded.push_back(t->name());
+            for (const std::string& name : s->fighterPictures[f].names()) loaded.push_back(name);
         for (const auto& t : s->downEffectTextures) loaded.push_back(t->name());
         EXPECT_EQ(fightPictures(player, enemy), loaded);
     }
@@ -142,7 +144,10 @@ TEST_F(RealCharactersMirror, AWonStageOfARunDecodesTheNextOpponentsPicturesWhile
         ticks(1);
     }
     EXPECT_EQ(cache.decodingAhead(), 0u);
-    for (const std::string& name : fightPictures(1, roster::opponentForStage(2))) {
+    // The sheets wait packed, the banners as textures.
+    for (const std::string& name : fightSheets(1, roster::opponentForStage(2)))
+        EXPECT_NE(cache.getCellSheet(name), nullptr) << name;
+    for (const std::string& name : fightBanners(1, roster::opponentForStage(2))) {
         ASSERT_NE(cache.get(name), nullptr) << name;
         EXPECT_FALSE(cache.get(name)->isPlaceholder()) << name;
     }

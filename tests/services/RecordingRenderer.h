@@ -53,6 +53,9 @@ class RecordingRenderer : public eng::Renderer {
         j_->uploads.push_back(image);
         return std::make_shared<SizedTexture>(image.width, image.height);
     }
+    bool updateTexture(eng::Texture&, const eng::PixelRect&, const std::uint8_t*, int) override {
+        return true;
+    }
     void setViewport(eng::Size, float, float, float) override {}
     eng::Size outputSizePixels() const override { return output_; }
     void beginFrame(const eng::Color4B&) override {}

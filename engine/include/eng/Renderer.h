@@ -29,6 +29,16 @@ struct Image {
     }
 };
 
+// A rectangle of whole pixels, origin top left.
+struct PixelRect {
+    int x = 0;
+    int y = 0;
+    int w = 0;
+    int h = 0;
+    bool empty() const { return w <= 0 || h <= 0; }
+    bool operator==(const PixelRect&) const = default;
+};
+
 // One vertex of a textured or coloured triangle: world position, texture coordinate in 0..1 (u to
 // the right, v downward), colour multiplied with the texture.
 struct Vertex {
@@ -47,6 +57,10 @@ class Renderer {
     // Textures. nullptr when the file cannot be read or decoded.
     virtual std::shared_ptr<Texture> loadTexture(const std::string& fullPath) = 0;
     virtual std::shared_ptr<Texture> createTexture(const Image& image) = 0;
+    // Rewrites `area` of a texture this renderer made with RGBA pixels whose rows lie `pitch` bytes
+    // apart. False when the texture is not this renderer's or the area is not inside it.
+    virtual bool updateTexture(Texture& texture, const PixelRect& area, const std::uint8_t* rgba,
+                               int pitch) = 0;
 
     // Show-all mapping of the design area onto the output: design (0, 0) at pixel (offsetX,
     // offsetY + designHeight * scale) from the top left of the output, uniform scale, the rest black.

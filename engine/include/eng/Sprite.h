@@ -12,6 +12,7 @@
 namespace eng {
 
 struct Image;
+class CellSheet;
 
 // A picture uploaded to the renderer. Created by the renderer (Renderer.h) or the texture cache.
 class Texture {
@@ -45,10 +46,20 @@ class TextureCache {
     std::shared_ptr<Texture> addImage(const std::string& assetName);
     // The cached texture or nullptr.
     std::shared_ptr<Texture> get(const std::string& assetName) const;
+    // Loads (once) a sheet addressed as a grid of cellWidth x cellHeight cells and keeps it packed
+    // (CellSheet.h): no texture of the whole sheet is made. nullptr when the file is missing or
+    // cannot be decoded; the caller then shows addImage's placeholder, which logs it. A sheet given
+    // to decodeCellSheetsAhead is taken from the worker, packed there.
+    std::shared_ptr<const CellSheet> addCellSheet(const std::string& assetName, int cellWidth,
+                                                  int cellHeight);
+    // The cached packed sheet or nullptr.
+    std::shared_ptr<const CellSheet> getCellSheet(const std::string& assetName) const;
+    // Pixel bytes of every picture held: textures (4 bytes a pixel) and packed sheets.
+    std::size_t heldBytes() const;
     // Also stops the worker and forgets what it decoded.
     void removeAll();
-    // Drops the textures that nothing but the cache holds, and the pictures decoded ahead that no
-    // scene took. The director calls it after each scene change, so pictures of scenes that are
+    // Drops the textures and packed sheets that nothing but the cache holds, and the pictures decoded
+    // ahead that no scene took. The director calls it after each scene change, so pictures of scenes that are
     // gone do not pile up over a long session.
     void removeUnused();
     std::size_t size() const { return textures_.size(); }
@@ -59,6 +70,10 @@ class TextureCache {
     // by uploadDecoded and addImage. Names already cached or already queued are skipped, and so is
     // everything while decoding ahead is switched off.
     void decodeAhead(const std::vector<std::string>& assetNames);
+    // The same for sheets addCellSheet will ask for: the worker also packs each one and keeps only
+    // the packed cells, so a coming fight's sheets take their packed size while the last one's
+    // are still shown.
+    void decodeCellSheetsAhead(const std::vector<std::string>& assetNames, int cellWidth, int cellHeight);
     // Makes textures of at most `count` pictures the worker has finished, in the order they were
     // asked for. The director calls it once a tick, so uploads spread over the waiting frames.
     void uploadDecoded(std::size_t count);
@@ -71,8 +86,10 @@ class TextureCache {
   private:
     struct Ahead;
     std::shared_ptr<Texture> cacheUploaded(const std::string& assetName, const Image& image);
+    void queueAhead(const std::vector<std::string>& assetNames, int cellWidth, int cellHeight);
 
     std::map<std::string, std::shared_ptr<Texture>> textures_;
+    std::map<std::string, std::shared_ptr<const CellSheet>> cellSheets_;
     std::unique_ptr<Ahead> ahead_;
 };
 
