@@ -2,12 +2,13 @@
 // --fight --mode 0), each stage's fight scene built by the run itself when the scoreboard's OK is
 // touched. Each stage is fought for five seconds of punches and then won the short way (the
 // opponent left with 1 hp in reach of a punch). Prints the resident memory at each stage's
-// scoreboard and the peak of the whole process.
+// scoreboard (with the pixel bytes the texture cache holds) and the peak of the whole process.
 //
 //     zarvok_run_memory_bench --headless          (off-screen, software renderer)
 //     xvfb-run -a zarvok_run_memory_bench         (a window: the accelerated renderer where there is one)
 //
 // --without-decode-ahead loads every picture when the fight scene asks for it, for comparison.
+// --breakdown also prints, at the end, the resident memory by mapping (libraries, files, heap).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -35,6 +36,8 @@ class MemoryRun : public AppDelegate {
         return true;
     }
     bool finished() const { return finished_; }
+    // Also prints where the resident memory lies at the end (which libraries, files, the heap).
+    void setBreakdown(bool on) { breakdown_ = on; }
 
   private:
     void tick() {
@@ -72,10 +75,20 @@ class MemoryRun : public AppDelegate {
                 return;
             }
             const int stage = GameManager::getInstance()->stageNum;
-            std::printf("stage %d: %.1f MB resident\n", stage, benchrun::statusKb("VmRSS") / 1024.0);
+            const eng::TextureCache& cache = eng::Director::getInstance().getTextureCache();
+            std::printf("stage %d: %.1f MB resident (pictures held: %.1f MB)\n", stage,
+                        benchrun::statusKb("VmRSS") / 1024.0,
+                        static_cast<double>(cache.heldBytes()) / 1048576.0);
             std::fflush(stdout);
             if (stage >= 12) {
                 std::printf("peak: %.1f MB resident\n", benchrun::statusKb("VmHWM") / 1024.0);
+                if (breakdown_) {
+                    std::printf("resident at the last scoreboard, by mapping (largest first):\n");
+                    const auto mappings = benchrun::residentByMapping();
+                    for (std::size_t i = 0; i < mappings.size() && i < 16; ++i)
+                        std::printf("  %8.1f MB  %s\n", static_cast<double>(mappings[i].second) / 1024.0,
+                                    mappings[i].first.c_str());
+                }
                 finished_ = true;
                 eng::Director::getInstance().end();
                 return;
@@ -90,6 +103,7 @@ class MemoryRun : public AppDelegate {
     int phaseFrames_ = 0;
     bool retried_ = false;
     bool finished_ = false;
+    bool breakdown_ = false;
 };
 
 }  // namespace
@@ -99,8 +113,11 @@ int main(int argc, char** argv) {
         std::filesystem::temp_directory_path() / ("zarvok_run_memory_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     std::vector<std::string> words;
+    bool breakdown = false;
     for (int i = 0; i < argc; ++i) {
-        if (std::string(argv[i]) == "--without-decode-ahead") {
+        if (std::string(argv[i]) == "--breakdown") {
+            breakdown = true;
+        } else if (std::string(argv[i]) == "--without-decode-ahead") {
             eng::TextureCache::setDecodeAheadEnabled(false);
         } else {
             words.emplace_back(argv[i]);
@@ -113,6 +130,7 @@ int main(int argc, char** argv) {
     std::vector<char*> args;
     for (std::string& w : words) args.push_back(w.data());
     MemoryRun app;
+    app.setBreakdown(breakdown);
     const int code = eng::runDesktop(static_cast<int>(args.size()), args.data(), app, {ZARVOK_RESOURCES_DIR},
                                      gameCommandLineOptions());
     std::filesystem::remove_all(dir);

@@ -128,7 +128,8 @@ TEST_F(RealCharactersMirror, AFightsPicturesListTheSheetsAndBannersTheSceneLoads
     }
 }
 
-TEST_F(RealCharactersMirror, AWonStageOfARunDecodesTheNextOpponentsPicturesWhileTheScoreboardShows) {
+TEST_F(RealCharactersMirror,
+       AWonStageOfARunDecodesTheNextOpponentsSheetsAheadAndTheNextStageFreesTheOldOnes) {
     if (!eng::files().exists(characterFileFor(1))) GTEST_SKIP() << "no generated character files";
     SceneFighting* s = start(0, 1, roster::opponentForStage(1), 1);
     ASSERT_NE(s, nullptr);
@@ -151,4 +152,25 @@ TEST_F(RealCharactersMirror, AWonStageOfARunDecodesTheNextOpponentsPicturesWhile
         ASSERT_NE(cache.get(name), nullptr) << name;
         EXPECT_FALSE(cache.get(name)->isPlaceholder()) << name;
     }
+
+    // The next stage keeps nothing of the first one's opponent, and holds only its two fighters'
+    // sheets, the player's the same ones as before.
+    std::vector<std::weak_ptr<const eng::CellSheet>> firstOpponent, player;
+    for (const auto& sheet : s->fighterPictures[1].sheets)
+        if (sheet) firstOpponent.push_back(sheet);
+    for (const auto& sheet : s->fighterPictures[0].sheets)
+        if (sheet) player.push_back(sheet);
+    ASSERT_FALSE(firstOpponent.empty());
+    touch(at::boardOk);
+    ticks(1);
+    SceneFighting* next = running();
+    ASSERT_NE(next, nullptr);
+    ASSERT_NE(next, s);
+    for (const auto& sheet : firstOpponent)
+        EXPECT_TRUE(sheet.expired()) << "a first-stage sheet is still held";
+    for (std::size_t k = 0; k < player.size(); ++k) EXPECT_FALSE(player[k].expired()) << k;
+    std::vector<std::string> held;
+    for (const auto& pictures : next->fighterPictures)
+        for (const std::string& name : pictures.names()) held.push_back(name);
+    EXPECT_EQ(held, fightSheets(1, roster::opponentForStage(2)));
 }
