@@ -125,6 +125,24 @@ class SdlPlatform : public PlatformServices {
         return true;
     }
 
+    bool decodeImageRows(const std::string& fullPath, const RowsUser& use, std::string& error) override {
+        SDL_Surface* loaded = decodePicture(fullPath, error);
+        if (loaded == nullptr) return false;
+        const bool alreadyRgba = loaded->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_HasColorKey(loaded);
+        SDL_Surface* rgba =
+            alreadyRgba ? loaded : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+        if (rgba != loaded) SDL_FreeSurface(loaded);
+        if (rgba == nullptr) {
+            error = SDL_GetError();
+            return false;
+        }
+        SDL_LockSurface(rgba);
+        use(static_cast<const std::uint8_t*>(rgba->pixels), rgba->w, rgba->h, rgba->pitch);
+        SDL_UnlockSurface(rgba);
+        SDL_FreeSurface(rgba);
+        return true;
+    }
+
     // SDL keeps a failed decode's error text per thread and frees it by itself only on its own threads.
     void endOfWorkerThread() override { SDL_TLSCleanup(); }
 

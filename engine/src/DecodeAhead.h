@@ -63,12 +63,17 @@ struct TextureCache::Ahead {
             lock.unlock();
             Image image;
             std::string error;
-            const bool ok = decoder->decodeImage(next->path, image, error);
             std::shared_ptr<CellSheet> packed;
-            if (ok && next->cellWidth > 0) {
-                packed = CellSheet::pack(image, next->cellWidth, next->cellHeight);
-                image = Image();
-            }
+            // A sheet is packed from the decoder's own rows: the whole picture is never copied.
+            const bool ok =
+                next->cellWidth > 0
+                    ? decoder->decodeImageRows(
+                          next->path,
+                          [&](const std::uint8_t* rgba, int w, int h, int pitch) {
+                              packed = CellSheet::pack(rgba, w, h, pitch, next->cellWidth, next->cellHeight);
+                          },
+                          error)
+                    : decoder->decodeImage(next->path, image, error);
             lock.lock();
             next->ok = ok;
             next->image = std::move(image);

@@ -79,10 +79,11 @@ std::shared_ptr<const CellSheet> TextureCache::addCellSheet(const std::string& a
     }
     if (!packed) {
         const std::string path = files().fullPathFor(assetName);
-        Image image;
         std::string error;
-        if (path.empty() || !platformServices().decodeImage(path, image, error)) return nullptr;
-        packed = CellSheet::pack(image, cellWidth, cellHeight);
+        const auto pack = [&](const std::uint8_t* rgba, int w, int h, int pitch) {
+            packed = CellSheet::pack(rgba, w, h, pitch, cellWidth, cellHeight);
+        };
+        if (path.empty() || !platformServices().decodeImageRows(path, pack, error) || !packed) return nullptr;
     }
     packed->setName(assetName);
     cellSheets_[assetName] = packed;

@@ -30,12 +30,13 @@ void put(eng::Image& img, int x, int y, eng::Color4B c) {
     p[3] = c.a;
 }
 
-TEST(CellSheetPacking, EachCellKeepsTheBoundsOfItsPixelsThatAreNotAllZero) {
+TEST(CellSheetPacking, EachRowOfACellKeepsItsStretchOfPixelsThatAreNotAllZero) {
     // Cells of 4 x 4, three across; the sheet is 13 wide (a sliver past the last whole column) and
     // 6 high (the second row of cells is cut at its half).
     eng::Image sheet = imageOf(13, 6);
-    put(sheet, 1, 1, {255, 0, 0, 255});  // cell 0: a single pixel
-    put(sheet, 2, 3, {0, 255, 0, 128});  // and one more: bounds 1,1 .. 2,3
+    put(sheet, 1, 1, {255, 0, 0, 255});  // cell 0: a pixel, an empty row, then a stretch of three
+    put(sheet, 0, 3, {0, 255, 0, 128});
+    put(sheet, 2, 3, {0, 0, 255, 255});  // (the pixel between them is kept, as transparent)
     put(sheet, 4, 0, {9, 0, 0, 0});      // cell 1: colour under no alpha still counts
     put(sheet, 11, 5, {1, 2, 3, 4});     // cell 5 (second row, last column), in the cut half
     put(sheet, 12, 0, {7, 7, 7, 255});   // outside every whole column: not part of any cell
@@ -43,9 +44,17 @@ TEST(CellSheetPacking, EachCellKeepsTheBoundsOfItsPixelsThatAreNotAllZero) {
     ASSERT_EQ(packed->columns(), 3);
     ASSERT_EQ(packed->rows(), 2);
     ASSERT_EQ(packed->cellCount(), 6);
-    EXPECT_EQ(packed->cell(0)->bounds, (eng::PixelRect{1, 1, 2, 3}));
-    EXPECT_EQ(packed->cell(0)->rgba.size(), 2u * 3 * 4);
-    EXPECT_EQ(packed->cell(0)->rgba[0], 255) << "the top-left pixel of the bounds comes first";
+    const eng::CellSheet::Cell& first = *packed->cell(0);
+    EXPECT_EQ(first.bounds, (eng::PixelRect{0, 1, 3, 3}));
+    ASSERT_EQ(first.spans.size(), 3u);
+    EXPECT_EQ(first.spans[0].start, 1);
+    EXPECT_EQ(first.spans[0].count, 1);
+    EXPECT_EQ(first.spans[1].count, 0);
+    EXPECT_EQ(first.spans[2].start, 0);
+    EXPECT_EQ(first.spans[2].count, 3);
+    const std::vector<std::uint8_t> firstPixels = {255, 0, 0, 255, 0, 255, 0,   128,
+                                                   0,   0, 0, 0,   0, 0,   255, 255};
+    EXPECT_EQ(first.rgba, firstPixels);
     EXPECT_EQ(packed->cell(1)->bounds, (eng::PixelRect{0, 0, 1, 1}));
     for (int empty : {2, 3, 4}) {
         EXPECT_TRUE(packed->cell(empty)->bounds.empty()) << empty;
@@ -54,7 +63,7 @@ TEST(CellSheetPacking, EachCellKeepsTheBoundsOfItsPixelsThatAreNotAllZero) {
     EXPECT_EQ(packed->cell(5)->bounds, (eng::PixelRect{3, 1, 1, 1}));
     EXPECT_EQ(packed->cell(6), nullptr);
     EXPECT_EQ(packed->cell(-1), nullptr);
-    EXPECT_EQ(packed->pixelBytes(), (6u + 1 + 1) * 4);
+    EXPECT_EQ(packed->pixelBytes(), (4u + 1 + 1) * 4);
 }
 
 // How the fight draws a fighter: its place, its scale (the ring's zoom times the breathing), and
@@ -99,7 +108,9 @@ TEST_P(CellCanvasDraws, EveryCellOfARealSheetDrawsTheFrameOfTheWholeSheetsCell) 
         eng::Image image;
         std::string error;
         ASSERT_TRUE(eng::platformServices().decodeImage(path, image, error)) << error;
-        const auto sheet = eng::CellSheet::pack(image, 256, 256);
+        // Packed as the fight loads it: through the texture cache, from the decoder's rows.
+        const auto sheet = eng::Director::getInstance().getTextureCache().addCellSheet(name, 256, 256);
+        ASSERT_NE(sheet, nullptr);
         auto whole = eng::renderer().createTexture(image);
         ASSERT_NE(whole, nullptr);
         // One canvas for every cell in turn: each cell must also wipe what the last one drew.

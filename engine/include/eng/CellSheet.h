@@ -1,8 +1,8 @@
 // A sprite sheet addressed as a grid of equal cells (the fighters' pictures: 256 x 256 cells, four
-// to a row), held packed: most of each cell is transparent, so only the bounds of its pixels that
-// are not all zero are kept. A CellCanvas shows one cell at a time through a texture of one cell's
-// size, with exactly the pixels the cell has in the sheet, so a sprite drawing the canvas draws
-// what it drew from the whole sheet, pixel for pixel, at a fraction of the memory.
+// to a row), held packed: most of each cell is transparent, so only each row's stretch from its
+// first to its last pixel that is not all zero is kept. A CellCanvas shows one cell at a time through a
+// texture of one cell's size, with exactly the pixels the cell has in the sheet, so a sprite drawing the
+// canvas draws what it drew from the whole sheet, pixel for pixel, at a fraction of the memory.
 #pragma once
 
 #include <cstdint>
@@ -19,14 +19,24 @@ class Texture;
 class CellSheet {
   public:
     struct Cell {
-        PixelRect bounds;                // inside the cell; empty for a cell with nothing drawn
-        std::vector<std::uint8_t> rgba;  // bounds.w x bounds.h pixels, rows from the top
+        PixelRect bounds;  // inside the cell; empty for a cell with nothing drawn
+        // For each row of the bounds, from its first drawn pixel to its last one (x from the
+        // bounds' left edge); a row with nothing drawn has a count of 0.
+        struct Span {
+            std::uint16_t start = 0;
+            std::uint16_t count = 0;
+        };
+        std::vector<Span> spans;
+        std::vector<std::uint8_t> rgba;  // the spans' pixels, row after row
     };
 
     // Cuts the sheet into cells of cellWidth x cellHeight, row by row from the top left; a cell
-    // the sheet only partly covers counts its missing pixels as transparent. Cells whose pixels
-    // are all zero keep no pixels. The sheet itself is not kept.
+    // the sheet only partly covers counts its missing pixels as transparent. Rows and cells whose
+    // pixels are all zero keep no pixels. The sheet itself is not kept.
     static std::shared_ptr<CellSheet> pack(const Image& sheet, int cellWidth, int cellHeight);
+    // The same from RGBA rows `pitch` bytes apart.
+    static std::shared_ptr<CellSheet> pack(const std::uint8_t* rgba, int width, int height, int pitch,
+                                           int cellWidth, int cellHeight);
 
     int cellWidth() const { return cellWidth_; }
     int cellHeight() const { return cellHeight_; }

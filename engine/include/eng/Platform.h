@@ -4,6 +4,8 @@
 // decodes nothing and has no fonts stands in, so the core and the widgets build and run without SDL.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -42,6 +44,16 @@ class PlatformServices {
     // or decoded (the caller decides what to log). Called from the texture cache's worker thread
     // too (TextureCache::decodeAhead), so it must be safe beside the main thread for distinct files.
     virtual bool decodeImage(const std::string& fullPath, Image& out, std::string& error) = 0;
+    // The same picture handed to `use` as RGBA rows `pitch` bytes apart, before they are freed: for
+    // a caller that keeps only part of it (a packed sheet), one whole copy of the picture fewer.
+    // Safe beside the main thread as decodeImage is.
+    using RowsUser = std::function<void(const std::uint8_t* rgba, int width, int height, int pitch)>;
+    virtual bool decodeImageRows(const std::string& fullPath, const RowsUser& use, std::string& error) {
+        Image image;
+        if (!decodeImage(fullPath, image, error)) return false;
+        use(image.rgba.data(), image.width, image.height, image.width * 4);
+        return true;
+    }
     // Releases what the platform keeps for the calling thread (an error text, say); a worker
     // thread that decoded pictures calls it before it ends.
     virtual void endOfWorkerThread() {}
