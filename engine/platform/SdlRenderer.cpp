@@ -263,6 +263,8 @@ bool SdlRenderer::updateTexture(Texture& texture, const PixelRect& area, const s
     if (staging_.size() < bytes) staging_.resize(bytes);
     SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGBA32, rgba, pitch, SDL_PIXELFORMAT_ARGB8888,
                       staging_.data(), area.w * 4);
+    // Draws of this frame held back that use the texture show its pixels as they were: they go first.
+    issueHeldDraws(native);
     const SDL_Rect rect{area.x, area.y, area.w, area.h};
     return SDL_UpdateTexture(native, &rect, staging_.data(), area.w * 4) == 0;
 }
