@@ -259,13 +259,15 @@ bool SdlRenderer::updateTexture(Texture& texture, const PixelRect& area, const s
         area.x + area.w > texture.width() || area.y + area.h > texture.height()) {
         return false;
     }
-    const std::size_t bytes = static_cast<std::size_t>(area.w) * area.h * 4;
-    if (staging_.size() < bytes) staging_.resize(bytes);
-    SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGBA32, rgba, pitch, SDL_PIXELFORMAT_ARGB8888,
-                      staging_.data(), area.w * 4);
     // Draws of this frame held back that use the texture show its pixels as they were: they go first.
     issueHeldDraws(native);
     const SDL_Rect rect{area.x, area.y, area.w, area.h};
+    // The texture holds the renderer's own order (RGBA in a window that takes it, else ARGB).
+    if (textureFormat_ == SDL_PIXELFORMAT_RGBA32) return SDL_UpdateTexture(native, &rect, rgba, pitch) == 0;
+    const std::size_t bytes = static_cast<std::size_t>(area.w) * area.h * 4;
+    if (staging_.size() < bytes) staging_.resize(bytes);
+    SDL_ConvertPixels(area.w, area.h, SDL_PIXELFORMAT_RGBA32, rgba, pitch, textureFormat_, staging_.data(),
+                      area.w * 4);
     return SDL_UpdateTexture(native, &rect, staging_.data(), area.w * 4) == 0;
 }
 
