@@ -55,6 +55,11 @@ class NotingRenderer : public eng::Renderer {
         }
         return t;
     }
+    // The title rewrites no texture; a rewrite is passed on unrecorded.
+    bool updateTexture(eng::Texture& texture, const eng::PixelRect& area, const std::uint8_t* rgba,
+                       int pitch) override {
+        return inner_.updateTexture(texture, area, rgba, pitch);
+    }
     void setViewport(eng::Size design, float scale, float ox, float oy) override {
         design_ = design;
         scale_ = scale;
