@@ -107,7 +107,7 @@ std::string encode(std::string_view text) {
 
 picojson::object replyObject(const ranking::Reply& reply) {
     picojson::value value;
-    check(picojson::parse(value, reply.body).empty());
+    check(picojson::parse(value, reply.text()).empty());
     check(value.is<picojson::object>());
     return value.get<picojson::object>();
 }
@@ -145,7 +145,7 @@ void request(std::string_view target, MemoryStorage& storage, ranking::RankingSe
     }
     check(reply.status == 200 || (reply.status >= 400 && reply.status < 600));
     picojson::value value;
-    check(picojson::parse(value, reply.body).empty());
+    check(picojson::parse(value, reply.text()).empty());
 
     if (!registration && !score && reply.status == 200) {
         // The ranking: the best runs stored, best first.

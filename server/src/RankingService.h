@@ -29,6 +29,9 @@ struct Reply {
     std::string body;
     // When set, the body instead: a reply kept for many requests, shared rather than copied.
     std::shared_ptr<const std::string> kept;
+
+    // The reply's text, wherever it is held.
+    const std::string& text() const { return kept ? *kept : body; }
 };
 
 struct ServiceSettings {
