@@ -102,32 +102,24 @@ class SdlPlatform : public PlatformServices {
 
     // Safe on several threads at once for distinct files (the texture cache decodes ahead).
     bool decodeImage(const std::string& fullPath, Image& out, std::string& error) override {
-        SDL_Surface* loaded = decodePicture(fullPath, error);
-        if (loaded == nullptr) return false;
-        // A picture decoded as RGBA already (the generated PNGs) is copied once, not converted
-        // into a second surface first: one whole sheet less held while it is decoded.
-        const bool alreadyRgba = loaded->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_HasColorKey(loaded);
-        SDL_Surface* rgba =
-            alreadyRgba ? loaded : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-        if (rgba != loaded) SDL_FreeSurface(loaded);
-        if (rgba == nullptr) {
-            error = SDL_GetError();
-            return false;
-        }
-        out.width = rgba->w;
-        out.height = rgba->h;
-        out.rgba.resize(static_cast<std::size_t>(out.width) * out.height * 4);
-        SDL_LockSurface(rgba);
-        SDL_ConvertPixels(out.width, out.height, SDL_PIXELFORMAT_RGBA32, rgba->pixels, rgba->pitch,
-                          SDL_PIXELFORMAT_RGBA32, out.rgba.data(), out.width * 4);
-        SDL_UnlockSurface(rgba);
-        SDL_FreeSurface(rgba);
-        return true;
+        // The decoded rows are copied once into the image, tightly packed.
+        return decodeImageRows(
+            fullPath,
+            [&out](const std::uint8_t* rows, int width, int height, int pitch) {
+                out.width = width;
+                out.height = height;
+                out.rgba.resize(static_cast<std::size_t>(width) * height * 4);
+                SDL_ConvertPixels(width, height, SDL_PIXELFORMAT_RGBA32, rows, pitch, SDL_PIXELFORMAT_RGBA32,
+                                  out.rgba.data(), width * 4);
+            },
+            error);
     }
 
     bool decodeImageRows(const std::string& fullPath, const RowsUser& use, std::string& error) override {
         SDL_Surface* loaded = decodePicture(fullPath, error);
         if (loaded == nullptr) return false;
+        // A picture decoded as RGBA already (the generated PNGs) is used as it is, not converted
+        // into a second surface first: one whole sheet less held while it is decoded.
         const bool alreadyRgba = loaded->format->format == SDL_PIXELFORMAT_RGBA32 && !SDL_HasColorKey(loaded);
         SDL_Surface* rgba =
             alreadyRgba ? loaded : SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
