@@ -596,7 +596,9 @@ TAEKWONDO = {
                    5: STEP_IN.with_(foot=11),
                    6: SIDE_KICK.with_(key="tkd_yeop", en="Sliding yeop chagi (side kick)", ja="ヨプチャギ（横蹴り）",
                                       reach=130 + TKD_REACH, foot=9),
-                   7: JUMP_KICK.with_(reach=140 + TKD_REACH, impact=1),
+                   # A hit leaves the kicker only a little ahead and the opponent close: with the
+                   # library's stun and push the kick, repeated, landed before the opponent could act.
+                   7: JUMP_KICK.with_(reach=140 + TKD_REACH, impact=1, stun=16, back=20),
                    8: STEP_BACK.with_(foot=-11), 9: BACK_DASH.with_(foot=-16),
                    10: AXE_KICK.with_(key="tkd_naeryo", en="Naeryo chagi (axe kick)", ja="ネリョチャギ（かかと落とし）",
                                       reach=105 + TKD_REACH, t=(4, 2, 4, 1)),
