@@ -33,12 +33,14 @@ TITLE, INDEX, PAGE, INDEX_AGAIN, RETRY_1, VERSUS_2, RETRY_2 = 5, 50, 125, 240, 1
 # (Karate01) -> OK. Stage 1 is lost by standing still; "Yes" to the retry question; the retried
 # stage is won with taps, flicks and a charged tap; the scoreboard's OK leads to stage 2, where the
 # pause key opens and closes the moves page, the back key the quit dialog; stage 2 is lost again.
+# The frames of the taps are tied to how these fights go: a change to the opponents' CPU data can
+# move a knock-out, and then the taps need retiming.
 MENU_RUN = (taps((10, 700, 148))
             + ["60 scroll 400 240 -22"]
             + taps((100, 55, 270))
             + ["130 down 400 200", "140 move 400 300", "141 up 400 300", "160 scroll 400 240 -60"]
             + taps((210, 45, 15), (260, 700, 28), (320, 700, 388), (480, 710, 28), (1420, 310, 150))
-            + taps(*[(f, 500, 250) for f in range(1500, 2400, 15)])
+            + taps(*[(f, 500, 250) for f in range(1505, 2400, 15)])
             + ["1555 down 300 200", "1558 move 420 200", "1559 up 420 200",
                "1605 down 420 300", "1608 move 300 300", "1609 up 300 300",
                "1640 down 450 250", "1680 up 450 250"]

@@ -12,9 +12,10 @@ jobs="${BALANCE_JOBS:-4}"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-# Tuned on the seeds from 1000; the seeds from 777777 were never used for tuning.
-"$tool" --jobs "$jobs" --seeds 20 --seed 1000 >"$out/tuning"
-"$tool" --jobs "$jobs" --seeds 20 --seed 777777 >"$out/check"
+# Tuned on the seeds from 1000 (and 2000); the seeds from 777777 were never used for tuning. The
+# tables play 200 seeds each, enough to tell one stage from the next.
+"$tool" --jobs "$jobs" --seeds 200 --seed 1000 >"$out/tuning"
+"$tool" --jobs "$jobs" --seeds 200 --seed 777777 >"$out/check"
 "$tool" --jobs "$jobs" --seeds 20 --seed 777777 --policies sensible \
   --players 1,2,3,4,5,6,7,8,9,10,11,12 --heat-map "$here/heatmap.png" >"$out/heatmap"
 
