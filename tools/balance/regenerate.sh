@@ -12,7 +12,7 @@ jobs="${BALANCE_JOBS:-4}"
 out="$(mktemp -d)"
 trap 'rm -rf "$out"' EXIT
 
-# Tuned on the seeds from 1000 (and 2000); the seeds from 777777 were never used for tuning. The
+# Tuned on the seeds from 1000 (2000, 3000); the seeds from 777777 were never used for tuning. The
 # tables play 200 seeds each, enough to tell one stage from the next.
 "$tool" --jobs "$jobs" --seeds 200 --seed 1000 >"$out/tuning"
 "$tool" --jobs "$jobs" --seeds 200 --seed 777777 >"$out/check"
