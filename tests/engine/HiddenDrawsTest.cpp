@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Probe.h"
 #include "SdlRenderer.h"
 #include "eng/Actions.h"
 #include "eng/Director.h"
@@ -21,22 +22,9 @@ namespace {
 
 using eng::Color4B;
 
-std::shared_ptr<eng::Texture> pictureOf(int w, int h, const std::function<Color4B(int, int)>& colour) {
-    eng::Image img;
-    img.width = w;
-    img.height = h;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const Color4B c = colour(x, y);
-            img.rgba.insert(img.rgba.end(), {c.r, c.g, c.b, c.a});
-        }
-    }
-    return eng::renderer().createTexture(img);
-}
-
 // An opaque picture bigger than the screen, in stripes, with a border of `edge` pixels that fades out.
 std::shared_ptr<eng::Texture> backdrop(int edge) {
-    return pictureOf(1000, 640, [edge](int x, int y) {
+    return textureOf(1000, 640, [edge](int x, int y) {
         const int d = std::min(std::min(x, 999 - x), std::min(y, 639 - y));
         const auto a = static_cast<std::uint8_t>(d >= edge ? 255 : 40 + 200 * d / std::max(1, edge));
         return Color4B{static_cast<std::uint8_t>(x % 200), static_cast<std::uint8_t>(y % 120), 90, a};
@@ -45,7 +33,7 @@ std::shared_ptr<eng::Texture> backdrop(int edge) {
 
 // Soft round spots: translucent pixels that lower the alpha of what they are drawn over.
 std::shared_ptr<eng::Texture> spot() {
-    return pictureOf(64, 64, [](int x, int y) {
+    return textureOf(64, 64, [](int x, int y) {
         const int d = (x - 32) * (x - 32) + (y - 32) * (y - 32);
         return Color4B{250, 200, 40, static_cast<std::uint8_t>(d > 1024 ? 0 : 255 - d / 5)};
     });
@@ -83,7 +71,7 @@ const std::vector<Case>& cases() {
         {"an opaque backdrop over opaque fills and a picture hides them",
          [](eng::Scene& s) {
              s.addChild(eng::LayerColor::create({31, 31, 31, 255}, 800, 480), -10);
-             s.addChild(sprite(pictureOf(200, 200,
+             s.addChild(sprite(textureOf(200, 200,
                                          [](int, int) {
                                              return Color4B{0, 0, 250, 255};
                                          }),
@@ -145,7 +133,7 @@ const std::vector<Case>& cases() {
          [](eng::Scene& s) {
              s.addChild(sprite(backdrop(0), 400, 240), -10);
              auto drops = eng::make<DropsItsPicture>();
-             drops->picture = pictureOf(64, 64, [](int, int) { return Color4B{0, 250, 0, 255}; });
+             drops->picture = textureOf(64, 64, [](int, int) { return Color4B{0, 250, 0, 255}; });
              drops->setPosition({100, 100});
              s.addChild(drops, 0);
          },

@@ -1,9 +1,12 @@
-// Test helpers: a node that records its life cycle and drawing into a shared journal, and a
-// fixture that leaves the director clean before and after each case.
+// Test helpers: a node that records its life cycle and drawing into a shared journal, a picture
+// made from a function of the pixel, and a fixture that leaves the director clean before and after
+// each case.
 #pragma once
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -44,6 +47,21 @@ class ProbeNode : public eng::Node {
     std::string name_;
     Journal* journal_;
 };
+
+// A picture of w x h pixels from a function of the pixel, as a texture of the current renderer.
+inline std::shared_ptr<eng::Texture> textureOf(int w, int h,
+                                               const std::function<eng::Color4B(int, int)>& colour) {
+    eng::Image img;
+    img.width = w;
+    img.height = h;
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            const eng::Color4B c = colour(x, y);
+            img.rgba.insert(img.rgba.end(), {c.r, c.g, c.b, c.a});
+        }
+    }
+    return eng::renderer().createTexture(img);
+}
 
 class ProbeScene : public eng::Scene {
   public:

@@ -18,20 +18,6 @@ namespace {
 
 using eng::Color4B;
 
-// A picture of w x h pixels from a function of the pixel.
-std::shared_ptr<eng::Texture> textureOf(int w, int h, const std::function<Color4B(int, int)>& colour) {
-    eng::Image img;
-    img.width = w;
-    img.height = h;
-    for (int y = 0; y < h; ++y) {
-        for (int x = 0; x < w; ++x) {
-            const Color4B c = colour(x, y);
-            img.rgba.insert(img.rgba.end(), {c.r, c.g, c.b, c.a});
-        }
-    }
-    return eng::renderer().createTexture(img);
-}
-
 // The output pixel at a design point of an 800 x 480 host.
 Color4B atDesign(const eng::Image& shot, float x, float y) {
     return shot.at(static_cast<int>(x), static_cast<int>(480 - y));
