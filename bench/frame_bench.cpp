@@ -35,7 +35,7 @@
 #include "eng/Host.h"
 #include "eng/Log.h"
 #include "eng/Platform.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 #include "eng/Sprite.h"
 
 namespace {
@@ -401,7 +401,7 @@ int run(bool gl, int frames, int rounds) {
     }
     int code = 0;
     {
-        eng::ServiceScope scope;
+        eng::PlatformScope scope;
         // The scope keeps the host's renderer alive while the recorder forwards to it.
         eng::Renderer& inner = gl ? static_cast<eng::Renderer&>(*windowRenderer) : eng::renderer();
         auto owned = std::make_unique<RecordingRenderer>(inner);
@@ -548,7 +548,8 @@ void startVariant(const Variant& v) {
 // One fight of a variant, every frame timed. Each fight starts on the same clock (its seeds come
 // from it), so both variants play the same fight; `ending` tells how it ended (both fighters' hp
 // and places and a hash of the last frame's pixels) for the two to be compared.
-std::vector<double> playVariant(eng::ServiceScope& scope, const Variant& v, int frames, std::string& ending) {
+std::vector<double> playVariant(eng::PlatformScope& scope, const Variant& v, int frames,
+                                std::string& ending) {
     scope.clock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}));
     startVariant(v);
     std::vector<double> times;
@@ -629,7 +630,7 @@ int costBench(const std::string& what, bool gl, int frames, int rounds) {
     std::vector<double> ratios;
     std::string ending, differing;
     {
-        eng::ServiceScope scope;
+        eng::PlatformScope scope;
         if (gl) scope.renderer(std::move(windowRenderer));
         // A first, untimed pass of each loads the pictures and warms the caches.
         std::string endA, endB;

@@ -15,7 +15,7 @@
 #include "ReplayFile.h"
 #include "eng/Clock.h"
 #include "eng/Random.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 
 namespace {
 
@@ -31,7 +31,7 @@ std::string characterText() {
 // A match in its fight phase, both sides steered by the computer, on a test clock that moves
 // 1/60 s a step give or take up to 1.5 ms, as a window's fight scene reads it.
 struct Fight {
-    eng::ServiceScope services;
+    eng::PlatformScope services;
     eng::TickClock* clock = nullptr;
     GameManager* game = GameManager::getInstance();
     FightMatch match{*game};

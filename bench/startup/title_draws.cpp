@@ -27,7 +27,7 @@
 #include "eng/Host.h"
 #include "eng/Log.h"
 #include "eng/Renderer.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 
 namespace {
 
@@ -202,7 +202,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zarvok_title_draws: %s\n", host.error().c_str());
             return 1;
         }
-        eng::ServiceScope scope;
+        eng::PlatformScope scope;
         // The scope keeps the host's renderer alive while the noting one forwards to it.
         auto owned = std::make_unique<NotingRenderer>(eng::renderer(), dir);
         NotingRenderer& noting = *owned;

@@ -14,7 +14,7 @@
 #include "eng/Files.h"
 #include "eng/Host.h"
 #include "eng/Log.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 #include "eng/Settings.h"
 
 namespace eng {
@@ -64,7 +64,7 @@ void HeadlessHost::setUp(const HostConfig& config) {
         log(LogLevel::Error, "headless host: %s", error_.c_str());
         return;
     }
-    services_ = std::make_unique<ServiceScope>();
+    services_ = std::make_unique<PlatformScope>();
     services_->renderer(std::move(r));
     if (config.clockStartSeconds) {
         services_->clock(

@@ -19,7 +19,7 @@
 #include "eng/Director.h"
 #include "eng/Files.h"
 #include "eng/Log.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 #include "eng/Settings.h"
 
 namespace eng::platform {
@@ -526,7 +526,7 @@ int runWindowed(Application& app, const HostConfig& config, std::uint64_t maxFra
     }
     SdlRenderer* rendererPtr = owned.get();
     // Everything installed here is put back when the window closes (the scene goes first, below).
-    auto services = std::make_unique<ServiceScope>();
+    auto services = std::make_unique<PlatformScope>();
     services->renderer(std::move(owned));
     if (config.clockStartSeconds) {
         services->clock(

@@ -16,7 +16,7 @@
 #include "eng/Clock.h"
 #include "eng/Files.h"
 #include "eng/Random.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 
 // So that a failing case names its character instead of printing bytes (beside the roster's type,
 // where gtest looks for it).
@@ -48,7 +48,7 @@ class ContentTest : public ::testing::Test {
   protected:
     void SetUp() override {
         // Plays nothing: the tests read the sources, not the generated sounds.
-        services_ = std::make_unique<eng::ServiceScope>();
+        services_ = std::make_unique<eng::PlatformScope>();
         services_->audio(std::make_unique<eng::NullAudio>())
             .clock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}))
             .random(std::make_unique<eng::Lcg48>())
@@ -74,7 +74,7 @@ class ContentTest : public ::testing::Test {
     GameManager* game_ = nullptr;
 
   private:
-    std::unique_ptr<eng::ServiceScope> services_;
+    std::unique_ptr<eng::PlatformScope> services_;
 };
 
 }  // namespace contenttest

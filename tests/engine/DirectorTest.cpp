@@ -3,7 +3,7 @@
 #include "Probe.h"
 #include "eng/Clock.h"
 #include "eng/Input.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 #include "eng/Settings.h"
 #include "eng/Sprite.h"
 
@@ -158,7 +158,7 @@ TEST_F(DirectorTest, UpdatesRunOncePerTickInTheOrderScheduledAndOnlyWhileRunning
 }
 
 TEST_F(DirectorTest, EachTickAdvancesTheInstalledClockBySixtiethsOfASecond) {
-    eng::ServiceScope services;
+    eng::PlatformScope services;
     services.clock(std::make_unique<eng::TickClock>(eng::WallTime{1000, 0}));
     runScene();
     ticks(90);
@@ -207,7 +207,7 @@ TEST_F(DirectorTest, TickWritesTheSettingsChangedByHandlersOnce) {
         std::filesystem::temp_directory_path() / ("zarvok-director-settings-" + std::to_string(::getpid()));
     std::filesystem::remove_all(dir);
     const std::string path = (dir / "settings.txt").string();
-    auto services = std::make_unique<eng::ServiceScope>();
+    auto services = std::make_unique<eng::PlatformScope>();
     services->settings(std::make_unique<eng::Settings>(path));
     eng::settings().setWriteBehind(true);
     director().runWithScene(make<ProbeScene>("scene", &journal));

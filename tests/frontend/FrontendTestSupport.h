@@ -19,7 +19,7 @@
 #include "eng/Director.h"
 #include "eng/Files.h"
 #include "eng/Random.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 #include "eng/Settings.h"
 
 namespace frontendtest {
@@ -70,7 +70,7 @@ class FrontendTest : public ::testing::Test {
         std::string pattern = (std::filesystem::temp_directory_path() / "zarvok-frontend-XXXXXX").string();
         dir_ = ::mkdtemp(pattern.data());
         eng::setLanguageOverride(language());
-        services_ = std::make_unique<eng::ServiceScope>();
+        services_ = std::make_unique<eng::PlatformScope>();
         services_->searchPaths({ZARVOK_TEST_RESOURCES});
         openSettings();
         auto clock = std::make_unique<eng::TickClock>(startTime());
@@ -142,7 +142,7 @@ class FrontendTest : public ::testing::Test {
     }
 
     std::filesystem::path dir_;
-    std::unique_ptr<eng::ServiceScope> services_;  // asset paths, settings, clock, random and audio
+    std::unique_ptr<eng::PlatformScope> services_;  // asset paths, settings, clock, random and audio
     eng::TickClock* clock_ = nullptr;
     RecordingAudio* audio_ = nullptr;
 };

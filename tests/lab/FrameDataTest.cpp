@@ -8,7 +8,7 @@
 #include "GameManager.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class FrameData : public ::testing::Test {
         std::string error;
         ASSERT_TRUE(framedata::measure(file, text, file, text, report, error)) << error;
     }
-    eng::ServiceScope services;
+    eng::PlatformScope services;
     const std::string file = LAB_FIXTURES "/chara_framedata.xml";
     std::string text;
     FrameDataReport report;

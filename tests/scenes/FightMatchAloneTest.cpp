@@ -9,7 +9,7 @@
 #include "GestureRecogniser.h"
 #include "SceneTestSupport.h"
 #include "eng/Sprite.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 
 namespace {
 
@@ -74,7 +74,7 @@ TEST_F(MatchAlone, StepsAsTheSceneDoesAndWritesTheSameTrace) {
     clock = nullptr;
     auto tickClock = std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0});
     eng::TickClock* alone = tickClock.get();
-    eng::ServiceScope aloneServices;
+    eng::PlatformScope aloneServices;
     aloneServices.clock(std::move(tickClock));
     prepare(tempDir / "match.jsonl");
     FightMatch match(gm());

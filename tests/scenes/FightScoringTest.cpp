@@ -9,7 +9,7 @@
 #include "FightScoring.h"
 #include "GameManager.h"
 #include "eng/Settings.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 
 namespace {
 
@@ -108,7 +108,7 @@ TEST(RunRecord, SavesSixteenKeysFromTheFieldsAndClearsThemToZero) {
     const auto dir =
         std::filesystem::temp_directory_path() / ("zarvok_scene_record_test_" + std::to_string(getpid()));
     std::filesystem::remove_all(dir);
-    eng::ServiceScope services;
+    eng::PlatformScope services;
     services.settings(std::make_unique<eng::Settings>((dir / "settings.xml").string()));
     GameManager::resetForTests();
     GameManager& g = *GameManager::getInstance();

@@ -7,7 +7,7 @@
 #include "Roster.h"
 #include "RunRecord.h"
 #include "SceneTitle.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 #include "eng/Credentials.h"
 #include "eng/Settings.h"
 
@@ -96,7 +96,7 @@ TEST_F(FightSceneTest, SaveAndBackThenContinueAfterARestartBringsBackTheWholeRun
     // A restart: the store read again from its file, a fresh shared state, the title scene.
     eng::Director::getInstance().reset();
     GameManager::resetForTests();
-    eng::ServiceScope restarted;
+    eng::PlatformScope restarted;
     restarted.settings(std::make_unique<eng::Settings>((tempDir / "settings.xml").string()));
     eng::Director::getInstance().runWithScene(SceneTitle::createScene());
     SceneTitle* title = SceneTitle::from(eng::Director::getInstance().getRunningScene());

@@ -8,7 +8,7 @@
 #include "eng/Director.h"
 #include "eng/Files.h"
 #include "eng/Label.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 #include "eng/Settings.h"
 
 void FightSceneTest::SetUp() {
@@ -22,7 +22,7 @@ void FightSceneTest::SetUp() {
     std::filesystem::create_directories(tempDir);
     auto tickClock = std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0});
     clock = tickClock.get();
-    services = std::make_unique<eng::ServiceScope>();
+    services = std::make_unique<eng::PlatformScope>();
     services->settings(std::make_unique<eng::Settings>((tempDir / "settings.xml").string()))
         .clock(std::move(tickClock))
         .searchPaths({SCENE_FIXTURE_ASSETS, ZARVOK_TEST_RESOURCES});

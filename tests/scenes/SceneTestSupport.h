@@ -13,7 +13,7 @@
 #include "eng/Clock.h"
 #include "eng/Director.h"
 #include "eng/Files.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 #include "eng/Settings.h"
 #include "eng/Types.h"
 
@@ -67,5 +67,5 @@ class FightSceneTest : public ::testing::Test {
     GameManager& gm() const { return *GameManager::getInstance(); }
     eng::TickClock* clock = nullptr;
     std::filesystem::path tempDir;
-    std::unique_ptr<eng::ServiceScope> services;  // settings, test clock and asset paths of the case
+    std::unique_ptr<eng::PlatformScope> services;  // settings, test clock and asset paths of the case
 };

@@ -20,7 +20,7 @@
 #include "eng/Clock.h"
 #include "eng/Files.h"
 #include "eng/MixLimiter.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 
 namespace {
 
@@ -187,7 +187,7 @@ class SilentAudioTest : public ::testing::Test {
     std::unique_ptr<eng::Audio> audio_ = eng::makeSilentAudio();
 
   private:
-    eng::ServiceScope services_;  // a tick clock and the scratch folder as the only search path
+    eng::PlatformScope services_;  // a tick clock and the scratch folder as the only search path
 };
 
 TEST_F(SilentAudioTest, ATrackPlaysForItsLengthOnTheProcessClock) {

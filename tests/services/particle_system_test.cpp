@@ -11,7 +11,7 @@
 #include "eng/Files.h"
 #include "eng/Particles.h"
 #include "eng/Random.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ class ParticleSystemTest : public ::testing::Test {
 
     RecordingRenderer::Journal journal_;
     std::shared_ptr<eng::Scene> scene_;
-    eng::ServiceScope services_;  // the recording renderer, until the case ends
+    eng::PlatformScope services_;  // the recording renderer, until the case ends
 };
 
 TEST_F(ParticleSystemTest, IsCreatedStoppedAndEmitsOnlyAfterReset) {

@@ -1,7 +1,7 @@
 // The scope that installs the engine's process-wide services: everything it set is back when it
 // ends, the first replaced service is the one restored, scopes nest, and the platform it installs
 // is the one that decodes pictures and opens fonts.
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +48,7 @@ TEST(ServiceScope, EveryServiceItInstalledIsReplacedByThePreviousOneWhenItEnds) 
     ScratchDir dir;
     const Installed before;
     {
-        eng::ServiceScope scope;
+        eng::PlatformScope scope;
         auto audio = std::make_unique<eng::NullAudio>();
         auto clock = std::make_unique<eng::TickClock>(eng::WallTime{42, 0});
         auto random = std::make_unique<eng::Lcg48>();
@@ -78,11 +78,11 @@ TEST(ServiceScope, EveryServiceItInstalledIsReplacedByThePreviousOneWhenItEnds) 
 TEST(ServiceScope, ASlotSetTwiceAndNestedScopesGiveBackWhatWasThereFirst) {
     const eng::Clock* const original = &eng::clock();
     {
-        eng::ServiceScope outer;
+        eng::PlatformScope outer;
         outer.clock(std::make_unique<eng::TickClock>(eng::WallTime{1, 0}));
         const eng::Clock* const outerClock = &eng::clock();
         {
-            eng::ServiceScope inner;
+            eng::PlatformScope inner;
             inner.clock(std::make_unique<eng::TickClock>(eng::WallTime{2, 0}))
                 .clock(std::make_unique<eng::TickClock>(eng::WallTime{3, 0}));
             EXPECT_EQ(eng::clock().now().sec, 3);
@@ -105,7 +105,7 @@ TEST(ServiceScope, PicturesAndFontsComeFromThePlatformItInstalls) {
     EXPECT_NE(error, "");
     EXPECT_EQ(eng::platformServices().openFont(font, 20, error), nullptr);
     {
-        eng::ServiceScope scope;
+        eng::PlatformScope scope;
         ASSERT_TRUE(eng::platformServices().decodeImage(picture, image, error)) << error;
         EXPECT_EQ(image.width, 180);
         EXPECT_EQ(image.height, 60);

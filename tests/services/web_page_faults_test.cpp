@@ -8,7 +8,7 @@
 #include "WebPage.h"
 #include "eng/Director.h"
 #include "eng/Files.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 #include "eng/WebView.h"
 #include "RecordingRenderer.h"
 
@@ -65,7 +65,7 @@ TEST(WebPageFaults, ThePaintedPictureIsCutAtTheWidthAndHeightAskedFor) {
 }
 
 TEST(WebPageFaults, APictureNamedByAnAbsolutePathIsNotOpened) {
-    eng::ServiceScope services;  // the platform's picture decoder, the fixtures as the only folder
+    eng::PlatformScope services;  // the platform's picture decoder, the fixtures as the only folder
     services.searchPaths({ZARVOK_SERVICES_FIXTURES});
     const std::string absolute = std::string(ZARVOK_SERVICES_FIXTURES) + "/tutorial/img/block.svg";
     const auto inkOf = [](const std::string& src) {
@@ -113,7 +113,7 @@ class WebViewFaults : public ::testing::Test {
     std::shared_ptr<eng::Scene> scene_;
     std::shared_ptr<eng::WebView> view_;
     std::vector<std::string> events_;
-    eng::ServiceScope services_;
+    eng::PlatformScope services_;
 };
 
 TEST_F(WebViewFaults, AVeryWidePageLoadsAsAPictureOfAtMost8192Columns) {

@@ -5,7 +5,7 @@
 #include "TestSupport.h"
 #include "WebPage.h"
 #include "eng/Files.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ class WebPageTest : public ::testing::Test {
         }
         return n;
     }
-    eng::ServiceScope services_;  // the platform's fonts and pictures, the fixtures' folder
+    eng::PlatformScope services_;  // the platform's fonts and pictures, the fixtures' folder
 };
 
 TEST_F(WebPageTest, ThePageFromTheAssetsUsesItsStyleSheetAndPicture) {

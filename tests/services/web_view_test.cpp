@@ -8,7 +8,7 @@
 #include "TestSupport.h"
 #include "eng/Director.h"
 #include "eng/Files.h"
-#include "eng/Services.h"
+#include "eng/PlatformScope.h"
 
 namespace {
 
@@ -64,7 +64,7 @@ class WebViewTest : public ::testing::Test {
     std::shared_ptr<eng::WebView> view_;
     std::vector<std::string> events_;
     bool allowLoading_ = true;
-    eng::ServiceScope services_;
+    eng::PlatformScope services_;
 };
 
 TEST_F(WebViewTest, APageLoadsOnTheNextTickAndReportsFinished) {

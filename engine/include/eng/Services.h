@@ -2,7 +2,7 @@
 // generator, asset search paths, settings store, credentials, renderer, text rasterizer) and to
 // put them back. Hosts and test fixtures hold a scope for as long as their services should stay:
 //
-//     eng::ServiceScope services;                  // the SDL platform: real image decoding and fonts
+//     eng::PlatformScope services;                 // the desktop platform (eng/PlatformScope.h)
 //     services.clock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}))
 //         .audio(std::make_unique<eng::NullAudio>())
 //         .settings(std::make_unique<eng::Settings>(path));
@@ -11,7 +11,8 @@
 // Each setter installs at once and, the first time a slot is set in this scope, keeps what was
 // there; the destructor puts those back in the reverse order of setting. Passing nullptr installs
 // the slot's own default (see each service's header). Scopes nest like any other RAII object;
-// they are not copied or moved.
+// they are not copied or moved. The bare scope installs no platform: code that needs no picture
+// decoding or fonts (the model, the match and their tests) links no platform library.
 #pragma once
 
 #include <memory>
@@ -31,12 +32,13 @@ class TextRasterizer;
 
 class ServiceScope {
   public:
-    // Installs the SDL platform for the scope's lifetime.
+    // Installs nothing yet; each setter below installs one slot.
     ServiceScope();
-    ~ServiceScope();
+    virtual ~ServiceScope();
     ServiceScope(const ServiceScope&) = delete;
     ServiceScope& operator=(const ServiceScope&) = delete;
 
+    // Also starts a text rasterizer of the new platform (a rasterizer keeps the faces it opened).
     ServiceScope& platform(std::unique_ptr<PlatformServices> p);
     ServiceScope& audio(std::unique_ptr<Audio> a);
     ServiceScope& clock(std::unique_ptr<Clock> c);

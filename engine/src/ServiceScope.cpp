@@ -1,10 +1,9 @@
-// The scope that installs and restores the engine's process-wide services. It lives with the
-// platform because its first act is to install the SDL platform.
+// The scope that installs and restores the engine's process-wide services. It needs no platform
+// library: the platform is one more slot (eng/PlatformScope.h fills it with the desktop one).
 #include "eng/Services.h"
 
 #include <vector>
 
-#include "SdlPlatform.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
 #include "eng/Credentials.h"
@@ -45,11 +44,7 @@ struct ServiceScope::Saved {
     }
 };
 
-ServiceScope::ServiceScope() : saved_(std::make_unique<Saved>()) {
-    platform(platform::makeSdlPlatform());
-    // A rasterizer keeps the faces it opened, also its failures: start with one of this platform.
-    textRasterizer(nullptr);
-}
+ServiceScope::ServiceScope() : saved_(std::make_unique<Saved>()) {}
 
 ServiceScope::~ServiceScope() {
     using Slot = Saved::Slot;
@@ -90,7 +85,8 @@ ServiceScope::~ServiceScope() {
 
 ServiceScope& ServiceScope::platform(std::unique_ptr<PlatformServices> p) {
     saved_->keep(Saved::Slot::Platform, saved_->platform, setPlatformServices(std::move(p)));
-    return *this;
+    // A rasterizer keeps the faces it opened, also its failures: start one of this platform.
+    return textRasterizer(nullptr);
 }
 
 ServiceScope& ServiceScope::audio(std::unique_ptr<Audio> a) {
