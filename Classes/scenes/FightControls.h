@@ -42,7 +42,9 @@ struct FightTags {
         kTagPauseButton = 5015,
         kTagArenaLeft = 5016,  // on the ring, behind it
         kTagArenaRight = 5017,
-        kTagChargeGlow = 5018,  // the glow at a touch that became charged
+        kTagChargeGlow = 5018,    // the glow at a touch that became charged
+        kTagRingWingLeft = 5019,  // on the ring: the cage's ends beyond the rules' ring
+        kTagRingWingRight = 5020,
         kTagCurtain = 10000,
         kTagOpeningPlayerName = 10001,
         kTagOpeningVs = 10002,

@@ -217,20 +217,34 @@ bool SceneFighting::init() {
     return true;
 }
 
-// The arena beyond the ring's sides hangs on the ring, so it moves and zooms with the camera and
-// the screen never shows empty space when the fighters stand near a side; it is drawn behind the
-// ring, whose edges fade into it. The fighters' limits stay the ring's own width.
+// The cage's ends and the arena beyond the ring's sides hang on the ring, so they move and zoom with
+// the camera and the screen never shows empty space when the fighters stand near a side. The wings
+// carry the floor, the fence and the front posts past the ring picture's edges, where a fighter at a
+// limit stands; the arena is drawn behind them, and their outer edges fade into it. The fighters'
+// limits stay the ring's own width.
 void SceneFighting::addArenaBeside(eng::Sprite& ring) {
-    constexpr float kOverlap = 40.0f;  // columns of each side picture under the ring's faded edge
+    constexpr float kOverlap = 40.0f;  // columns of each arena picture under a wing's faded edge
+    // Columns of each wing under the ring picture's edge (the ring's own pixels, drawn by the ring
+    // generator), so that no seam shows between them at any zoom.
+    constexpr float kWingUnderRing = 2.0f;
     const float width = ring.getContentSize().width;
+    auto wingLeft = eng::Sprite::create("octagon_left.png");
+    wingLeft->setAnchorPoint({1.0f, 0.0f});
+    wingLeft->setPosition(kWingUnderRing, 0.0f);
+    ring.addChild(wingLeft, -1, kTagRingWingLeft);
+    auto wingRight = eng::Sprite::create("octagon_right.png");
+    wingRight->setAnchorPoint({0.0f, 0.0f});
+    wingRight->setPosition(width - kWingUnderRing, 0.0f);
+    ring.addChild(wingRight, -1, kTagRingWingRight);
+    const float wings = wingLeft->getContentSize().width - kWingUnderRing;
     auto left = eng::Sprite::create("arena_left.png");
     left->setAnchorPoint({1.0f, 0.0f});
-    left->setPosition(kOverlap, 0.0f);
-    ring.addChild(left, -1, kTagArenaLeft);
+    left->setPosition(-wings + kOverlap, 0.0f);
+    ring.addChild(left, -2, kTagArenaLeft);
     auto right = eng::Sprite::create("arena_right.png");
     right->setAnchorPoint({0.0f, 0.0f});
-    right->setPosition(width - kOverlap, 0.0f);
-    ring.addChild(right, -1, kTagArenaRight);
+    right->setPosition(width + wings - kOverlap, 0.0f);
+    ring.addChild(right, -2, kTagArenaRight);
 }
 
 void SceneFighting::buildMessageBoards() {

@@ -19,7 +19,9 @@ KEYS = ["karate01", "karate02", "boxer01", "boxer02", "boxer03", "kickboxing01",
 
 # (name, (width, height), needs transparency) of the pictures the game places by their size.
 PICTURES = [
-    ("octagon.png", (1600, 600), True),  # its sides fade out over the arena beside it
+    ("octagon.png", (1600, 600), False),
+    ("octagon_left.png", (162, 600), True),  # the cage's ends fade out over the arena beside them
+    ("octagon_right.png", (162, 600), True),
     ("arena_left.png", (600, 600), False),
     ("arena_right.png", (600, 600), False),
     ("frame_black.png", (180, 60), True),

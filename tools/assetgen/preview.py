@@ -94,6 +94,14 @@ def main():
     ctx.scale(s, s)
     ctx.set_source_surface(ring, 0, 0)
     ctx.paint()
+    # The cage's ends, beside the ring as the fight scene hangs them.
+    for name, left_side in (("octagon_left.png", True), ("octagon_right.png", False)):
+        path = os.path.join(args.res, name)
+        if os.path.isfile(path):
+            wing = cairo.ImageSurface.create_from_png(path)
+            under = 2  # columns of each wing under the ring's edge
+            ctx.set_source_surface(wing, under - wing.get_width() if left_side else rw - under, 0)
+            ctx.paint()
     # Fighters: the first cell of sheet 1 (their stance), 256 x 256 centred at ring y = Rh/3 (from
     # the bottom), x = mid -+ 200, the opponent mirrored; outlines and the expected feet line on top.
     for fx, key, mirrored in ((mid - 200, args.player, False), (mid + 200, args.opponent, True)):

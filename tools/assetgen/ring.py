@@ -1,5 +1,9 @@
-# Draws "octagon.png", the octagonal cage seen from the front, from the recipe assets/ring/ring.json.
+# Draws "octagon.png", the octagonal cage seen from the front, from the recipe assets/ring/ring.json,
+# and its two wings, "octagon_left.png" and "octagon_right.png", which the fight scene hangs beside it.
 # The fighters stand on the floor in front of the back fence; nothing is drawn in front of them.
+# "octagon.png" is the ring the rules know (its size gives the fighters' limits), but a fighter at a
+# limit reaches past its edge, so the cage is drawn wider: the floor, the fence and the front posts
+# continue into the wings, and every place the rules allow stands on the floor inside the posts.
 import argparse
 import json
 import math
@@ -15,7 +19,8 @@ from assetlib.draw import (display_font, linear, new_surface, polygon, rgb, save
 
 
 def octagon(recipe):
-    """The eight floor corners as (x, z) with z toward the viewer, and the projection to the picture."""
+    """The eight floor corners as (x, z) with z toward the viewer, and the projection to the picture
+    (x in the ring's own columns: the wings lie below 0 and beyond its width)."""
     w, _ = recipe["size"]
     r = recipe["circumradius"]
     corners = [(w / 2 + r * math.cos(math.radians(22.5 + 45 * k)), r * math.sin(math.radians(22.5 + 45 * k)))
@@ -25,11 +30,16 @@ def octagon(recipe):
 
 
 def draw_arena(ctx, recipe, col):
-    w, h = recipe["size"]
+    """The night behind the cage, across the ring and its wings (x from -wings)."""
+    ring_w, h = recipe["size"]
+    wings = recipe["wings"]
+    w = ring_w + 2 * wings
+    ctx.save()
+    ctx.translate(-wings, 0)
     ctx.set_source(linear(0, 0, 0, h * 0.8, [(0, col["sky_top"]), (1, col["sky_bottom"])]))
     ctx.paint()
     # Spot lights from the roof.
-    for cx in (w * 0.25, w * 0.5, w * 0.75):
+    for cx in (ring_w * 0.25 + wings, ring_w * 0.5 + wings, ring_w * 0.75 + wings):
         ctx.move_to(cx - 40, 0)
         ctx.line_to(cx + 40, 0)
         ctx.line_to(cx + 260, h * 0.75)
@@ -42,7 +52,7 @@ def draw_arena(ctx, recipe, col):
     crowd = col["crowd"]
     for row in range(5):
         y = 300 + row * 26
-        for _ in range(90):
+        for _ in range(int(90 * w / ring_w)):
             x = rnd.uniform(0, w)
             r = rnd.uniform(7, 10)
             shade = 0.5 + 0.1 * row + rnd.uniform(-0.08, 0.08)
@@ -57,26 +67,28 @@ def draw_arena(ctx, recipe, col):
             ctx.arc(0, 0, 1, math.pi, 2 * math.pi)
             ctx.restore()
             ctx.fill()
-    for _ in range(40):
+    for _ in range(int(40 * w / ring_w)):
         x, y = rnd.uniform(0, w), rnd.uniform(290, 420)
         ctx.arc(x, y, rnd.uniform(1.0, 2.2), 0, 2 * math.pi)
         ctx.set_source_rgba(1, 1, 0.95, rnd.uniform(0.4, 0.9))
         ctx.fill()
+    ctx.restore()
 
 
 def draw_floor(ctx, recipe, col, corners, proj):
-    w, h = recipe["size"]
+    ring_w, h = recipe["size"]
+    wings = recipe["wings"]
     pts = [proj(x, z) for x, z in corners]
     yc = recipe["floor_centre_y"]
     # Apron below the floor: the padded front rim of the ring.
     front = [p for p in pts if p[1] > yc]
     left, right = min(front), max(front)
-    ctx.move_to(0, h)
-    ctx.line_to(0, left[1])
+    ctx.move_to(-wings, h)
+    ctx.line_to(-wings, left[1])
     for p in sorted(front):
         ctx.line_to(*p)
-    ctx.line_to(w, right[1])
-    ctx.line_to(w, h)
+    ctx.line_to(ring_w + wings, right[1])
+    ctx.line_to(ring_w + wings, h)
     ctx.close_path()
     ctx.set_source(linear(0, yc, 0, h, [(0, col["rim"]), (1, (0, 0, 0, 1))]))
     ctx.fill()
@@ -90,7 +102,7 @@ def draw_floor(ctx, recipe, col, corners, proj):
     ctx.clip()
     # Spot light on the centre of the canvas, shadow of the fence along the back edge.
     ctx.save()
-    ctx.translate(w / 2, yc)
+    ctx.translate(ring_w / 2, yc)
     ctx.scale(1.0, recipe["depth_scale"] * 1.3)
     spot = cairo.RadialGradient(0, 0, 0, 0, 0, 800)
     spot.add_color_stop_rgba(0, 1, 1, 0.95, 0.25)
@@ -102,7 +114,7 @@ def draw_floor(ctx, recipe, col, corners, proj):
     back_edge = min(p[1] for p in pts)
     ctx.set_source(linear(0, back_edge, 0, back_edge + 30, [(0, (0, 0, 0, 0.45)), (1, (0, 0, 0, 0))]))
     ctx.paint()
-    ctx.translate(w / 2, yc)
+    ctx.translate(ring_w / 2, yc)
     ctx.scale(1.0, recipe["depth_scale"] * 1.6)
     display_font(ctx, 200)
     text_path_centered(ctx, recipe["logo"], 0, 0)
@@ -112,7 +124,7 @@ def draw_floor(ctx, recipe, col, corners, proj):
     ctx.save()
     polygon(ctx, pts)
     ctx.clip()
-    ctx.translate(w / 2, yc)
+    ctx.translate(ring_w / 2, yc)
     ctx.scale(1.0, recipe["depth_scale"] * 1.6)
     ctx.arc(0, 0, 480, 0, 2 * math.pi)
     ctx.set_line_width(10)
@@ -200,17 +212,27 @@ def draw_front_posts(ctx, recipe, col, corners, proj):
 
 
 def blend_sides(ctx, recipe):
-    """The outer columns fade out to transparency, so the picture's edges do not show as a hard line:
-    the arena backdrop hung beside the ring (backdrop.py) shows through them."""
-    w, h = recipe["size"]
+    """The wings' outer columns fade out to transparency, so the cage's ends do not show as a hard
+    line: the arena backdrop hung beside them (backdrop.py) shows through."""
+    ring_w, h = recipe["size"]
+    wings = recipe["wings"]
     width = recipe["side_fade"]
     ctx.save()
     ctx.set_operator(cairo.OPERATOR_DEST_OUT)
-    for x0, x1 in ((0, width), (w, w - width)):
+    for x0, x1 in ((-wings, -wings + width), (ring_w + wings, ring_w + wings - width)):
         ctx.rectangle(min(x0, x1), 0, width, h)
         ctx.set_source(linear(x0, 0, x1, 0, [(0, (0, 0, 0, 1)), (1, (0, 0, 0, 0))]))
         ctx.fill()
     ctx.restore()
+
+
+def cut(surface, x, width, height):
+    """The columns x .. x + width of the surface as a picture of their own."""
+    part, ctx = new_surface(width, height)
+    ctx.set_source_surface(surface, -x, 0)
+    ctx.set_operator(cairo.OPERATOR_SOURCE)
+    ctx.paint()
+    return part
 
 
 def main():
@@ -221,14 +243,22 @@ def main():
     with open(os.path.join(args.src, "ring.json"), encoding="utf-8") as f:
         recipe = json.load(f)
     col = {k: rgb(v) for k, v in recipe["colours"].items()}
-    surface, ctx = new_surface(*recipe["size"])
+    ring_w, h = recipe["size"]
+    wings = recipe["wings"]
+    surface, ctx = new_surface(ring_w + 2 * wings, h)
+    ctx.translate(wings, 0)
     corners, proj = octagon(recipe)
     draw_arena(ctx, recipe, col)
     draw_cage(ctx, recipe, col, corners, proj)
     draw_floor(ctx, recipe, col, corners, proj)
     draw_front_posts(ctx, recipe, col, corners, proj)
     blend_sides(ctx, recipe)
-    save_png(surface, args.out, "octagon.png")
+    # Each wing reaches a few columns under the ring picture's edge (the same pixels), so no seam of
+    # background shows between them when the camera's zoom puts their shared edge between pixels.
+    under = recipe["wing_under_ring"]
+    for name, x, width in (("octagon_left.png", 0, wings + under), ("octagon.png", wings, ring_w),
+                           ("octagon_right.png", wings + ring_w - under, wings + under)):
+        save_png(cut(surface, x, width, h), args.out, name)
 
 
 if __name__ == "__main__":

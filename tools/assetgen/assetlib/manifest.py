@@ -8,7 +8,7 @@ SOUNDS = ["ahhh2", "shu", "furi_punch", "furi_kick", "switch", "hit_dosh", "hit_
           "hit_dokan", "Guard"]
 
 GROUPS = {
-    "ring": {"octagon.png": (1600, 600)},
+    "ring": {"octagon.png": (1600, 600), "octagon_left.png": (162, 600), "octagon_right.png": (162, 600)},
     "backdrop": {"arena_left.png": (600, 600), "arena_right.png": (600, 600)},
     "ui": {"frame_black.png": (180, 60), "frame_yellow.png": (180, 60),
            "gage_frame.png": (340, 70), "gage_frame_mask.png": (340, 70)},
