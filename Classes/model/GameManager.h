@@ -1,46 +1,21 @@
 // The process-wide shared game state: what one scene hands to the next (mode, stage, characters,
 // ring limits), the match clock, the stage flags and run counters, the player's identity, and the
-// shared services (character loader, clock, sound and music, board builders).
+// shared services (character loader, clock, sound and music).
 #pragma once
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "CharacterLoader.h"
 #include "OnlineProtocol.h"
 #include "GameStates.h"
 #include "RankingDataUnit.h"
 #include "Roster.h"
 #include "eng/Clock.h"
-#include "eng/Node.h"
 #include "eng/Types.h"
 
-namespace tinyxml2 {
-class XMLDocument;
-class XMLElement;
-}  // namespace tinyxml2
-
 class Fighter;
-
-// One problem found in a character file: where and why.
-struct CharaProblem {
-    std::string file;
-    int line = 0;         // 0 when the problem has no line (unreadable file)
-    std::string element;  // the element concerned ("" when none)
-    std::string reason;
-    std::string toString() const;  // "file:line: reason"
-};
-
-// Result of loading a character file. ok is false when the file was refused; the fighter is then
-// left as it was.
-struct CharaLoadStatus {
-    bool ok = false;
-    std::vector<CharaProblem> problems;
-    // Things that load but are probably not what the author meant (a value that is not a plain
-    // number, an attack that can never connect...). They do not make the file invalid.
-    std::vector<CharaProblem> warnings;
-    std::string message() const;  // all problems, one per line
-};
 
 class GameManager {
   public:
@@ -106,7 +81,7 @@ class GameManager {
     // the name board again until the next start.
     bool nameEntryDeclined = false;
 
-    // --- Character data (GameManager.cpp).
+    // --- Character data: the loader's operations by their names, forwarded to CharacterLoader.
     // The parsed document's root element, or nullptr. The document stays alive until the next call.
     tinyxml2::XMLElement* readDataFromXml(const char* path);
     // Validates the whole file first; fills the fighter only when it is valid.
@@ -151,49 +126,13 @@ class GameManager {
     int musicVolume() const;
     int effectsVolume() const;
 
-    // --- Boards and buttons (GameManager_Boards.cpp). (x, y) is the lower-left corner.
-    // Fills a panel with an opaque board in the standard frame `picture`, under the panel's lines
-    // and buttons, so that nothing beneath the panel shows through. The score boards have one.
-    void addBoardPlate(eng::Node* panel, const std::string& picture);
-    static constexpr int kBoardPlateTag = 20;
-    static constexpr int kBoardPlateUnderTag = 21;
-    void createMessageBoard(eng::Node* parent, const std::string& picture, const eng::Rect& sourceRect,
-                            const eng::Rect& centreRect, const eng::Color3B& colour, const std::string& font,
-                            float fontSize, const std::string& text, int z, int tag, int opacity, int x,
-                            int y, int w, int h);
-    void updateMessageBoard(eng::Node* parent, const std::string& text, int tag);
-    void createCtrlButton(eng::Node* parent, const std::string& picture, const eng::Rect& sourceRect,
-                          const eng::Rect& centreRect, const eng::Color3B& colour, const std::string& font,
-                          float fontSize, const std::string& text, int tag, int z, int x, int y, int w,
-                          int h);
-    void createPauseMenuBoard(eng::Node* parent, const std::string& pictureA, const std::string& pictureB,
-                              const eng::Rect& sourceRect, const eng::Rect& centreRect,
-                              const eng::Color3B& colour, const std::string& font, int z, int tag, int x,
-                              int y, int w, int h, const std::string& text1, int x1, int y1, float size1,
-                              const std::string& text2, int x2, int y2, float size2, const std::string& text3,
-                              int x3, int y3, float size3);
-    void createScoreBoard(eng::Node* parent, const std::string& pictureA, const std::string& pictureB,
-                          const eng::Rect& sourceRect, const eng::Rect& centreRect,
-                          const eng::Color3B& colour, const std::string& font, int z, int tag, int x, int y,
-                          int w, int h, const std::string& text1, int x1, int y1, float size1,
-                          const std::string& text2, int x2, int y2, float size2, const std::string& text3,
-                          int x3, int y3, float size3);
-    void createInputBoard(eng::Node* parent, const std::string& pictureA, const std::string& pictureB,
-                          const eng::Rect& sourceRect, const eng::Rect& centreRect,
-                          const eng::Color3B& colour, const std::string& font, int z, int tag, int x, int y,
-                          int w, int h, const std::string& text1, int x1, int y1, float size1,
-                          const std::string& text2, int x2, int y2, float size2, const std::string& text3,
-                          int x3, int y3, float size3);
-
     // Tests only: forget the instance so the next getInstance() builds a fresh one.
     static void resetForTests();
 
   private:
     GameManager();
     static GameManager* mGameManager;
-    std::unique_ptr<tinyxml2::XMLDocument> document_;
-    // Why the last readDataFromXml gave no root element.
-    std::vector<CharaProblem> readProblems_;
+    CharacterLoader loader_;  // keeps the document of the last readDataFromXml
     // countTimeAttack has run since the last startTimeAttack, so timeLeft holds a real count.
     bool clockCounted_ = false;
     // startTimeAttack has run since the last initTimeAttack: this stage's clock has started.

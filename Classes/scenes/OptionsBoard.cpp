@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "BoardBuilder.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "KeyBindings.h"
@@ -88,7 +89,6 @@ bool OptionsBoard::isOpen() const {
 
 void OptionsBoard::open(eng::Node* parent) {
     close();
-    GameManager& g = gm();
     const eng::Size size = eng::Director::getInstance().getVisibleSize();
     const int W = static_cast<int>(size.width), H = static_cast<int>(size.height);
     auto plate = eng::LayerColor::create(kPlate, size.width, size.height);
@@ -109,8 +109,8 @@ void OptionsBoard::open(eng::Node* parent) {
         b->addChild(label, tag, tag);
     };
     const auto button = [&](int tag, const std::string& text, int x, int y, int w) {
-        g.createMessageBoard(b, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, text, tag, tag,
-                             255, x, y, w, 44);
+        BoardBuilder::createMessageBoard(b, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, text,
+                                         tag, tag, 255, x, y, w, 44);
     };
     line(kMusicValueTag, 362);
     button(kMusicDown, "-", 220, 340, 60);

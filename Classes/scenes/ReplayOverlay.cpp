@@ -1,6 +1,7 @@
 // The replay's mark and controls over a replayed fight (see ReplayOverlay.h).
 #include "ReplayOverlay.h"
 
+#include "BoardBuilder.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "ReplayWatch.h"
@@ -27,7 +28,6 @@ std::shared_ptr<ReplayOverlay> ReplayOverlay::create(std::function<void()> leave
 }
 
 void ReplayOverlay::setUp() {
-    GameManager& g = *GameManager::getInstance();
     const eng::Size vs = eng::Director::getInstance().getVisibleSize();
     auto mark = eng::Label::createWithTTF("REPLAY", kFont, 26);
     mark->setTextColor({255, 40, 40, 255});
@@ -41,8 +41,8 @@ void ReplayOverlay::setUp() {
                    {kSpeed2Tag, "2x"},   {kSpeed4Tag, "4x"}, {kBackTag, "Back"}};
     int x = kRowLeft;
     for (const auto& b : buttons) {
-        g.createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 16, b.text, b.tag,
-                             b.tag, kShown, x, 2, kButtonWidth, kButtonHeight);
+        BoardBuilder::createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 16,
+                                         b.text, b.tag, b.tag, kShown, x, 2, kButtonWidth, kButtonHeight);
         x += kButtonWidth;
     }
     showSpeed();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "BoardBuilder.h"
 #include "ChildLookup.h"
 #include "FightControls.h"
 #include "FightScoring.h"
@@ -186,11 +187,12 @@ bool SceneFighting::init() {
     match.begin(ringLimits);
     buildFighterSprites();
 
-    g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28, player->name,
-                         kTagNamePlayer, kTagNamePlayer, 255, 0, static_cast<int>(3 * H / 4), 270, 60);
-    g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28,
-                         opponent->name, kTagNameOpponent, kTagNameOpponent, 255, static_cast<int>(W - 270),
-                         static_cast<int>(3 * H / 4), 270, 60);
+    BoardBuilder::createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28,
+                                     player->name, kTagNamePlayer, kTagNamePlayer, 255, 0,
+                                     static_cast<int>(3 * H / 4), 270, 60);
+    BoardBuilder::createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28,
+                                     opponent->name, kTagNameOpponent, kTagNameOpponent, 255,
+                                     static_cast<int>(W - 270), static_cast<int>(3 * H / 4), 270, 60);
 
     resetStageState();
     resetScoresOnOneGame();
@@ -251,8 +253,9 @@ void SceneFighting::buildMessageBoards() {
     GameManager& g = gm();
     const int W = static_cast<int>(visibleSize.width);
     const int H = static_cast<int>(visibleSize.height);
-    g.createMessageBoard(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28, "GameOver",
-                         kTagMessage, kTagMessage, 255, W / 4, H / 2 - 120, W / 2, 60);
+    BoardBuilder::createMessageBoard(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28,
+                                     "GameOver", kTagMessage, kTagMessage, 255, W / 4, H / 2 - 120, W / 2,
+                                     60);
     childByTag(baseLayer, kTagMessage).setOpacity(0);
     struct SideLabel {
         int tag;
@@ -269,12 +272,12 @@ void SceneFighting::buildMessageBoards() {
         {kTagOverHeatOpponent, "OverHeat!!", W, 2 * H / 5 - 120},
     };
     for (const SideLabel& l : labels) {
-        g.createMessageBoard(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 28, l.text,
-                             l.tag, l.tag, 255, l.x, l.y, 180, 60);
+        BoardBuilder::createMessageBoard(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
+                                         28, l.text, l.tag, l.tag, 255, l.x, l.y, 180, 60);
     }
-    g.createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28,
-                         g.gameMode == GameMode::kPractice ? "--:--:--" : "02:00.000", kTagClock, kTagClock,
-                         255, W / 2 - 90, 3 * H / 4, 180, 60);
+    BoardBuilder::createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28,
+                                     g.gameMode == GameMode::kPractice ? "--:--:--" : "02:00.000", kTagClock,
+                                     kTagClock, 255, W / 2 - 90, 3 * H / 4, 180, 60);
 }
 
 void SceneFighting::buildButtons() {
@@ -293,8 +296,8 @@ void SceneFighting::buildButtons() {
         {kTagPauseButton, "Pause", W - 80, 0},
     };
     for (const Button& b : buttons) {
-        g.createCtrlButton(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, b.text,
-                           b.tag, b.tag, southpaw ? b.xSouthpaw : b.x, 0, 80, 80);
+        BoardBuilder::createCtrlButton(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
+                                       b.text, b.tag, b.tag, southpaw ? b.xSouthpaw : b.x, 0, 80, 80);
     }
     // The active move set, in the Switch button's upper corner.
     auto set = eng::Label::createWithTTF("A", kFont, 18);
@@ -316,22 +319,23 @@ void SceneFighting::buildMenus() {
     const int H = static_cast<int>(visibleSize.height);
     const auto menu = [&](int tag, const char* title, int tx, int ty, float ts, const char* b2, int x2,
                           int y2, float s2, const char* b3, int x3, int y3, float s3) {
-        g.createPauseMenuBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber,
-                               kFont, tag, tag, 0, 0, W, H, title, tx, ty, ts, b2, x2, y2, s2, b3, x3, y3,
-                               s3);
+        BoardBuilder::createPauseMenuBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre,
+                                           kAmber, kFont, tag, tag, 0, 0, W, H, title, tx, ty, ts, b2, x2, y2,
+                                           s2, b3, x3, y3, s3);
     };
     menu(kTagPauseMenu, "Pause", W / 4, H / 2 + 60, 32, "Continue", W / 4 - 180, H / 2 - 120, 20,
          GameMode::isSingleRun(g.gameMode) ? "Save&Back" : "Back", W / 4, H / 2 - 120, 20);
-    g.createMessageBoard(baseLayer->getChildByTag(kTagPauseMenu), kFrameBlack, kFrameSource, kFrameCentre,
-                         kAmber, kFont, 20, "Options", FightControls::kPauseOptionsButton,
-                         FightControls::kPauseOptionsButton, 255, W / 4 - 90, H / 2 - 190, 180, 50);
+    BoardBuilder::createMessageBoard(baseLayer->getChildByTag(kTagPauseMenu), kFrameBlack, kFrameSource,
+                                     kFrameCentre, kAmber, kFont, 20, "Options",
+                                     FightControls::kPauseOptionsButton, FightControls::kPauseOptionsButton,
+                                     255, W / 4 - 90, H / 2 - 190, 180, 50);
     menu(kTagQuitDialog, "Quit game?", W / 2, H / 2, 32, "Yes", W / 2 - 270, H / 2 - 120, 28, "No",
          W / 2 + 90, H / 2 - 120, 28);
     menu(kTagRetryDialog, "Retry?", W / 2, H / 2 + 60, 32, "Yes", W / 2 - 180, H / 2 - 120, 20, "No", W / 2,
          H / 2 - 120, 20);
     // The retry question and its answers read on a board of their own, over the stage's last
     // message and the HUD.
-    g.addBoardPlate(baseLayer->getChildByTag(kTagRetryDialog), kFrameBlack);
+    BoardBuilder::addBoardPlate(baseLayer->getChildByTag(kTagRetryDialog), kFrameBlack);
 }
 
 void SceneFighting::loadTextures() {
@@ -519,9 +523,10 @@ void SceneFighting::showLoadError() {
     eng::log(eng::LogLevel::Error, "%s", loadError.c_str());
     const int W = static_cast<int>(visibleSize.width);
     const int H = static_cast<int>(visibleSize.height);
-    gm().createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                          kTagLoadErrorBoard, kTagLoadErrorBoard, 0, 0, W, H, "Character file error", 5,
-                          H - 5, 28, loadError, 5, H - 45, 18, "OK", W - 180, 0, 28);
+    BoardBuilder::createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber,
+                                   kFont, kTagLoadErrorBoard, kTagLoadErrorBoard, 0, 0, W, H,
+                                   "Character file error", 5, H - 5, 28, loadError, 5, H - 45, 18, "OK",
+                                   W - 180, 0, 28);
     childByTag(baseLayer, kTagLoadErrorBoard).setVisible(true);
     curtainSprite->setOpacity(0);
 }
@@ -549,7 +554,7 @@ void SceneFighting::update(float /*dt*/) {
     else if (FightRecorder* recorder = FightRecorder::active())
         recorder->stepped(this, match, g);
     if (result.clockCounted && g.gameMode != GameMode::kPractice) {
-        g.updateMessageBoard(baseLayer, result.clockText, kTagClock);
+        BoardBuilder::updateMessageBoard(baseLayer, result.clockText, kTagClock);
     }
     bool timedOut = false;
     for (const MatchEvent& e : result.events) {
@@ -688,7 +693,7 @@ void SceneFighting::runImpactBanner(int winnerIndex, int impact) {
 
 void SceneFighting::showMessage(const std::string& text, float fade, float hold) {
     eng::Node* board = &childByTag(baseLayer, kTagMessage);
-    gm().updateMessageBoard(baseLayer, text, kTagMessage);
+    BoardBuilder::updateMessageBoard(baseLayer, text, kTagMessage);
     board->stopAllActions();
     board->runAction(eng::sequence({eng::easeOut(eng::fadeIn(fade), 4.0f), eng::delayTime(hold),
                                     eng::easeIn(eng::fadeOut(fade), 4.0f)}));
@@ -868,14 +873,13 @@ void SceneFighting::resetControlVal() {
 }
 
 void SceneFighting::makeScoreboard() {
-    GameManager& g = gm();
     // The match scored the stage when its result came due.
     const std::string text = match.stageScore ? match.stageScore->text : std::string();
     const int W = static_cast<int>(visibleSize.width);
     const int H = static_cast<int>(visibleSize.height);
-    g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                       kTagResultBoard, kTagResultBoard, 0, 0, W, H, "", 5, H - 5, 32, text, 5, H - 5, 28,
-                       "OK", W - 180, 0, 28);
+    BoardBuilder::createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber,
+                                   kFont, kTagResultBoard, kTagResultBoard, 0, 0, W, H, "", 5, H - 5, 32,
+                                   text, 5, H - 5, 28, "OK", W - 180, 0, 28);
     childByTag(baseLayer, kTagResultBoard).setVisible(true);
 }
 
@@ -884,9 +888,9 @@ void SceneFighting::makeClearSummaryBoard() {
     const int W = static_cast<int>(visibleSize.width);
     const int H = static_cast<int>(visibleSize.height);
     baseLayer->removeChildByTag(kTagClearSummary);
-    g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                       kTagClearSummary, kTagClearSummary, 0, 0, W, H, g.userName, 5, H - 5, 28,
-                       RunRecord::summaryText(g), 5, H - 25, 20, "OK", W - 180, 0, 28);
+    BoardBuilder::createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber,
+                                   kFont, kTagClearSummary, kTagClearSummary, 0, 0, W, H, g.userName, 5,
+                                   H - 5, 28, RunRecord::summaryText(g), 5, H - 25, 20, "OK", W - 180, 0, 28);
     clearSummaryBoard = &childByTag(baseLayer, kTagClearSummary);
     clearSummaryBoard->setVisible(true);
 }
@@ -908,7 +912,8 @@ void SceneFighting::resetScoresOnSingle() {
 
 void SceneFighting::retryGame() {
     GameManager& g = gm();
-    if (g.gameMode != GameMode::kPractice) g.updateMessageBoard(baseLayer, "02:00.000", kTagClock);
+    if (g.gameMode != GameMode::kPractice)
+        BoardBuilder::updateMessageBoard(baseLayer, "02:00.000", kTagClock);
     resetControlVal();
     match.retry();
     const eng::Size ring = ringSprite->getContentSize();

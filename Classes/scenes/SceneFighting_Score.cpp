@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "BoardBuilder.h"
 #include "FightReplay.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
@@ -25,9 +26,10 @@ void SceneFighting::sendScore() {
     const int H = static_cast<int>(visibleSize.height);
     if (clearSummaryBoard) clearSummaryBoard->setVisible(false);
     baseLayer->removeChildByTag(kTagAccessBoard);
-    g.createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                       kTagAccessBoard, kTagAccessBoard, 0, 0, W, H, g.userName + "(" + player->name + ")", 5,
-                       H - 5, 32, "Now Access...", 5, H - 5 - 32, 32, "OK", W - 180, 0, 28);
+    BoardBuilder::createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber,
+                                   kFont, kTagAccessBoard, kTagAccessBoard, 0, 0, W, H,
+                                   g.userName + "(" + player->name + ")", 5, H - 5, 32, "Now Access...", 5,
+                                   H - 5 - 32, 32, "OK", W - 180, 0, 28);
     accessBoard = baseLayer->getChildByTag(kTagAccessBoard);
     accessBoard->setVisible(true);
     accessBoard->getChildByTag(2)->setVisible(false);

@@ -3,6 +3,7 @@
 
 #include <ctime>
 
+#include "BoardBuilder.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "GameStates.h"
@@ -65,7 +66,6 @@ std::string SceneReplays::rowDetail(const savedreplays::Entry& e) {
 }
 
 void SceneReplays::setUp() {
-    GameManager* gm = GameManager::getInstance();
     const eng::Size vs = eng::Director::getInstance().getVisibleSize();
     const float w = vs.width, h = vs.height;
     setContentSize(vs);
@@ -79,9 +79,10 @@ void SceneReplays::setUp() {
     title->setTextColor({kAmber.r, kAmber.g, kAmber.b, 255});
     title->setPosition(w / 2, h - h / 20);
     addChild(title, kTitleTag, kTitleTag);
-    gm->createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, "Back", kBackTag,
-                           kBackTag, 200, static_cast<int>(w - w / 10 - 4), static_cast<int>(h - h / 10 + 2),
-                           static_cast<int>(w / 10), static_cast<int>(h / 10 - 4));
+    BoardBuilder::createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, "Back",
+                                     kBackTag, kBackTag, 200, static_cast<int>(w - w / 10 - 4),
+                                     static_cast<int>(h - h / 10 + 2), static_cast<int>(w / 10),
+                                     static_cast<int>(h / 10 - 4));
 
     if (entries_.empty()) {
         auto empty =

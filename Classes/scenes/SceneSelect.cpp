@@ -3,6 +3,7 @@
 // to the title.
 #include "SceneSelect.h"
 
+#include "BoardBuilder.h"
 #include "ChildLookup.h"
 #include "FighterSheets.h"
 #include "FrontendStyle.h"
@@ -133,28 +134,30 @@ void SceneSelect::buildLayout() {
     for (int i = 0; i < kSlots; ++i) {
         const eng::Vec2 corner = slotCorner(i, h);
         const int x = static_cast<int>(corner.x), y = static_cast<int>(corner.y);
-        gm->createMessageBoard(mainLayer_, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
-                               slotName(i), kEntryTag + i, kEntryTag + i,
-                               i < kCharacters ? 255 : kBlankOpacity, x, y, kBoardWidth, kBoardHeight);
+        BoardBuilder::createMessageBoard(mainLayer_, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
+                                         20, slotName(i), kEntryTag + i, kEntryTag + i,
+                                         i < kCharacters ? 255 : kBlankOpacity, x, y, kBoardWidth,
+                                         kBoardHeight);
         if (i < kCharacters) {
-            gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20,
-                                   slotName(i), kHighlightTag + i, kHighlightTag + i, 0, x, y, kBoardWidth,
-                                   kBoardHeight);
+            BoardBuilder::createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark,
+                                             kFont, 20, slotName(i), kHighlightTag + i, kHighlightTag + i, 0,
+                                             x, y, kBoardWidth, kBoardHeight);
         }
     }
     const int okX = static_cast<int>(w) - 180;
-    gm->createMessageBoard(mainLayer_, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 32, "OK!!",
-                           kOkTag, kOkTag, 255, okX, 0, kBoardWidth, kBoardHeight);
-    gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 32, "OK!!",
-                           kOkHighlightTag, kOkHighlightTag, 0, okX, 0, kBoardWidth, kBoardHeight);
+    BoardBuilder::createMessageBoard(mainLayer_, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 32,
+                                     "OK!!", kOkTag, kOkTag, 255, okX, 0, kBoardWidth, kBoardHeight);
+    BoardBuilder::createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 32,
+                                     "OK!!", kOkHighlightTag, kOkHighlightTag, 0, okX, 0, kBoardWidth,
+                                     kBoardHeight);
 
     auto portrait = eng::Sprite::createWithTexture(cache.addImage(portraitOf(shown)), kPortraitRect);
     portrait->setPosition(w - 200, h - 240);
     mainLayer_->addChild(portrait, kPortraitTag, kPortraitTag);
 
-    gm->createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 32, "Back",
-                           kBackTag, kBackTag, kBackOpacity, okX, static_cast<int>(h) - 60, kBoardWidth,
-                           kBoardHeight);
+    BoardBuilder::createMessageBoard(mainLayer_, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 32,
+                                     "Back", kBackTag, kBackTag, kBackOpacity, okX, static_cast<int>(h) - 60,
+                                     kBoardWidth, kBoardHeight);
 
     if (roster::isCharacter(gm->playerChara))
         childByTag(mainLayer_, kHighlightTag + gm->playerChara - 1).setOpacity(255);

@@ -3,6 +3,7 @@
 // nickname entry board.
 #include "SceneTitle.h"
 
+#include "BoardBuilder.h"
 #include "ChildLookup.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
@@ -167,45 +168,48 @@ void SceneTitle::buildMenu() {
     for (int i = 0; i < kMenuCount; ++i) {
         const int x = menuLeft(w), y = menuBottom(i);
         const int opacity = isUsable(i) ? 255 : kUnusableOpacity;
-        gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
-                               menuLabels[i], kMenuTag + i, kMenuTag + i, opacity, x, y, kBoardWidth,
-                               kBoardHeight);
-        gm->createMessageBoard(mainLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20,
-                               menuLabels[i], kHighlightTag + i, kHighlightTag + i, 0, x, y, kBoardWidth,
-                               kBoardHeight);
+        BoardBuilder::createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
+                                         20, menuLabels[i], kMenuTag + i, kMenuTag + i, opacity, x, y,
+                                         kBoardWidth, kBoardHeight);
+        BoardBuilder::createMessageBoard(mainLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont,
+                                         20, menuLabels[i], kHighlightTag + i, kHighlightTag + i, 0, x, y,
+                                         kBoardWidth, kBoardHeight);
     }
     // A small button in the free top-right corner, clear of the seven entries.
-    gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 18, "Options",
-                           kOptionsTag, kOptionsTag, 255, w - 124, static_cast<int>(visibleSize.height) - 44,
-                           120, 40);
-    gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
-                           "Sauthpaw Off", kSouthpawOffTag, kSouthpawOffTag,
-                           gm->southpaw == 0 ? kSouthpawOpacity : 0, 0, 0, kBoardWidth, kBoardHeight);
-    gm->createMessageBoard(mainLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20,
-                           "Sauthpaw On", kSouthpawOnTag, kSouthpawOnTag,
-                           gm->southpaw == 1 ? kSouthpawOpacity : 0, 0, 0, kBoardWidth, kBoardHeight);
+    BoardBuilder::createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 18,
+                                     "Options", kOptionsTag, kOptionsTag, 255, w - 124,
+                                     static_cast<int>(visibleSize.height) - 44, 120, 40);
+    BoardBuilder::createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
+                                     "Sauthpaw Off", kSouthpawOffTag, kSouthpawOffTag,
+                                     gm->southpaw == 0 ? kSouthpawOpacity : 0, 0, 0, kBoardWidth,
+                                     kBoardHeight);
+    BoardBuilder::createMessageBoard(
+        mainLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 20, "Sauthpaw On", kSouthpawOnTag,
+        kSouthpawOnTag, gm->southpaw == 1 ? kSouthpawOpacity : 0, 0, 0, kBoardWidth, kBoardHeight);
     // The saved replays, in the free space beside the southpaw switch in the bottom-left corner.
-    gm->createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 16, "Replays",
-                           kReplaysTag, kReplaysTag, kSouthpawOpacity, kBoardWidth + 6, 0, 110, 44);
+    BoardBuilder::createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 16,
+                                     "Replays", kReplaysTag, kReplaysTag, kSouthpawOpacity, kBoardWidth + 6,
+                                     0, 110, 44);
 }
 
 void SceneTitle::buildPanels() {
-    GameManager* gm = GameManager::getInstance();
     const int w = static_cast<int>(visibleSize.width), h = static_cast<int>(visibleSize.height);
 
     // The tutorial panel: a dark full-screen backdrop for the page with a "Back" button exactly over
     // the menu's "Quit", which it hides. Its title and first button have no use here and stay empty
     // and hidden.
-    gm->createPauseMenuBoard(mainLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                             kTutorialPanelTag, kTutorialPanelTag, 0, 0, w, h, "", w / 2, h / 2, 20, "", 0, 0,
-                             20, "Back", menuLeft(w), menuBottom(Quit), 20);
+    BoardBuilder::createPauseMenuBoard(mainLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre,
+                                       kAmber, kFont, kTutorialPanelTag, kTutorialPanelTag, 0, 0, w, h, "",
+                                       w / 2, h / 2, 20, "", 0, 0, 20, "Back", menuLeft(w), menuBottom(Quit),
+                                       20);
     if (eng::Node* panel = node(kTutorialPanelTag)) {
         if (eng::Node* unused = panel->getChildByTag(2)) unused->setVisible(false);
     }
 
-    gm->createInputBoard(mainLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                         kInputBoardTag, kInputBoardTag, 0, 0, w / 2, h, "Input your name", w / 4, 4 * h / 5,
-                         20, "no name", w / 4, h / 2, 20, "OK", w / 4 - 85, h / 5, 28);
+    BoardBuilder::createInputBoard(mainLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber,
+                                   kFont, kInputBoardTag, kInputBoardTag, 0, 0, w / 2, h, "Input your name",
+                                   w / 4, 4 * h / 5, 20, "no name", w / 4, h / 2, 20, "OK", w / 4 - 85, h / 5,
+                                   28);
 }
 
 void SceneTitle::registerHandlers() {

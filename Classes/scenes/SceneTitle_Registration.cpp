@@ -3,6 +3,7 @@
 // only), and the result, failure and not-online boards.
 #include "SceneTitle.h"
 
+#include "BoardBuilder.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "OnlineProtocol.h"
@@ -76,12 +77,12 @@ void SceneTitle::callbackHttpRequest(const eng::HttpResponse& response) {
 }
 
 void SceneTitle::showEntryBoard(int tag, const std::string& title, const std::string& body) {
-    GameManager* gm = GameManager::getInstance();
     const int w = static_cast<int>(visibleSize.width), h = static_cast<int>(visibleSize.height);
     // The failure board has no title, so its body starts at the top.
     const int bodyTop = title.empty() ? h - 5 : h - 5 - 32;
     removeChildByTag(tag);
-    gm->createScoreBoard(this, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, tag, tag,
-                         0, 0, w, h, title, 5, h - 5, 32, body, 5, bodyTop, 32, "OK", w - 180, 0, 28);
+    BoardBuilder::createScoreBoard(this, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
+                                   tag, tag, 0, 0, w, h, title, 5, h - 5, 32, body, 5, bodyTop, 32, "OK",
+                                   w - 180, 0, 28);
     if (eng::Node* board = getChildByTag(tag)) board->setVisible(true);
 }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "BoardBuilder.h"
 #include "Fighter.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
@@ -107,9 +108,9 @@ TrainingLab::TrainingLab(FightMatch& match, GestureRecogniser& gestures, eng::No
                          std::function<void()> reset)
     : match_(match), gestures_(gestures), hud_(hud), ring_(ring), reset_(std::move(reset)) {
     // The button that opens the menu, at the bottom between the fight's buttons.
-    GameManager::getInstance()->createCtrlButton(&hud_, frontend::kFrameBlack, frontend::kFrameSource,
-                                                 frontend::kFrameCentre, kAmber, kFont, 16, "Lab", kTagButton,
-                                                 kTagButton, 360, 0, 80, 36);
+    BoardBuilder::createCtrlButton(&hud_, frontend::kFrameBlack, frontend::kFrameSource,
+                                   frontend::kFrameCentre, kAmber, kFont, 16, "Lab", kTagButton, kTagButton,
+                                   360, 0, 80, 36);
     button_ = hud_.getChildByTag(kTagButton);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "BoardBuilder.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "OnlineProtocol.h"
@@ -110,19 +111,19 @@ void WebRankingScene::setUp() {
     title->setPosition(vw / 2, vh - h / 20);
     addChild(title, kTitleTag, kTitleTag);
 
-    gm->createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, "Back", kBackTag,
-                           kBackTag, 200, static_cast<int>(vw - w * 2 / 20 - 4),
-                           static_cast<int>(vh - h * 2 / 20 + 2), static_cast<int>(w * 2 / 20),
-                           static_cast<int>(h * 2 / 20 - 4));
+    BoardBuilder::createMessageBoard(this, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20, "Back",
+                                     kBackTag, kBackTag, 200, static_cast<int>(vw - w * 2 / 20 - 4),
+                                     static_cast<int>(vh - h * 2 / 20 + 2), static_cast<int>(w * 2 / 20),
+                                     static_cast<int>(h * 2 / 20 - 4));
 }
 
 void WebRankingScene::showOfflineBoard() {
     const eng::Size vs = eng::Director::getInstance().getVisibleSize();
     const int vw = static_cast<int>(vs.width), vh = static_cast<int>(vs.height);
     removeChildByTag(kOfflineTag);
-    GameManager::getInstance()->createScoreBoard(
-        this, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, kOfflineTag, kOfflineTag,
-        0, 0, vw, vh, "", 5, vh - 5, 32, kOfflineText, 5, vh - 5, 32, "OK", vw - 180, 0, 28);
+    BoardBuilder::createScoreBoard(this, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
+                                   kOfflineTag, kOfflineTag, 0, 0, vw, vh, "", 5, vh - 5, 32, kOfflineText, 5,
+                                   vh - 5, 32, "OK", vw - 180, 0, 28);
     if (eng::Node* board = getChildByTag(kOfflineTag)) board->setVisible(true);
 }
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "GameManager.h"
+#include "BoardBuilder.h"
 #include "eng/Director.h"
 #include "eng/EditBox.h"
 #include "eng/Label.h"
@@ -35,8 +36,8 @@ TEST_F(Boards, MessageBoardIsPlacedByItsLowerLeftCornerWithItsLabelAtItsCentre) 
                           {310, 360, 181, 61, {400, 390}, {90, 30}}};
     int tag = 1;
     for (const Case& c : cases) {
-        g().createMessageBoard(parent.get(), "frame_black.png", kSource, kCentre, kAmber,
-                               "fonts/Coda-Heavy.ttf", 28, "Text", 7, tag, 128, c.x, c.y, c.w, c.h);
+        BoardBuilder::createMessageBoard(parent.get(), "frame_black.png", kSource, kCentre, kAmber,
+                                         "fonts/Coda-Heavy.ttf", 28, "Text", 7, tag, 128, c.x, c.y, c.w, c.h);
         const eng::Node* board = parent->getChildByTag(tag);
         ASSERT_NE(board, nullptr);
         EXPECT_EQ(board->getPosition(), c.centre);
@@ -51,14 +52,14 @@ TEST_F(Boards, MessageBoardIsPlacedByItsLowerLeftCornerWithItsLabelAtItsCentre) 
         EXPECT_EQ(label->getDisplayedOpacity(), 128);
         ++tag;
     }
-    g().updateMessageBoard(parent.get(), "New", 1);
+    BoardBuilder::updateMessageBoard(parent.get(), "New", 1);
     EXPECT_EQ(parent->getChildByTag(1)->getChildByTag<eng::Label>(1)->getString(), "New");
-    g().updateMessageBoard(parent.get(), "nothing there", 99);  // no such board: nothing happens
+    BoardBuilder::updateMessageBoard(parent.get(), "nothing there", 99);  // no such board: nothing happens
 }
 
 TEST_F(Boards, ControlButtonTurnsItsLabelAndStaysOpaque) {
-    g().createCtrlButton(parent.get(), "frame_black.png", kSource, kCentre, kAmber, "fonts/Coda-Heavy.ttf",
-                         20, "Guard", 5013, 5013, 0, 0, 80, 80);
+    BoardBuilder::createCtrlButton(parent.get(), "frame_black.png", kSource, kCentre, kAmber,
+                                   "fonts/Coda-Heavy.ttf", 20, "Guard", 5013, 5013, 0, 0, 80, 80);
     const eng::Node* button = parent->getChildByTag(5013);
     EXPECT_EQ(button->getBoundingBox(), eng::Rect(0, 0, 80, 80));
     EXPECT_EQ(button->getOpacity(), 255);
@@ -66,9 +67,9 @@ TEST_F(Boards, ControlButtonTurnsItsLabelAndStaysOpaque) {
 }
 
 TEST_F(Boards, PanelsAreHiddenWithTheirPartsUnderTheirTags) {
-    g().createPauseMenuBoard(parent.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre, kAmber,
-                             "fonts/Coda-Heavy.ttf", 10005, 10005, 0, 0, 800, 480, "Pause", 200, 300, 32,
-                             "Continue", 20, 120, 20, "Back", 200, 120, 20);
+    BoardBuilder::createPauseMenuBoard(parent.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre,
+                                       kAmber, "fonts/Coda-Heavy.ttf", 10005, 10005, 0, 0, 800, 480, "Pause",
+                                       200, 300, 32, "Continue", 20, 120, 20, "Back", 200, 120, 20);
     const eng::Node* menu = parent->getChildByTag(10005);
     ASSERT_NE(menu, nullptr);
     EXPECT_FALSE(menu->isVisible());
@@ -76,9 +77,9 @@ TEST_F(Boards, PanelsAreHiddenWithTheirPartsUnderTheirTags) {
     EXPECT_EQ(menu->getChildByTag(2)->getBoundingBox(), eng::Rect(20, 120, 180, 60));
     EXPECT_EQ(menu->getChildByTag(3)->getChildByTag<eng::Label>(1)->getString(), "Back");
 
-    g().createScoreBoard(parent.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre, kAmber,
-                         "fonts/Coda-Heavy.ttf", 10007, 10007, 0, 0, 800, 480, "Title", 5, 475, 32,
-                         "one\ntwo\nthree\nfour", 5, 475, 28, "OK", 620, 0, 28);
+    BoardBuilder::createScoreBoard(parent.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre,
+                                   kAmber, "fonts/Coda-Heavy.ttf", 10007, 10007, 0, 0, 800, 480, "Title", 5,
+                                   475, 32, "one\ntwo\nthree\nfour", 5, 475, 28, "OK", 620, 0, 28);
     const eng::Node* score = parent->getChildByTag(10007);
     EXPECT_FALSE(score->isVisible());
     const eng::Rect body = score->getChildByTag(1)->getBoundingBox();
@@ -89,9 +90,9 @@ TEST_F(Boards, PanelsAreHiddenWithTheirPartsUnderTheirTags) {
     EXPECT_FLOAT_EQ(score->getChildByTag(3)->getBoundingBox().maxY(), 475);
     EXPECT_EQ(score->getChildByTag(2)->getBoundingBox(), eng::Rect(620, 0, 180, 60));
 
-    g().createInputBoard(parent.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre, kAmber,
-                         "fonts/Coda-Heavy.ttf", 30000, 30000, 0, 0, 800, 480, "Nickname?", 400, 300, 28,
-                         "name", 400, 240, 24, "OK", 620, 0, 28);
+    BoardBuilder::createInputBoard(parent.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre,
+                                   kAmber, "fonts/Coda-Heavy.ttf", 30000, 30000, 0, 0, 800, 480, "Nickname?",
+                                   400, 300, 28, "name", 400, 240, 24, "OK", 620, 0, 28);
     const eng::Node* input = parent->getChildByTag(30000);
     EXPECT_FALSE(input->isVisible());
     auto* box = input->getChildByTag<eng::EditBox>(3);

@@ -1,6 +1,6 @@
 // The framed boards, control buttons and full-size panels every screen uses. The builders only
 // create and place nodes; scenes find the parts again by tag and handle the touches themselves.
-#include "GameManager.h"
+#include "BoardBuilder.h"
 
 #include "ChildLookup.h"
 #include "eng/EditBox.h"
@@ -52,15 +52,15 @@ std::shared_ptr<eng::LayerColor> makePanel(eng::Node* parent, int z, int tag, in
 }
 
 // A panel's button: a 180 x 60 framed board in `picture` with amber text, z-order equal to its tag.
-void addPanelButton(GameManager& gm, eng::Node* panel, const std::string& picture, const std::string& text,
-                    float size, int tag, int x, int y) {
-    gm.createMessageBoard(panel, picture, kFrameSource, kFrameCentre, kAmber, kBoardFont, size, text, tag,
-                          tag, 255, x, y, kPanelButtonWidth, kPanelButtonHeight);
+void addPanelButton(eng::Node* panel, const std::string& picture, const std::string& text, float size,
+                    int tag, int x, int y) {
+    BoardBuilder::createMessageBoard(panel, picture, kFrameSource, kFrameCentre, kAmber, kBoardFont, size,
+                                     text, tag, tag, 255, x, y, kPanelButtonWidth, kPanelButtonHeight);
 }
 
 }  // namespace
 
-void GameManager::addBoardPlate(eng::Node* panel, const std::string& picture) {
+void BoardBuilder::addBoardPlate(eng::Node* panel, const std::string& picture) {
     const eng::Size size = panel->getContentSize();
     // The panel passes its opacity on to its children: at full opacity the plate, and the lines
     // and buttons on it, are drawn solid. The frame's plate lets a little through; the solid layer
@@ -74,11 +74,11 @@ void GameManager::addBoardPlate(eng::Node* panel, const std::string& picture) {
     panel->addChild(frame, 0, kBoardPlateTag);
 }
 
-void GameManager::createMessageBoard(eng::Node* parent, const std::string& picture,
-                                     const eng::Rect& sourceRect, const eng::Rect& centreRect,
-                                     const eng::Color3B& colour, const std::string& font, float fontSize,
-                                     const std::string& text, int z, int tag, int opacity, int x, int y,
-                                     int w, int h) {
+void BoardBuilder::createMessageBoard(eng::Node* parent, const std::string& picture,
+                                      const eng::Rect& sourceRect, const eng::Rect& centreRect,
+                                      const eng::Color3B& colour, const std::string& font, float fontSize,
+                                      const std::string& text, int z, int tag, int opacity, int x, int y,
+                                      int w, int h) {
     auto frame = eng::NineSlice::create(picture, sourceRect, centreRect);
     frame->setContentSize({static_cast<float>(w), static_cast<float>(h)});
     // Placed by the lower-left corner; the centre is found with integer halving.
@@ -92,7 +92,7 @@ void GameManager::createMessageBoard(eng::Node* parent, const std::string& pictu
     frame->addChild(label, 1, 1);
 }
 
-void GameManager::updateMessageBoard(eng::Node* parent, const std::string& text, int tag) {
+void BoardBuilder::updateMessageBoard(eng::Node* parent, const std::string& text, int tag) {
     eng::Node* board = parent ? parent->getChildByTag(tag) : nullptr;
     auto* label = board ? board->getChildByTag<eng::Label>(1) : nullptr;
     if (!label) {
@@ -102,37 +102,37 @@ void GameManager::updateMessageBoard(eng::Node* parent, const std::string& text,
     label->setString(text);
 }
 
-void GameManager::createCtrlButton(eng::Node* parent, const std::string& picture, const eng::Rect& sourceRect,
-                                   const eng::Rect& centreRect, const eng::Color3B& colour,
-                                   const std::string& font, float fontSize, const std::string& text, int tag,
-                                   int z, int x, int y, int w, int h) {
+void BoardBuilder::createCtrlButton(eng::Node* parent, const std::string& picture,
+                                    const eng::Rect& sourceRect, const eng::Rect& centreRect,
+                                    const eng::Color3B& colour, const std::string& font, float fontSize,
+                                    const std::string& text, int tag, int z, int x, int y, int w, int h) {
     createMessageBoard(parent, picture, sourceRect, centreRect, colour, font, fontSize, text, z, tag, 255, x,
                        y, w, h);
     childByTag(&childByTag(parent, tag), 1).setRotation(45.0f);
 }
 
-void GameManager::createPauseMenuBoard(eng::Node* parent, const std::string& /*pictureA*/,
-                                       const std::string& pictureB, const eng::Rect& /*sourceRect*/,
-                                       const eng::Rect& /*centreRect*/, const eng::Color3B& colour,
-                                       const std::string& font, int z, int tag, int x, int y, int w, int h,
-                                       const std::string& text1, int x1, int y1, float size1,
-                                       const std::string& text2, int x2, int y2, float size2,
-                                       const std::string& text3, int x3, int y3, float size3) {
+void BoardBuilder::createPauseMenuBoard(eng::Node* parent, const std::string& /*pictureA*/,
+                                        const std::string& pictureB, const eng::Rect& /*sourceRect*/,
+                                        const eng::Rect& /*centreRect*/, const eng::Color3B& colour,
+                                        const std::string& font, int z, int tag, int x, int y, int w, int h,
+                                        const std::string& text1, int x1, int y1, float size1,
+                                        const std::string& text2, int x2, int y2, float size2,
+                                        const std::string& text3, int x3, int y3, float size3) {
     auto panel = makePanel(parent, z, tag, x, y, w, h);
     auto title = makeLabel(text1, font, false, size1, colour, eng::TextAlign::Center);
     title->setPosition(static_cast<float>(x1), static_cast<float>(y1));
     panel->addChild(title, 1, 1);
-    addPanelButton(*this, panel.get(), pictureB, text2, size2, 2, x2, y2);
-    addPanelButton(*this, panel.get(), pictureB, text3, size3, 3, x3, y3);
+    addPanelButton(panel.get(), pictureB, text2, size2, 2, x2, y2);
+    addPanelButton(panel.get(), pictureB, text3, size3, 3, x3, y3);
 }
 
-void GameManager::createScoreBoard(eng::Node* parent, const std::string& /*pictureA*/,
-                                   const std::string& pictureB, const eng::Rect& /*sourceRect*/,
-                                   const eng::Rect& /*centreRect*/, const eng::Color3B& colour,
-                                   const std::string& font, int z, int tag, int x, int y, int w, int h,
-                                   const std::string& text1, int x1, int y1, float size1,
-                                   const std::string& text2, int x2, int y2, float size2,
-                                   const std::string& text3, int x3, int y3, float size3) {
+void BoardBuilder::createScoreBoard(eng::Node* parent, const std::string& /*pictureA*/,
+                                    const std::string& pictureB, const eng::Rect& /*sourceRect*/,
+                                    const eng::Rect& /*centreRect*/, const eng::Color3B& colour,
+                                    const std::string& font, int z, int tag, int x, int y, int w, int h,
+                                    const std::string& text1, int x1, int y1, float size1,
+                                    const std::string& text2, int x2, int y2, float size2,
+                                    const std::string& text3, int x3, int y3, float size3) {
     auto panel = makePanel(parent, z, tag, x, y, w, h);
     addBoardPlate(panel.get(), pictureB);
     auto title = makeLabel(text1, "Arial", true, size1, colour, eng::TextAlign::Center);
@@ -141,16 +141,16 @@ void GameManager::createScoreBoard(eng::Node* parent, const std::string& /*pictu
     auto body = makeLabel(text2, font, false, size2, colour, eng::TextAlign::Left);
     placeByUpperLeft(*body, x2, y2);
     panel->addChild(body, 1, 1);
-    addPanelButton(*this, panel.get(), pictureB, text3, size3, 2, x3, y3);
+    addPanelButton(panel.get(), pictureB, text3, size3, 2, x3, y3);
 }
 
-void GameManager::createInputBoard(eng::Node* parent, const std::string& /*pictureA*/,
-                                   const std::string& pictureB, const eng::Rect& /*sourceRect*/,
-                                   const eng::Rect& /*centreRect*/, const eng::Color3B& colour,
-                                   const std::string& font, int z, int tag, int x, int y, int w, int h,
-                                   const std::string& text1, int x1, int y1, float size1,
-                                   const std::string& text2, int x2, int y2, float size2,
-                                   const std::string& text3, int x3, int y3, float size3) {
+void BoardBuilder::createInputBoard(eng::Node* parent, const std::string& /*pictureA*/,
+                                    const std::string& pictureB, const eng::Rect& /*sourceRect*/,
+                                    const eng::Rect& /*centreRect*/, const eng::Color3B& colour,
+                                    const std::string& font, int z, int tag, int x, int y, int w, int h,
+                                    const std::string& text1, int x1, int y1, float size1,
+                                    const std::string& text2, int x2, int y2, float size2,
+                                    const std::string& text3, int x3, int y3, float size3) {
     auto panel = makePanel(parent, z, tag, x, y, w, h);
     auto prompt = makeLabel(text1, font, false, size1, colour, eng::TextAlign::Left);
     prompt->setPosition(static_cast<float>(x1), static_cast<float>(y1));
@@ -170,5 +170,5 @@ void GameManager::createInputBoard(eng::Node* parent, const std::string& /*pictu
     box->setReturnType(eng::EditBox::ReturnType::Done);
     panel->addChild(box, 3, 3);
 
-    addPanelButton(*this, panel.get(), pictureB, text3, size3, 2, x3, y3);
+    addPanelButton(panel.get(), pictureB, text3, size3, 2, x3, y3);
 }
