@@ -319,6 +319,8 @@ void FightRecorder::stop() {
 void FightRecorder::beginFight(const GameManager& g, const void* owner) {
     endFight();
     owner_ = owner;
+    noting_ = g.gameMode != GameMode::kPractice;
+    if (!noting_) return;
     ReplayFight f;
     f.mode = g.gameMode;
     f.stage = g.stageNum;
@@ -385,7 +387,7 @@ std::string FightRecorder::finishRun() {
 }
 
 void FightRecorder::stepped(const void* owner, const FightMatch& match, const GameManager& g) {
-    if (replay_.fights.empty() || owner != owner_) return;
+    if (!noting_ || replay_.fights.empty() || owner != owner_) return;
     ReplayFight& f = replay_.fights.back();
     f.outcome = match.stageOutcome;
     f.stageScore = g.thisStageScore;
@@ -394,13 +396,13 @@ void FightRecorder::stepped(const void* owner, const FightMatch& match, const Ga
 }
 
 void FightRecorder::input(int kind, const eng::Vec2& at) {
-    if (replay_.fights.empty()) return;
+    if (!noting_ || replay_.fights.empty()) return;
     ReplayFight& f = replay_.fights.back();
     f.inputs.push_back({f.ticks, kind, at.x, at.y});
 }
 
 eng::WallTime FightRecorder::read(eng::WallTime live) {
-    if (replay_.fights.empty()) return live;
+    if (!noting_ || replay_.fights.empty()) return live;
     ReplayFight& f = replay_.fights.back();
     f.clock.push_back(lastReading_ ? micros(live) - micros(*lastReading_) : micros(live));
     lastReading_ = live;
@@ -408,12 +410,12 @@ eng::WallTime FightRecorder::read(eng::WallTime live) {
 }
 
 long FightRecorder::seed(long value) {
-    if (!replay_.fights.empty()) replay_.fights.back().seeds.push_back(value);
+    if (noting_ && !replay_.fights.empty()) replay_.fights.back().seeds.push_back(value);
     return value;
 }
 
 void FightRecorder::tick() {
-    if (!replay_.fights.empty()) ++replay_.fights.back().ticks;
+    if (noting_ && !replay_.fights.empty()) ++replay_.fights.back().ticks;
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -94,7 +94,9 @@ class FightRecorder : public matchclock::Source {
     void installHooks();
 
     // A fight scene (`owner`) begins, before its fighters are loaded. The fight before it, when
-    // still open, ends first.
+    // still open, ends first. A practice fight is not recorded: the training lab changes the match
+    // (freezes it, refills the fighters, steers the opponent) in ways a replay could not follow, so
+    // nothing is noted until the next fight that is not practice begins.
     void beginFight(const GameManager& g, const void* owner);
     // The open fight has ended (its scene is being left, or the program ends): with saving on, it
     // is kept among the saved replays. Once per fight; nothing when no fight is open.
@@ -126,6 +128,9 @@ class FightRecorder : public matchclock::Source {
     std::optional<eng::WallTime> lastReading_;
     const void* owner_ = nullptr;
     bool open_ = false;
+    // Off from a practice fight's start until the next recorded fight: ticks, readings, seeds and
+    // input then belong to no recorded fight.
+    bool noting_ = true;
     bool saving_ = false;
     std::string folder_;
     // The fights of the single-player run in progress (places in replay_.fights), in order.

@@ -209,7 +209,6 @@ bool SceneFighting::init() {
             changeMotionPicture_Plyer02();
             updateStageCondition();
         });
-        lab_->setMatchChangesAllowed(FightRecorder::active() == nullptr);
     }
     updateStageCondition();
     scheduleUpdate();

@@ -133,7 +133,6 @@ bool TrainingLab::beforeStep(MatchInput& input) {
         for (std::size_t side = 0; side < 2; ++side)
             before_[side] = Before{sides[side]->curAct, sides[side]->curItem, takesCommands(*sides[side])};
     }
-    if (!changesAllowed_) return true;
     if (opponent_ == Opponent::Guarding) input.opponentGuardHeld = true;
     if (opponent_ == Opponent::Repeating && repeatedAction_ >= 0 && match_.opponent->ctrlQueue.empty())
         match_.opponent->insertControlSeaquence(repeatedAction_);
@@ -150,7 +149,7 @@ void TrainingLab::afterStep(const MatchStepResult& /*result*/) {
     if (!anyOn()) return;
     Fighter& player = *match_.player;
     Fighter& opponent = *match_.opponent;
-    if (refill_ && changesAllowed_) {
+    if (refill_) {
         for (Fighter* f : {&player, &opponent}) {
             f->hp = f->hpLimit = f->hpMax;
             f->stamina = f->stmnMax;
@@ -288,27 +287,23 @@ void TrainingLab::setInputDisplay(bool on) {
 }
 
 void TrainingLab::setFrozen(bool on) {
-    if (!changesAllowed_) return;
     frozen_ = on;
     advancePending_ = false;
     showChanges();
 }
 
 void TrainingLab::advanceOneStep() {
-    if (!changesAllowed_) return;
     if (!frozen_) setFrozen(true);
     advancePending_ = true;
 }
 
 void TrainingLab::setSlowMotion(int divisor) {
-    if (!changesAllowed_) return;
     slow_ = divisor == 2 || divisor == 4 ? divisor : 1;
     ticks_ = 0;
     showChanges();
 }
 
 void TrainingLab::setOpponent(Opponent o) {
-    if (!changesAllowed_) return;
     opponent_ = o;
     match_.cpuInPractice = o == Opponent::Cpu || o == Opponent::Repeating;
     if (o == Opponent::Repeating && repeatedAction_ < 0) nextRepeatedMove();
@@ -338,13 +333,11 @@ void TrainingLab::nextRepeatedMove() {
 }
 
 void TrainingLab::setRefill(bool on) {
-    if (!changesAllowed_) return;
     refill_ = on;
     showChanges();
 }
 
 void TrainingLab::resetFighters() {
-    if (!changesAllowed_) return;
     match_.restartFighters();
     gestures_.clear();
     for (auto& row : meter_) row.clear();

@@ -95,9 +95,6 @@ class TrainingLab : public GestureObserver {
     bool keyPressed(eng::KeyCode key, const KeyBindings& fightKeys);
     // A touch-down (scene coordinates); true when it hit the lab's button or menu.
     bool touchBegan(const eng::Vec2& at);
-    // The lab changes the match (steps, opponent, strength, places): not while a fight is recorded
-    // or replayed, whose steps must stay the match's own. The display aids still work.
-    void setMatchChangesAllowed(bool allowed) { changesAllowed_ = allowed; }
 
     // --- Switches, also for tests.
     void setHitBoxes(bool on);
@@ -192,7 +189,6 @@ class TrainingLab : public GestureObserver {
     int repeatedAction_ = -1;
     bool refill_ = false;
     bool menuShown_ = false;
-    bool changesAllowed_ = true;
 
     long steps_ = 0;
     std::vector<Box> boxes_;
