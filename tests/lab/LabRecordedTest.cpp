@@ -123,7 +123,8 @@ TEST_F(LabRecorded, EachOpponentModeShowsInTheOpponentsActions) {
     startPractice();
     ticks(300);
     for (const Step& step : steps()) {
-        ASSERT_TRUE(isStance(step.opponent.curAct) && step.opponent.curAct != 103) << "still: practice's rule";
+        ASSERT_TRUE(isStance(step.opponent.curAct) && step.opponent.curAct != 103)
+            << "still: practice's rule";
     }
 
     pressKey(eng::KeyCode::O);  // the computer
