@@ -42,8 +42,9 @@ class HeldGuardPictures : public FightSceneTest {
         }
     }
     // Karate01 in practice (the opponent stands still), through the lead-in to the fight.
-    SceneFighting* practice() {
-        SceneFighting* s = start(3, 1, 6);
+    // Practice by default; a recorded fight is another mode (practice is not recorded).
+    SceneFighting* practice(int mode = GameMode::kPractice) {
+        SceneFighting* s = start(mode, 1, 6);
         EXPECT_FALSE(s->loadFailed) << s->loadError;
         EXPECT_GT(tickUntilPhase(4, 500), 0);
         return s;
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(EntryTakesACommandOrNot, HeldGuardStance, ::testing::Va
 
 TEST_F(HeldGuardPictures, AReplayOfTheFightShowsTheSameHeldGuardPictures) {
     FightRecorder& recorder = FightRecorder::start();
-    SceneFighting* s = practice();
+    SceneFighting* s = practice(GameMode::kFreeFight);
     if (!s || s->loadFailed) GTEST_SKIP() << "no generated character files";
     std::vector<Shown> live;
     holdGuardTwice(live);
