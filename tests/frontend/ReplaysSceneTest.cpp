@@ -133,4 +133,32 @@ TEST_F(ReplaysTest, AReplayOfChangedCharacterDataIsListedWithItsReasonAndNotPlay
     EXPECT_FALSE(replaywatch::active());
 }
 
+// The list is reached from the title only, so both of its ways back lead there.
+struct ListWayBack {
+    const char* name;
+    bool byKey;  // the device's Back key; else a touch on the list's Back board
+};
+void PrintTo(const ListWayBack& w, std::ostream* os) {
+    *os << w.name;
+}
+
+class ReplaysListBack : public ReplaysTest, public ::testing::WithParamInterface<ListWayBack> {};
+
+TEST_P(ReplaysListBack, LeavesTheListForTheTitle) {
+    run(SceneReplays::createScene());
+    SceneReplays* list = SceneReplays::from(running());
+    ASSERT_NE(list, nullptr);
+    if (GetParam().byKey) {
+        keyRelease(eng::KeyCode::Back);
+    } else {
+        tapNode(list->getChildByTag(SceneReplays::kBackTag));
+    }
+    ticks(1);
+    EXPECT_NE(SceneTitle::from(running()), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ReplaysListBack,
+                         ::testing::Values(ListWayBack{"BackBoard", false}, ListWayBack{"BackKey", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace

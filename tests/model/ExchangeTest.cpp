@@ -146,4 +146,63 @@ TEST_F(Exchange, TwoFightersTradeBlowsWithExactlyTheRulesResults) {
     EXPECT_EQ(opponent->curAct, 103);
 }
 
+// Both fighters step towards each other in one step, each far enough to close the gap alone: the
+// player moves first and takes the room, and the opponent's step, which would now run into the
+// player, is dropped whole.
+TEST_F(Exchange, WhenBothStepIntoEachOtherThePlayerMovesFirstAndTheOpponentStaysPut) {
+    // 5 apart between the two move boxes (half width 48 each); a forward step moves 3.
+    player->posX = 300;
+    opponent->posX = 401;
+    player->insertControlSeaquence(10);     // UpFlick: the forward step, action 101
+    opponent->insertControlSeaquence(101);  // the computer queues actions
+    step();
+    ASSERT_EQ(player->curAct, 101);
+    ASSERT_EQ(opponent->curAct, 101);
+    EXPECT_EQ(player->posX, 303.0f);
+    EXPECT_EQ(opponent->posX, 401.0f);
+}
+
+// The scratch and sweet flags of a knock-out compare the loser's hp ceiling with its maximum in
+// single precision, strictly: a ceiling of exactly a tenth is no scratch, of exactly 70 % no sweet.
+struct CeilingCase {
+    const char* name;
+    int ceilingAfterBlow;  // of hpMax 1000
+    int scratcher, sweet;
+};
+void PrintTo(const CeilingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KnockOutCeiling : public Exchange, public ::testing::WithParamInterface<CeilingCase> {};
+
+TEST_P(KnockOutCeiling, FlagsTheKnockOutByTheLosersCeiling) {
+    const CeilingCase& c = GetParam();
+    ASSERT_EQ(opponent->hpMax, 1000);
+    // The exchange above up to the player's counter in step 15, which costs the opponent 15 of
+    // its ceiling: here it is the knock-out blow.
+    random_->fallback = 85;
+    player->insertControlSeaquence(1);
+    stepUntil(11);
+    player->insertControlSeaquence(1);
+    random_->draws = {1, 10, 0};
+    step();
+    random_->fallback = -1;
+    stepUntil(14);
+    opponent->hp = 1;
+    opponent->hpLimit = c.ceilingAfterBlow + 15;
+    stepUntil(15);
+    ASSERT_EQ(results.back(), (StepResult{15, 101, -1}));
+    ASSERT_EQ(opponent->hpLimit, c.ceilingAfterBlow);
+    ASSERT_EQ(match->fightPhase, FightPhase::kKnockOutCalled);
+    EXPECT_EQ(game_->stageScratcher, c.scratcher);
+    EXPECT_EQ(game_->stageSweet, c.sweet);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, KnockOutCeiling,
+                         ::testing::Values(CeilingCase{"BelowATenth", 99, 1, 0},
+                                           CeilingCase{"ExactlyATenth", 100, 0, 0},
+                                           CeilingCase{"ExactlySeventyPercent", 700, 0, 0},
+                                           CeilingCase{"AboveSeventyPercent", 701, 0, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
