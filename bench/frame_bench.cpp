@@ -562,10 +562,11 @@ std::vector<double> playVariant(eng::PlatformScope& scope, const Variant& v, int
     FightRecorder::stop();
     ending.clear();
     eng::Scene* running = eng::Director::getInstance().getRunningScene();
-    if (auto* fight = running ? running->getChildByTag<SceneFighting>(0) : nullptr; fight && fight->player) {
+    if (auto* fight = running ? running->getChildByTag<SceneFighting>(0) : nullptr;
+        fight && fight->match.player) {
         char line[160];
-        std::snprintf(line, sizeof line, "hp %d/%d at %.1f/%.1f", fight->player->hp, fight->opponent->hp,
-                      fight->player->posX, fight->opponent->posX);
+        std::snprintf(line, sizeof line, "hp %d/%d at %.1f/%.1f", fight->match.player->hp,
+                      fight->match.opponent->hp, fight->match.player->posX, fight->match.opponent->posX);
         ending = line;
     }
     eng::Image last;

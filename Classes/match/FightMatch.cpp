@@ -3,6 +3,7 @@
 #include "FightMatch.h"
 
 #include "FightTrace.h"
+#include "GestureRecogniser.h"
 #include "GameManager.h"
 #include "MatchClock.h"
 #include "eng/Clock.h"
@@ -131,14 +132,36 @@ void FightMatch::queueCode(int code) {
     player->insertControlSeaquence(code);
 }
 
+int FightMatch::carryOut(int side, const FightCommand& command) {
+    Fighter& f = side == kOpponentSide ? *opponent : *player;
+    switch (command.type) {
+        case FightCommand::Type::Gesture: {
+            if (command.code == ControlCode::kNoCode) return ControlCode::kNoCode;
+            const int code = GestureChains::apply(f, command.code, game_.matchTimeNow());
+            f.insertControlSeaquence(code);
+            return code;
+        }
+        case FightCommand::Type::ReleaseGuard:
+            f.changeMotion(100 * (f.ctrlSet + 1), false);
+            break;
+        case FightCommand::Type::SwitchSet:
+            f.ctrlSet = f.ctrlSet == 0 ? 1 : 0;
+            f.changeMotion(100 * (f.ctrlSet + 1), false);
+            resetControls();
+            break;
+        case FightCommand::Type::HoldGuard:
+        case FightCommand::Type::None:
+            break;
+    }
+    return ControlCode::kNoCode;
+}
+
 void FightMatch::switchControlSet() {
-    player->ctrlSet = player->ctrlSet == 0 ? 1 : 0;
-    player->changeMotion(100 * (player->ctrlSet + 1), false);
-    resetControls();
+    carryOut(kPlayerSide, FightCommand::of(FightCommand::Type::SwitchSet));
 }
 
 void FightMatch::releaseGuard() {
-    player->changeMotion(100 * (player->ctrlSet + 1), false);
+    carryOut(kPlayerSide, FightCommand::of(FightCommand::Type::ReleaseGuard));
 }
 
 void FightMatch::resetControls() {
@@ -278,15 +301,7 @@ void FightMatch::finishStage(MatchStepResult& out) {
 void FightMatch::runFightStep(bool clockAtZero, double matchTime, MatchStepResult& out) {
     GameManager& g = game_;
     const RunCounters countersBefore = captureRunCounters(g);
-    if (player->tapCount > 0 && player->tapChainStart != -1.0 && matchTime - player->tapChainStart > 1.0) {
-        player->tapChainStart = -1.0;
-        player->tapCount = 0;
-    }
-    if (player->flickCount > 0 && player->flickChainStart != -1.0 &&
-        matchTime - player->flickChainStart > 1.0) {
-        player->flickChainStart = -1.0;
-        player->flickCount = 0;
-    }
+    GestureChains::expire(*player, matchTime);
 
     const bool practice = g.gameMode == GameMode::kPractice;
     bool decisionCounted = false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "FightCommand.h"
 #include "FightScoring.h"
 #include "Fighter.h"
 #include "GameStates.h"
@@ -113,7 +114,12 @@ class FightMatch {
     // One match step.
     MatchStepResult step(const MatchInput& input);
 
-    // --- The player's commands, given between steps.
+    // --- Commands, given between steps.
+    // A side's controls' command: a gesture's code goes through the chain rule (at the match time
+    // now) into the side's control queue; the Guard's hold is read with each step (MatchInput).
+    // Returns the code queued, or kNoCode.
+    int carryOut(int side, const FightCommand& command);
+    // A code into the player's control queue as it is, past the chains (the frame-data tools).
     void queueCode(int code);
     // Toggles the player's control set, starts its stance and clears both control queues.
     void switchControlSet();

@@ -1,5 +1,6 @@
-// The gesture recogniser: flick directions, charge, and the tap and flick chains kept on the
-// player's fighter (a chain's next blow within its window, up to the character's chain length).
+// The gesture recogniser: flick directions and charge; and the rule of the tap and flick chains,
+// whose state the match keeps on each fighter (a chain's next blow within its window, up to the
+// character's chain length).
 #include "GestureRecogniser.h"
 
 #include "Fighter.h"
@@ -12,11 +13,10 @@ constexpr GestureReading::Kind kFlickKinds[] = {
     GestureReading::Kind::Tap, GestureReading::Kind::FlickRight, GestureReading::Kind::FlickLeft,
     GestureReading::Kind::FlickUp, GestureReading::Kind::FlickDown};
 
-void endBothChains(Fighter& p) {
-    p.tapCount = 0;
-    p.flickCount = 0;
-    p.tapChainStart = -1.0;
-    p.flickChainStart = -1.0;
+bool isCharged(int code) {
+    return code == ControlCode::kTapCharge || code == ControlCode::kRightFlickCharge ||
+           code == ControlCode::kLeftFlickCharge || code == ControlCode::kUpFlickCharge ||
+           code == ControlCode::kDownFlickCharge;
 }
 
 }  // namespace
@@ -53,25 +53,18 @@ void GestureRecogniser::holdTimer(eng::WallTime now) {
     if (held > kChargeMicros) charged_ = true;
 }
 
-int GestureRecogniser::tell(GestureReading::Kind kind, int code) {
-    if (observer_ == nullptr) return code;
-    GestureReading r;
-    r.kind = kind;
-    r.code = code;
-    r.charged = code == ControlCode::kTapCharge || code == ControlCode::kRightFlickCharge ||
-                code == ControlCode::kLeftFlickCharge || code == ControlCode::kUpFlickCharge ||
-                code == ControlCode::kDownFlickCharge;
-    r.chainBlow = code == ControlCode::kTap02 || code == ControlCode::kRightFlick02 ? 2
-                  : code == ControlCode::kTap03                                     ? 3
-                                                                                    : 1;
-    r.dx = lastMove_.x;
-    r.dy = lastMove_.y;
-    r.heldMicros = heldMicros_;
-    observer_->gestureRecognised(r);
+int GestureRecogniser::ended(GestureReading::Kind kind, int code) {
+    reading_ = {};
+    reading_.kind = kind;
+    reading_.code = code;
+    reading_.charged = isCharged(code);
+    reading_.dx = lastMove_.x;
+    reading_.dy = lastMove_.y;
+    reading_.heldMicros = heldMicros_;
     return code;
 }
 
-int GestureRecogniser::move(const eng::Vec2& at, Fighter& p, double matchTime) {
+int GestureRecogniser::move(const eng::Vec2& at) {
     if (!flickTracking_) return ControlCode::kNoCode;
     const float dx = at.x - touchStart_.x;
     const float dy = at.y - touchStart_.y;
@@ -90,51 +83,76 @@ int GestureRecogniser::move(const eng::Vec2& at, Fighter& p, double matchTime) {
     if (flick == Flick::None) return ControlCode::kNoCode;
 
     flickTracking_ = false;
-    if (charged_) {
-        charged_ = false;
-        constexpr int kCharged[] = {ControlCode::kNoCode, ControlCode::kRightFlickCharge,
-                                    ControlCode::kLeftFlickCharge, ControlCode::kUpFlickCharge,
-                                    ControlCode::kDownFlickCharge};
-        endBothChains(p);
-        return tell(kFlickKinds[static_cast<int>(flick)], kCharged[static_cast<int>(flick)]);
-    }
-    if (flick != Flick::Right) {
-        constexpr int kPlain[] = {ControlCode::kNoCode, ControlCode::kNoCode, ControlCode::kLeftFlick,
-                                  ControlCode::kUpFlick, ControlCode::kDownFlick};
-        endBothChains(p);
-        return tell(kFlickKinds[static_cast<int>(flick)], kPlain[static_cast<int>(flick)]);
-    }
-    // Right flicks chain: the second within the window is the chain's second blow.
-    const int code = p.flickCount == 1 ? ControlCode::kRightFlick02 : ControlCode::kRightFlick01;
-    p.flickCount += 1;
-    if (p.flickCount == 1) p.flickChainStart = matchTime;
-    if (p.flickCount == p.flickChainMax[p.ctrlSet]) {
-        p.flickCount = 0;
-        p.flickChainStart = -1.0;
-    }
-    p.tapCount = 0;
-    p.tapChainStart = -1.0;
-    return tell(GestureReading::Kind::FlickRight, code);
+    constexpr int kCharged[] = {ControlCode::kNoCode, ControlCode::kRightFlickCharge,
+                                ControlCode::kLeftFlickCharge, ControlCode::kUpFlickCharge,
+                                ControlCode::kDownFlickCharge};
+    constexpr int kPlain[] = {ControlCode::kNoCode, ControlCode::kRightFlick01, ControlCode::kLeftFlick,
+                              ControlCode::kUpFlick, ControlCode::kDownFlick};
+    const bool charged = charged_;
+    charged_ = false;
+    const int index = static_cast<int>(flick);
+    return ended(kFlickKinds[index], charged ? kCharged[index] : kPlain[index]);
 }
 
-int GestureRecogniser::release(Fighter& p, double matchTime) {
+int GestureRecogniser::release() {
     if (!flickTracking_) return ControlCode::kNoCode;
     flickTracking_ = false;
-    if (charged_) {
-        charged_ = false;
-        endBothChains(p);
-        return tell(GestureReading::Kind::Tap, ControlCode::kTapCharge);
-    }
-    // Taps chain up to three blows within the window.
-    const int code =
-        p.tapCount == 1 ? ControlCode::kTap02 : (p.tapCount == 2 ? ControlCode::kTap03 : ControlCode::kTap01);
-    p.tapCount += 1;
-    if (p.tapCount == 1) p.tapChainStart = matchTime;
-    if (p.tapCount == p.tapChainMax[p.ctrlSet]) {
-        p.tapCount = 0;
-        p.tapChainStart = -1.0;
-    }
-    p.flickCount = 0;
-    p.flickChainStart = -1.0;
-    return tell(GestureReading::Kind::Tap, code);
+    const bool charged = charged_;
+    charged_ = false;
+    return ended(GestureReading::Kind::Tap, charged ? ControlCode::kTapCharge : ControlCode::kTap01);
 }
+
+// ---------------------------------------------------------------------------------------------
+// Chains
+
+namespace GestureChains {
+
+namespace {
+
+void endTapChain(Fighter& f) {
+    f.tapCount = 0;
+    f.tapChainStart = -1.0;
+}
+
+void endFlickChain(Fighter& f) {
+    f.flickCount = 0;
+    f.flickChainStart = -1.0;
+}
+
+}  // namespace
+
+int apply(Fighter& f, int code, double matchTime) {
+    if (code == ControlCode::kTap01) {
+        // Taps chain up to three blows within the window.
+        code = f.tapCount == 1 ? ControlCode::kTap02
+                               : (f.tapCount == 2 ? ControlCode::kTap03 : ControlCode::kTap01);
+        f.tapCount += 1;
+        if (f.tapCount == 1) f.tapChainStart = matchTime;
+        if (f.tapCount == f.tapChainMax[f.ctrlSet]) endTapChain(f);
+        endFlickChain(f);
+    } else if (code == ControlCode::kRightFlick01) {
+        // Right flicks chain: the second within the window is the chain's second blow.
+        code = f.flickCount == 1 ? ControlCode::kRightFlick02 : ControlCode::kRightFlick01;
+        f.flickCount += 1;
+        if (f.flickCount == 1) f.flickChainStart = matchTime;
+        if (f.flickCount == f.flickChainMax[f.ctrlSet]) endFlickChain(f);
+        endTapChain(f);
+    } else {
+        endTapChain(f);
+        endFlickChain(f);
+    }
+    return code;
+}
+
+void expire(Fighter& f, double matchTime) {
+    if (f.tapCount > 0 && f.tapChainStart != -1.0 && matchTime - f.tapChainStart > 1.0) endTapChain(f);
+    if (f.flickCount > 0 && f.flickChainStart != -1.0 && matchTime - f.flickChainStart > 1.0)
+        endFlickChain(f);
+}
+
+int blowOf(int code) {
+    if (code == ControlCode::kTap02 || code == ControlCode::kRightFlick02) return 2;
+    return code == ControlCode::kTap03 ? 3 : 1;
+}
+
+}  // namespace GestureChains

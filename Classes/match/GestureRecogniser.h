@@ -1,7 +1,8 @@
 // The fight's gesture recogniser: presses, moves, releases and a hold timer become control codes
-// (taps and flicks in four directions, their charged forms, the tap and flick chains), and it
-// keeps whether the Guard button is held. The touch controls feed it today; a keyboard, a gamepad
-// or a replay can feed the same four inputs and get the same codes.
+// (taps and flicks in four directions and their charged forms), and it keeps whether the Guard
+// button is held. Touches, keys and controller buttons feed the same four inputs and get the same
+// codes. The tap and flick chains' rule (GestureChains) is here too; the match applies it to the
+// chain state it keeps on each fighter.
 #pragma once
 
 #include <cstdint>
@@ -47,7 +48,7 @@ struct GestureReading {
     std::int64_t heldMicros = 0;
 };
 
-// Told of every gesture the recogniser ends (the training lab's input display).
+// Told of every gesture that reached the match (the training lab's input display).
 class GestureObserver {
   public:
     virtual ~GestureObserver() = default;
@@ -70,13 +71,15 @@ class GestureRecogniser {
     // the first one's place and time.
     void press(const eng::Vec2& at, eng::WallTime now);
     // The pointer moved: once it is a flick, the flick's code (the gesture then ends), else kNoCode.
-    // `player` keeps the chains; `matchTime` stamps a chain's start.
-    int move(const eng::Vec2& at, Fighter& player, double matchTime);
-    // The pointer was lifted: the tap's code when a gesture was tracked (the gesture ends), else
-    // kNoCode.
-    int release(Fighter& player, double matchTime);
+    // A right flick is kRightFlick01 here; the chain rule may make it the chain's second blow.
+    int move(const eng::Vec2& at);
+    // The pointer was lifted: the tap's code (kTap01 or kTapCharge) when a gesture was tracked (the
+    // gesture ends), else kNoCode.
+    int release();
     // Called once a step: a gesture held longer than kChargeMicros becomes charged.
     void holdTimer(eng::WallTime now);
+    // What the gesture that ended last measured, with the code it gave.
+    const GestureReading& lastReading() const { return reading_; }
 
     void holdGuard() { guardHeld_ = true; }
     void releaseGuard() { guardHeld_ = false; }
@@ -86,13 +89,10 @@ class GestureRecogniser {
     bool charged() const { return charged_; }
     const eng::Vec2& touchStart() const { return touchStart_; }
 
-    // nullptr (the default) tells no one.
-    void setObserver(GestureObserver* observer) { observer_ = observer; }
-
   private:
-    int tell(GestureReading::Kind kind, int code);
+    int ended(GestureReading::Kind kind, int code);
 
-    GestureObserver* observer_ = nullptr;
+    GestureReading reading_;
     eng::Vec2 lastMove_;
     std::int64_t heldMicros_ = 0;
     bool charged_ = false;
@@ -102,3 +102,17 @@ class GestureRecogniser {
     eng::Vec2 touchStart_;
     float flickDistance_ = kFlickDistance;
 };
+
+// The tap and flick chains: successive taps make a chain's blows 1, 2, 3 up to the character's
+// tap chain length for the current set, successive right flicks 5, 6 up to its flick chain length;
+// a chain ends when it is complete, when a blow of another kind comes, or one second of match time
+// after it started. The state is the fighter's (tapCount, tapChainStart, flickCount,
+// flickChainStart), so it is saved, restored and reset with the match.
+namespace GestureChains {
+// The code a recogniser's code becomes in `fighter`'s chains at `matchTime`, the chains moved on.
+int apply(Fighter& fighter, int gestureCode, double matchTime);
+// Chains whose window has passed at `matchTime` end (each fight step).
+void expire(Fighter& fighter, double matchTime);
+// 1 for a chain's first blow or a code outside the chains; 2 or 3 for the later blows.
+int blowOf(int code);
+}  // namespace GestureChains

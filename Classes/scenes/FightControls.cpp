@@ -1,71 +1,58 @@
-// Touch and key handling of the fight. Handlers only feed the gesture recogniser, queue the codes it
-// gives, open and close menus and start the scene changes; the match step does the rest.
+// Touch and key handling of the fight. Handlers only feed the gesture recogniser and answer with
+// the command of what was touched or pressed; the scene carries the commands out and the match step
+// does the rest.
 #include "FightControls.h"
 
-#include "ChildLookup.h"
-#include "GameManager.h"
-#include "Roster.h"
-#include "RunRecord.h"
 #include "MatchClock.h"
-#include "eng/Audio.h"
 #include "eng/Clock.h"
-
-namespace {
-
-GameManager& gm() {
-    return *GameManager::getInstance();
-}
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Hit tests
 
-bool FightControls::baseButtonTouched(int tag, const eng::Vec2& location) const {
-    const eng::Node* button = host_.controlsLayer()->getChildByTag(tag);
+bool FightControls::baseButtonTouched(const FightView& view, int tag, const eng::Vec2& location) {
+    const eng::Node* button = view.layer->getChildByTag(tag);
     return button && button->getBoundingBox().containsPoint(location);
 }
 
-bool FightControls::boardShown(int boardTag) const {
-    const eng::Node* board = host_.controlsLayer()->getChildByTag(boardTag);
+bool FightControls::boardShown(const FightView& view, int boardTag) {
+    const eng::Node* board = view.layer->getChildByTag(boardTag);
     return board && board->isVisible();
 }
 
-bool FightControls::boardButtonTouched(int boardTag, int buttonTag, const eng::Vec2& location) const {
-    const eng::Node* board = host_.controlsLayer()->getChildByTag(boardTag);
+bool FightControls::boardButtonTouched(const FightView& view, int boardTag, int buttonTag,
+                                       const eng::Vec2& location) {
+    const eng::Node* board = view.layer->getChildByTag(boardTag);
     if (!board || !board->isVisible()) return false;
     const eng::Node* button = board->getChildByTag(buttonTag);
     return button && button->isVisible() &&
            button->getBoundingBox().containsPoint(board->convertToNodeSpace(location));
 }
 
-bool FightControls::overTutorial(const eng::Vec2& location) const {
-    const eng::Node* view = host_.tutorialPage();
-    return view && view->isVisible() && view->getBoundingBox().containsPoint(location);
-}
-
-void FightControls::hideBoard(int boardTag) {
-    if (eng::Node* board = host_.controlsLayer()->getChildByTag(boardTag)) board->setVisible(false);
+bool FightControls::overTutorial(const FightView& view, const eng::Vec2& location) {
+    const eng::Node* page = view.tutorialPage;
+    return page && page->isVisible() && page->getBoundingBox().containsPoint(location);
 }
 
 std::vector<eng::Node*> FightControls::focusItems() const {
+    const FightView view = view_();
     std::vector<eng::Node*> items;
     const auto add = [&](int boardTag, std::initializer_list<int> buttonTags) {
-        eng::Node* board = host_.controlsLayer()->getChildByTag(boardTag);
+        const eng::Node* board = view.layer->getChildByTag(boardTag);
         if (board == nullptr || !board->isVisible()) return;
         for (const int tag : buttonTags) {
-            eng::Node* button = board->getChildByTag(tag);
+            // The focus frame moves over the scene's own buttons; the view only reads them.
+            eng::Node* button = const_cast<eng::Node*>(board->getChildByTag(tag));
             if (button != nullptr && button->isVisible()) items.push_back(button);
         }
     };
-    if (host_.fightLoadFailed()) {
+    if (view.loadFailed) {
         add(FightTags::kTagLoadErrorBoard, {2});
         return items;
     }
-    const int phase = host_.fightMatch().fightPhase;
-    if (phase >= FightPhase::kGetSet && host_.quitDialogOpen()) {
+    const int phase = view.match->fightPhase;
+    if (phase >= FightPhase::kGetSet && view.quitDialogOpen) {
         add(FightTags::kTagQuitDialog, {3, 2});
-    } else if (phase >= FightPhase::kGetSet && host_.pauseMenuOpen()) {
+    } else if (phase >= FightPhase::kGetSet && view.pauseMenuOpen) {
         add(FightTags::kTagPauseMenu, {2, 3, kPauseOptionsButton});
     } else if (phase == FightPhase::kStageOver) {
         add(FightTags::kTagResultBoard, {2});
@@ -79,212 +66,126 @@ std::vector<eng::Node*> FightControls::focusItems() const {
 // ---------------------------------------------------------------------------------------------
 // Touch-down
 
-bool FightControls::gesturesMayStart() const {
-    const int phase = host_.fightMatch().fightPhase;
-    return !host_.fightLoadFailed() && phase >= 1 && phase != 7 && !host_.quitDialogOpen() &&
-           !host_.pauseMenuOpen();
+bool FightControls::gesturesMayStart(const FightView& view) {
+    const int phase = view.match->fightPhase;
+    return !view.loadFailed && phase >= 1 && phase != 7 && !view.quitDialogOpen && !view.pauseMenuOpen;
 }
 
-bool FightControls::gesturesMayEnd() const {
-    return !host_.fightLoadFailed() && host_.fightMatch().fightPhase > FightPhase::kReady &&
-           !host_.pauseMenuOpen() && !host_.quitDialogOpen();
+bool FightControls::gesturesMayEnd(const FightView& view) {
+    return !view.loadFailed && view.match->fightPhase > FightPhase::kReady && !view.pauseMenuOpen &&
+           !view.quitDialogOpen;
 }
 
-bool FightControls::onTouchBegan(const eng::Touch& touch) {
+ControlCommand FightControls::onTouchBegan(const eng::Touch& touch) {
+    const FightView view = view_();
     const eng::Vec2 location = touch.location;
-    if (host_.fightLoadFailed()) {
-        loadErrorButton(location);
-        return true;
+    if (view.loadFailed) {
+        if (boardButtonTouched(view, FightTags::kTagLoadErrorBoard, 2, location))
+            return ControlCommand::of(MenuCommand::LoadErrorOk);
+        return {};
     }
-    const int phase = host_.fightMatch().fightPhase;
-    if (phase >= FightPhase::kGetSet && host_.quitDialogOpen()) {
-        if (quitDialogButtons(location)) return true;
-    } else if (phase >= FightPhase::kGetSet && host_.pauseMenuOpen()) {
-        if (pauseMenuButtons(location)) return true;
+    const int phase = view.match->fightPhase;
+    if (phase >= FightPhase::kGetSet && view.quitDialogOpen) {
+        if (ControlCommand c = quitDialogButtons(view, location); !c.empty()) return c;
+    } else if (phase >= FightPhase::kGetSet && view.pauseMenuOpen) {
+        if (ControlCommand c = pauseMenuButtons(view, location); !c.empty()) return c;
         // The tutorial page lies over the right half like a window of its own: its touches are
         // its own (links, dragging the page), as on the phone.
-        if (overTutorial(location)) return false;
+        if (overTutorial(view, location)) {
+            ControlCommand unclaimed;
+            unclaimed.claimed = false;
+            return unclaimed;
+        }
     } else if (phase >= FightPhase::kGetSet && phase != FightPhase::kStageOver) {
-        if (fightInput(location)) return true;
+        if (ControlCommand c = fightInput(view, location); !c.empty()) return c;
     }
-    resultButtons(location);
-    return true;
+    return resultButtons(view, location);
 }
 
-bool FightControls::quitDialogButtons(const eng::Vec2& location) {
-    if (boardButtonTouched(FightTags::kTagQuitDialog, 3, location)) {
-        hideBoard(FightTags::kTagQuitDialog);
-        host_.quitDialogOpen() = false;
-        gm().restartTimeAttack();
-        host_.deleteTutorial();
-        return true;
-    }
-    if (boardButtonTouched(FightTags::kTagQuitDialog, 2, location)) {
-        host_.leaveFight();
-        return true;
-    }
-    return false;
+ControlCommand FightControls::quitDialogButtons(const FightView& view, const eng::Vec2& location) const {
+    if (boardButtonTouched(view, FightTags::kTagQuitDialog, 3, location))
+        return ControlCommand::of(MenuCommand::CloseQuitDialog);
+    if (boardButtonTouched(view, FightTags::kTagQuitDialog, 2, location))
+        return ControlCommand::of(MenuCommand::Leave);
+    return {};
 }
 
-bool FightControls::pauseMenuButtons(const eng::Vec2& location) {
-    if (boardButtonTouched(FightTags::kTagPauseMenu, 2, location)) {
-        hideBoard(FightTags::kTagPauseMenu);
-        host_.pauseMenuOpen() = false;
-        gm().restartTimeAttack();
-        host_.deleteTutorial();
-        return true;
-    }
-    if (boardButtonTouched(FightTags::kTagPauseMenu, kPauseOptionsButton, location)) {
-        host_.openOptions();
-        return true;
-    }
-    if (boardButtonTouched(FightTags::kTagPauseMenu, 3, location)) {
-        if (GameMode::isSingleRun(gm().gameMode)) {
-            // A win still being announced is not kept: the stored stage is fought again, and its
-            // counters will be counted when it is won then.
-            if (host_.fightMatch().countersBeforeWin)
-                restoreRunCounters(gm(), *host_.fightMatch().countersBeforeWin);
-            host_.saveScoresOnSingle();
-        }
-        host_.leaveFight();
-        return true;
-    }
-    return false;
+ControlCommand FightControls::pauseMenuButtons(const FightView& view, const eng::Vec2& location) const {
+    if (boardButtonTouched(view, FightTags::kTagPauseMenu, 2, location))
+        return ControlCommand::of(MenuCommand::ClosePauseMenu);
+    if (boardButtonTouched(view, FightTags::kTagPauseMenu, kPauseOptionsButton, location))
+        return ControlCommand::of(MenuCommand::OpenOptions);
+    if (boardButtonTouched(view, FightTags::kTagPauseMenu, 3, location))
+        return ControlCommand::of(MenuCommand::LeaveFromPauseMenu);
+    return {};
 }
 
-bool FightControls::fightInput(const eng::Vec2& location) {
-    if (baseButtonTouched(FightTags::kTagPauseButton, location)) {
-        host_.openPauseMenu();
-        return true;
+ControlCommand FightControls::fightInput(const FightView& view, const eng::Vec2& location) {
+    if (baseButtonTouched(view, FightTags::kTagPauseButton, location))
+        return ControlCommand::of(MenuCommand::OpenPauseMenu);
+    if (baseButtonTouched(view, FightTags::kTagGuardButton, location)) {
+        if (ControlCommand c = pressGuard(view); !c.empty()) return c;
     }
-    if (baseButtonTouched(FightTags::kTagGuardButton, location) && pressGuard()) return true;
-    if (baseButtonTouched(FightTags::kTagSwitchButton, location)) {
-        pressSwitch();
-        return true;
-    }
+    if (baseButtonTouched(view, FightTags::kTagSwitchButton, location))
+        return ControlCommand::of(FightCommand::of(FightCommand::Type::SwitchSet));
     gestures_.press(location, matchclock::now());
-    return false;
+    return {};
 }
 
-bool FightControls::pressGuard() {
-    if (!roster::character(gm().playerChara).hasGuard) return false;
+ControlCommand FightControls::pressGuard(const FightView& view) {
+    if (!view.hasGuard) return {};
     gestures_.holdGuard();
-    return true;
+    return ControlCommand::of(FightCommand::of(FightCommand::Type::HoldGuard));
 }
 
-void FightControls::pressSwitch() {
-    host_.fightMatch().switchControlSet();
-    host_.resetControlVal();
-    host_.changeMotionPicture_Plyer01();
-    eng::audio().playEffect("sound/switch.mp3", false, 1.0f, 0.0f, 1.0f);
-}
-
-void FightControls::resultButtons(const eng::Vec2& location) {
-    if (host_.fightMatch().fightPhase != FightPhase::kStageOver) return;
-    GameManager& g = gm();
-    if (host_.fightMatch().stageOutcome == StageOutcome::kPlayerWon) {
-        if (boardButtonTouched(FightTags::kTagResultBoard, 2, location)) {
-            hideBoard(FightTags::kTagResultBoard);
-            g.stageNum += 1;
-            const bool singleRun = GameMode::isSingleRun(g.gameMode);
-            if (g.stageNum <= roster::kStages) {
-                if (singleRun) {
-                    host_.resetScoresOnOneGame();
-                    g.enemyChara = roster::opponentForStage(g.stageNum);
-                    host_.saveScoresOnSingle();
-                    host_.back2FightingScene();
-                } else if (g.gameMode == GameMode::kFreeFight || g.gameMode == GameMode::kPractice) {
-                    host_.back2SelectScene();
-                }
-            } else if (singleRun) {
-                host_.makeClearSummaryBoard();
-            } else if (g.gameMode == GameMode::kFreeFight || g.gameMode == GameMode::kPractice) {
-                // A free fight is no run: it has no summary, and the summary's OK would clear the
-                // stored run of the single-player mode.
-                host_.back2SelectScene();
-            }
-            return;
-        }
-        if (boardButtonTouched(FightTags::kTagClearSummary, 2, location)) {
-            hideBoard(FightTags::kTagClearSummary);
-            host_.sendScore();
-            return;
-        }
-        if (boardButtonTouched(FightTags::kTagAccessBoard, 2, location)) {
-            hideBoard(FightTags::kTagAccessBoard);
-            host_.resetScoresOnSingle();
-            host_.backTitleScene();
-        }
-        return;
+ControlCommand FightControls::resultButtons(const FightView& view, const eng::Vec2& location) const {
+    if (view.match->fightPhase != FightPhase::kStageOver) return {};
+    if (view.match->stageOutcome == StageOutcome::kPlayerWon) {
+        if (boardButtonTouched(view, FightTags::kTagResultBoard, 2, location))
+            return ControlCommand::of(MenuCommand::ResultBoardOk);
+        if (boardButtonTouched(view, FightTags::kTagClearSummary, 2, location))
+            return ControlCommand::of(MenuCommand::ClearSummaryOk);
+        if (boardButtonTouched(view, FightTags::kTagAccessBoard, 2, location))
+            return ControlCommand::of(MenuCommand::AccessBoardOk);
+        return {};
     }
-    if (!boardShown(FightTags::kTagRetryDialog)) return;
-    if (boardButtonTouched(FightTags::kTagRetryDialog, 2, location)) {
-        hideBoard(FightTags::kTagRetryDialog);
-        g.stageRetry += 1;
-        host_.retryGame();
-    } else if (boardButtonTouched(FightTags::kTagRetryDialog, 3, location)) {
-        declineRetry();
-    }
-}
-
-// "No" at the retry dialog (or the Back key there): a run is stored to be continued, and the
-// fight is left.
-void FightControls::declineRetry() {
-    if (GameMode::isSingleRun(gm().gameMode)) host_.saveScoresOnSingle();
-    host_.leaveFight();
-}
-
-bool FightControls::loadErrorButton(const eng::Vec2& location) {
-    if (!boardButtonTouched(FightTags::kTagLoadErrorBoard, 2, location)) return false;
-    hideBoard(FightTags::kTagLoadErrorBoard);
-    host_.leaveFight();
-    return true;
+    if (!boardShown(view, FightTags::kTagRetryDialog)) return {};
+    if (boardButtonTouched(view, FightTags::kTagRetryDialog, 2, location))
+        return ControlCommand::of(MenuCommand::Retry);
+    if (boardButtonTouched(view, FightTags::kTagRetryDialog, 3, location))
+        return ControlCommand::of(MenuCommand::DeclineRetry);
+    return {};
 }
 
 // ---------------------------------------------------------------------------------------------
 // Moves and lifts
 
-void FightControls::send(int code) {
-    if (code != ControlCode::kNoCode) host_.fightMatch().queueCode(code);
+ControlCommand FightControls::gesture(int code) {
+    if (code == ControlCode::kNoCode) return {};
+    return ControlCommand::of(FightCommand::gesture(code));
 }
 
-void FightControls::releaseGuard() {
-    host_.fightMatch().releaseGuard();
-    // Let go before the picture is refreshed, so the stance shows instead of the held guard.
+ControlCommand FightControls::releaseGuard() {
+    // Let go before the scene refreshes the picture, so the stance shows instead of the held guard.
     gestures_.releaseGuard();
-    host_.changeMotionPicture_Plyer01();
+    return ControlCommand::of(FightCommand::of(FightCommand::Type::ReleaseGuard));
 }
 
-void FightControls::onTouchMoved(const eng::Touch& touch) {
-    if (host_.fightLoadFailed() || host_.fightMatch().fightPhase <= FightPhase::kReady ||
-        host_.pauseMenuOpen() || host_.quitDialogOpen())
-        return;
+ControlCommand FightControls::onTouchMoved(const eng::Touch& touch) {
+    const FightView view = view_();
+    if (!gesturesMayEnd(view)) return {};
     const eng::Vec2 location = touch.location;
-    if (gestures_.guardHeld() && roster::character(gm().playerChara).hasGuard) {
-        if (!baseButtonTouched(FightTags::kTagGuardButton, location)) releaseGuard();
-        return;
+    if (gestures_.guardHeld() && view.hasGuard) {
+        if (!baseButtonTouched(view, FightTags::kTagGuardButton, location)) return releaseGuard();
+        return {};
     }
-    send(gestures_.move(location, *host_.fightMatch().player, gm().matchTimeNow()));
+    return gesture(gestures_.move(location));
 }
 
-void FightControls::onTouchEnded(const eng::Touch& /*touch*/) {
-    if (host_.fightLoadFailed() || host_.fightMatch().fightPhase <= FightPhase::kReady ||
-        host_.pauseMenuOpen() || host_.quitDialogOpen())
-        return;
-    if (gestures_.guardHeld()) {
-        releaseGuard();
-        return;
-    }
-    send(gestures_.release(*host_.fightMatch().player, gm().matchTimeNow()));
-}
-
-// ---------------------------------------------------------------------------------------------
-// Back key
-
-void FightControls::openQuitDialog() {
-    gm().stopTimeAttack();
-    childByTag(host_.controlsLayer(), FightTags::kTagQuitDialog).setVisible(true);
-    host_.quitDialogOpen() = true;
+ControlCommand FightControls::onTouchEnded(const eng::Touch& /*touch*/) {
+    if (!gesturesMayEnd(view_())) return {};
+    if (gestures_.guardHeld()) return releaseGuard();
+    return gesture(gestures_.release());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -309,51 +210,52 @@ bool isFlick(FightKeyAction action) {
 
 }  // namespace
 
-void FightControls::onKeyPressed(eng::KeyCode key) {
+ControlCommand FightControls::onKeyPressed(eng::KeyCode key) {
     if (const std::optional<FightKeyAction> action = bindings_.actionFor(key))
-        pressAction(*action, {false, static_cast<int>(key)});
+        return pressAction(*action, {false, static_cast<int>(key)});
+    return {};
 }
 
-void FightControls::onPadPressed(eng::PadButton button) {
+ControlCommand FightControls::onPadPressed(eng::PadButton button) {
     if (const std::optional<FightKeyAction> action = bindings_.actionFor(button))
-        pressAction(*action, {true, static_cast<int>(button)});
+        return pressAction(*action, {true, static_cast<int>(button)});
+    return {};
 }
 
-void FightControls::onPadReleased(eng::PadButton button) {
+ControlCommand FightControls::onPadReleased(eng::PadButton button) {
     if (const std::optional<FightKeyAction> action = bindings_.actionFor(button))
-        releaseAction(*action, {true, static_cast<int>(button)});
+        return releaseAction(*action, {true, static_cast<int>(button)});
+    return {};
 }
 
-void FightControls::pressAction(FightKeyAction action, BoundInput input) {
+ControlCommand FightControls::pressAction(FightKeyAction action, BoundInput input) {
     if (action == FightKeyAction::Charge) {
         chargeHeld_.push_back(input);
-        return;
+        return {};
     }
+    const FightView view = view_();
     // The options board over the pause menu keeps the menu as it is.
-    if (host_.optionsOpen()) return;
+    if (view.optionsOpen) return {};
     if (action == FightKeyAction::Pause) {
         // Pause again closes the menu, as its "back to the fight" button does.
-        if (host_.pauseMenuOpen() && !host_.quitDialogOpen()) {
-            hideBoard(FightTags::kTagPauseMenu);
-            host_.pauseMenuOpen() = false;
-            gm().restartTimeAttack();
-            host_.deleteTutorial();
-        } else if (gesturesMayStart()) {
-            host_.openPauseMenu();
-        }
-        return;
+        if (view.pauseMenuOpen && !view.quitDialogOpen)
+            return ControlCommand::of(MenuCommand::ClosePauseMenu);
+        if (gesturesMayStart(view)) return ControlCommand::of(MenuCommand::OpenPauseMenu);
+        return {};
     }
-    if (!gesturesMayStart()) return;
+    if (!gesturesMayStart(view)) return {};
     switch (action) {
-        case FightKeyAction::Guard:
-            if (!gestures_.tracking() && pressGuard()) guardByKey_ = true;
-            break;
+        case FightKeyAction::Guard: {
+            if (gestures_.tracking()) return {};
+            ControlCommand c = pressGuard(view);
+            if (!c.empty()) guardByKey_ = true;
+            return c;
+        }
         case FightKeyAction::Switch:
-            pressSwitch();
-            break;
+            return ControlCommand::of(FightCommand::of(FightCommand::Type::SwitchSet));
         default: {
             // One gesture at a time, as with one finger; none while the guard is held.
-            if (gestureKey_ || gestures_.guardHeld()) return;
+            if (gestureKey_ || gestures_.guardHeld()) return {};
             gestureKey_ = input;
             // A charged press counts as held since just past the charge time, so the recogniser's
             // own rule makes it charged.
@@ -362,12 +264,12 @@ void FightControls::pressAction(FightKeyAction action, BoundInput input) {
             const eng::WallTime now = matchclock::now();
             gestures_.press(kKeyGesturePoint,
                             gestureCharged_ ? earlier(now, GestureRecogniser::kChargeMicros + 1) : now);
-            break;
+            return {};
         }
     }
 }
 
-void FightControls::endKeyGesture(FightKeyAction action) {
+ControlCommand FightControls::endKeyGesture(FightKeyAction action) {
     constexpr float kPast = GestureRecogniser::kFlickDistance + 1.0f;
     eng::Vec2 to = kKeyGesturePoint;
     switch (action) {
@@ -384,54 +286,38 @@ void FightControls::endKeyGesture(FightKeyAction action) {
             to.y -= kPast;
             break;
         default:
-            send(gestures_.release(*host_.fightMatch().player, gm().matchTimeNow()));
-            return;
+            return gesture(gestures_.release());
     }
-    send(gestures_.move(to, *host_.fightMatch().player, gm().matchTimeNow()));
+    return gesture(gestures_.move(to));
 }
 
-void FightControls::releaseAction(FightKeyAction action, BoundInput input) {
+ControlCommand FightControls::releaseAction(FightKeyAction action, BoundInput input) {
     if (action == FightKeyAction::Charge) {
         std::erase(chargeHeld_, input);
     } else if (action == FightKeyAction::Guard && guardByKey_) {
         guardByKey_ = false;
-        if (gestures_.guardHeld() && gesturesMayEnd()) releaseGuard();
+        if (gestures_.guardHeld() && gesturesMayEnd(view_())) return releaseGuard();
     } else if (gestureKey_ == input) {
         gestureKey_.reset();
-        if (gestures_.tracking() && gesturesMayEnd()) {
+        if (gestures_.tracking() && gesturesMayEnd(view_())) {
             if (gestureCharged_) gestures_.holdTimer(matchclock::now());
-            endKeyGesture(action);
+            return endKeyGesture(action);
         }
     }
+    return {};
 }
 
-void FightControls::onKeyReleased(eng::KeyCode key) {
-    if (const std::optional<FightKeyAction> action = bindings_.actionFor(key)) {
-        releaseAction(*action, {false, static_cast<int>(key)});
-        return;
-    }
-    if (key != eng::KeyCode::Back || host_.fightLoadFailed()) return;
-    if (host_.optionsOpen()) {
-        host_.closeOptions();
-        return;
-    }
-    const int phase = host_.fightMatch().fightPhase;
-    if (phase == FightPhase::kStageOver && boardShown(FightTags::kTagRetryDialog)) {
-        declineRetry();
-        return;
-    }
-    if (phase < FightPhase::kGo || phase > FightPhase::kKnockOutCalled) return;
-    if (host_.quitDialogOpen()) {
-        hideBoard(FightTags::kTagQuitDialog);
-        host_.quitDialogOpen() = false;
-        gm().restartTimeAttack();
-    } else if (host_.pauseMenuOpen()) {
-        hideBoard(FightTags::kTagPauseMenu);
-        host_.pauseMenuOpen() = false;
-        gm().restartTimeAttack();
-        host_.deleteTutorial();
-        openQuitDialog();
-    } else {
-        openQuitDialog();
-    }
+ControlCommand FightControls::onKeyReleased(eng::KeyCode key) {
+    if (const std::optional<FightKeyAction> action = bindings_.actionFor(key))
+        return releaseAction(*action, {false, static_cast<int>(key)});
+    const FightView view = view_();
+    if (key != eng::KeyCode::Back || view.loadFailed) return {};
+    if (view.optionsOpen) return ControlCommand::of(MenuCommand::CloseOptions);
+    const int phase = view.match->fightPhase;
+    if (phase == FightPhase::kStageOver && boardShown(view, FightTags::kTagRetryDialog))
+        return ControlCommand::of(MenuCommand::DeclineRetry);
+    if (phase < FightPhase::kGo || phase > FightPhase::kKnockOutCalled) return {};
+    if (view.quitDialogOpen) return ControlCommand::of(MenuCommand::CloseQuitDialog);
+    if (view.pauseMenuOpen) return ControlCommand::of(MenuCommand::PauseMenuToQuitDialog);
+    return ControlCommand::of(MenuCommand::OpenQuitDialog);
 }

@@ -1,8 +1,10 @@
 // Touch and key handling of the fight: the Pause, Switch and Guard buttons, gestures becoming
 // control codes through the gesture recogniser, the back key, and the buttons of the menus and
-// result boards. The controls know the fight only through FightControlsHost.
+// result boards. The controls read the fight through a FightView and answer each input with a
+// command that the scene carries out.
 #pragma once
 
+#include "FightCommand.h"
 #include "FightMatch.h"
 #include "GestureRecogniser.h"
 #include "KeyBindings.h"
@@ -10,6 +12,8 @@
 #include "eng/Node.h"
 #include "eng/Types.h"
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -64,43 +68,55 @@ struct FightTags {
     };
 };
 
-// What the controls read and start in the fight they steer. The fight scene provides it, with the
-// names it has always had for these operations.
-class FightControlsHost {
-  public:
+// What the controls read of the fight they steer, as the scene has it now. Read only: the
+// controls change the fight by the commands they return.
+struct FightView {
+    const FightMatch* match = nullptr;
     // The layer that holds the buttons and boards; it sits at the origin.
-    virtual eng::Node* controlsLayer() = 0;
+    const eng::Node* layer = nullptr;
     // The tutorial page beside the pause menu, or nullptr.
-    virtual eng::Node* tutorialPage() = 0;
-    virtual FightMatch& fightMatch() = 0;
+    const eng::Node* tutorialPage = nullptr;
     // A character file was refused: only the error board's OK does anything.
-    virtual bool fightLoadFailed() const = 0;
-    // Which menu is open; the controls open and close them.
-    virtual bool& pauseMenuOpen() = 0;
-    virtual bool& quitDialogOpen() = 0;
-
-    virtual void openPauseMenu() = 0;
-    virtual void deleteTutorial() = 0;
-    virtual void resetControlVal() = 0;
-    virtual void changeMotionPicture_Plyer01() = 0;
-    virtual void makeClearSummaryBoard() = 0;
-    // The clear-summary board's OK: the score goes to the web service.
-    virtual void sendScore() = 0;
-    virtual void resetScoresOnOneGame() = 0;
-    virtual void saveScoresOnSingle() = 0;
-    virtual void resetScoresOnSingle() = 0;
-    virtual void retryGame() = 0;
-    virtual void back2FightingScene() = 0;
-    virtual void back2SelectScene() = 0;
-    virtual void backTitleScene() = 0;
-    virtual void leaveFight() = 0;
+    bool loadFailed = false;
+    bool pauseMenuOpen = false;
+    bool quitDialogOpen = false;
     // The options board over the pause menu.
-    virtual void openOptions() = 0;
-    virtual bool optionsOpen() const = 0;
-    virtual void closeOptions() = 0;
+    bool optionsOpen = false;
+    // The player's character has a Guard button (character 5 has none).
+    bool hasGuard = true;
+};
 
-  protected:
-    ~FightControlsHost() = default;
+// What an input asks of the fight scene's menus, boards and scene changes.
+enum class MenuCommand : std::uint8_t {
+    None,
+    OpenPauseMenu,
+    ClosePauseMenu,  // back to the fight: the clock goes on, the tutorial page goes
+    OpenOptions,
+    CloseOptions,
+    LeaveFromPauseMenu,  // the pause menu's way out (a single-player run is stored first)
+    OpenQuitDialog,      // the clock stops
+    CloseQuitDialog,     // the clock goes on
+    PauseMenuToQuitDialog,
+    Leave,           // the quit dialog's way out
+    ResultBoardOk,   // a won stage's result: the next stage, the run's summary or the select scene
+    ClearSummaryOk,  // the finished run's score goes to the web service
+    AccessBoardOk,   // the run is over: back to the title
+    Retry,           // the retry dialog's Yes
+    DeclineRetry,    // its No (or the back key there)
+    LoadErrorOk,
+};
+
+// One input's answer: a command for the match, one for the scene, or neither.
+struct ControlCommand {
+    FightCommand fight;
+    MenuCommand menu = MenuCommand::None;
+    // Touch-down only: false leaves the touch to what lies under the fight (the tutorial page).
+    bool claimed = true;
+
+    static ControlCommand of(FightCommand command) { return {command, MenuCommand::None}; }
+    static ControlCommand of(MenuCommand command) { return {{}, command}; }
+    bool empty() const { return fight.empty() && menu == MenuCommand::None; }
+    bool operator==(const ControlCommand&) const = default;
 };
 
 class FightControls {
@@ -108,20 +124,20 @@ class FightControls {
     // The pause menu's "Options" button (its other buttons are 2 and 3).
     static constexpr int kPauseOptionsButton = 4;
 
-    explicit FightControls(FightControlsHost& host) : host_(host) {}
+    explicit FightControls(std::function<FightView()> view) : view_(std::move(view)) {}
 
-    // The touch listener's handlers. Every touch-down is claimed.
-    bool onTouchBegan(const eng::Touch& touch);
-    void onTouchMoved(const eng::Touch& touch);
-    void onTouchEnded(const eng::Touch& touch);
-    void onKeyReleased(eng::KeyCode key);
+    // The touch listener's handlers. Every touch-down is claimed but one over the tutorial page.
+    ControlCommand onTouchBegan(const eng::Touch& touch);
+    ControlCommand onTouchMoved(const eng::Touch& touch);
+    ControlCommand onTouchEnded(const eng::Touch& touch);
+    ControlCommand onKeyReleased(eng::KeyCode key);
     // A bound key pressed: a tap or flick key starts a gesture (its release ends it, as a lift or a
     // flick-long move would), Guard holds the guard until its release, Switch and Pause press their
     // buttons. Gated like the touches they stand for.
-    void onKeyPressed(eng::KeyCode key);
+    ControlCommand onKeyPressed(eng::KeyCode key);
     // A controller button, through its binding, exactly as a bound key.
-    void onPadPressed(eng::PadButton button);
-    void onPadReleased(eng::PadButton button);
+    ControlCommand onPadPressed(eng::PadButton button);
+    ControlCommand onPadReleased(eng::PadButton button);
 
     // The buttons a touch could press now, for the mouse-free focus (frontend::MenuFocus): those of
     // the open menu or board, the safe answer first; none while the fight is played.
@@ -136,36 +152,33 @@ class FightControls {
     const GestureRecogniser& gestures() const { return gestures_; }
 
   private:
-    // Each returns true when the touch hit one of its buttons (the touch is then used up).
-    bool quitDialogButtons(const eng::Vec2& location);
-    bool pauseMenuButtons(const eng::Vec2& location);
-    bool fightInput(const eng::Vec2& location);
-    void resultButtons(const eng::Vec2& location);
-    bool loadErrorButton(const eng::Vec2& location);
-    void declineRetry();
+    // Each gives the command of the button the touch hit, or none.
+    ControlCommand quitDialogButtons(const FightView& view, const eng::Vec2& location) const;
+    ControlCommand pauseMenuButtons(const FightView& view, const eng::Vec2& location) const;
+    ControlCommand fightInput(const FightView& view, const eng::Vec2& location);
+    ControlCommand resultButtons(const FightView& view, const eng::Vec2& location) const;
 
     // Buttons on the controls layer (which sits at the origin): their bounding box holds the
     // location.
-    bool baseButtonTouched(int tag, const eng::Vec2& location) const;
+    static bool baseButtonTouched(const FightView& view, int tag, const eng::Vec2& location);
     // A board counts only while it exists and is visible; its button child is hit in the board's
     // own coordinates.
-    bool boardShown(int boardTag) const;
-    bool boardButtonTouched(int boardTag, int buttonTag, const eng::Vec2& location) const;
-    void hideBoard(int boardTag);
+    static bool boardShown(const FightView& view, int boardTag);
+    static bool boardButtonTouched(const FightView& view, int boardTag, int buttonTag,
+                                   const eng::Vec2& location);
     // The tutorial page beside the pause menu is shown and holds the location.
-    bool overTutorial(const eng::Vec2& location) const;
+    static bool overTutorial(const FightView& view, const eng::Vec2& location);
 
-    void send(int code);
-    void releaseGuard();
-    void openQuitDialog();
+    // A gesture's code as a command (none when no gesture ended).
+    static ControlCommand gesture(int code);
+    ControlCommand releaseGuard();
     // The buttons' actions, shared by their touches and their keys.
-    bool pressGuard();
-    void pressSwitch();
+    ControlCommand pressGuard(const FightView& view);
     // Touches and keys may start a gesture (a press) / move or end one.
-    bool gesturesMayStart() const;
-    bool gesturesMayEnd() const;
+    static bool gesturesMayStart(const FightView& view);
+    static bool gesturesMayEnd(const FightView& view);
     // A key's gesture: released with its action, which decides the move that ends it.
-    void endKeyGesture(FightKeyAction action);
+    ControlCommand endKeyGesture(FightKeyAction action);
 
     // A bound key or controller button, to tell which one started a gesture.
     struct BoundInput {
@@ -173,10 +186,10 @@ class FightControls {
         int code = 0;
         bool operator==(const BoundInput&) const = default;
     };
-    void pressAction(FightKeyAction action, BoundInput input);
-    void releaseAction(FightKeyAction action, BoundInput input);
+    ControlCommand pressAction(FightKeyAction action, BoundInput input);
+    ControlCommand releaseAction(FightKeyAction action, BoundInput input);
 
-    FightControlsHost& host_;
+    std::function<FightView()> view_;
     GestureRecogniser gestures_;
     KeyBindings bindings_ = KeyBindings::defaults();
     // The tap or flick key (or button) whose gesture is tracked, if one started it, and whether

@@ -91,7 +91,8 @@ std::shared_ptr<SceneFighting> SceneFighting::create() {
 }
 
 SceneFighting::SceneFighting()
-    : match(*GameManager::getInstance()), controls_(std::make_unique<FightControls>(*this)) {}
+    : match(*GameManager::getInstance()),
+      controls_(std::make_unique<FightControls>([this] { return fightView(); })) {}
 
 // The handlers hold only a weak reference to the scene, so a listener that outlives it does
 // nothing; the scene changes unregister them before the scene goes.
@@ -188,10 +189,10 @@ bool SceneFighting::init() {
     buildFighterSprites();
 
     BoardBuilder::createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28,
-                                     player->name, kTagNamePlayer, kTagNamePlayer, 255, 0,
+                                     match.player->name, kTagNamePlayer, kTagNamePlayer, 255, 0,
                                      static_cast<int>(3 * H / 4), 270, 60);
     BoardBuilder::createMessageBoard(baseLayer, kFrameYellow, kFrameSource, kFrameCentre, kDark, kFont, 28,
-                                     opponent->name, kTagNameOpponent, kTagNameOpponent, 255,
+                                     match.opponent->name, kTagNameOpponent, kTagNameOpponent, 255,
                                      static_cast<int>(W - 270), static_cast<int>(3 * H / 4), 270, 60);
 
     resetStageState();
@@ -203,8 +204,9 @@ bool SceneFighting::init() {
         lab_ = std::make_unique<TrainingLab>(match, controls_->gestures(), *baseLayer, *ringSprite, [this] {
             resetControlVal();
             guardHeldSteps[0] = guardHeldSteps[1] = -1;
-            childByTag(ringSprite, kTagPlayerSprite).setPosition(player->posX, player->posY);
-            childByTag(ringSprite, kTagOpponentSprite).setPosition(opponent->posX, opponent->posY);
+            childByTag(ringSprite, kTagPlayerSprite).setPosition(match.player->posX, match.player->posY);
+            childByTag(ringSprite, kTagOpponentSprite)
+                .setPosition(match.opponent->posX, match.opponent->posY);
             changeMotionPicture_Plyer01();
             changeMotionPicture_Plyer02();
             updateStageCondition();
@@ -339,9 +341,9 @@ void SceneFighting::buildMenus() {
 
 void SceneFighting::loadTextures() {
     auto& cache = eng::Director::getInstance().getTextureCache();
-    Fighter* fighters[2] = {player.get(), opponent.get()};
+    Fighter* fighters[2] = {match.player.get(), match.opponent.get()};
     const char* logNames[2] = {"imagePlayer01", "imagePlayer02"};
-    const bool mirrorMatch = player->number == opponent->number;
+    const bool mirrorMatch = match.player->number == match.opponent->number;
     for (int f = 0; f < 2; ++f) {
         eng::logInfo("%s load...", logNames[f]);
         fighterPictures[f].load(*fighters[f], f == 1, mirrorMatch);
@@ -366,8 +368,8 @@ void SceneFighting::buildFighterSprites() {
         sprite->setFlippedX(index == 1);
         sprite->runAction(breathe());
     };
-    makeSprite(0, *player, kTagPlayerSprite);
-    makeSprite(1, *opponent, kTagOpponentSprite);
+    makeSprite(0, *match.player, kTagPlayerSprite);
+    makeSprite(1, *match.opponent, kTagOpponentSprite);
 }
 
 void SceneFighting::buildOpeningLabels() {
@@ -382,14 +384,14 @@ void SceneFighting::buildOpeningLabels() {
     auto vs = make("VS");
     vs->setPosition(W / 2, H / 2);
     baseLayer->addChild(vs, kTagOpeningVs, kTagOpeningVs);
-    auto playerName = make(player->name);
+    auto playerName = make(match.player->name);
     {
         const int w = static_cast<int>(playerName->getContentSize().width);
         const int h = static_cast<int>(playerName->getContentSize().height);
         playerName->setPosition(W / 2 - static_cast<float>(w / 2), H / 2 + static_cast<float>(h));
     }
     baseLayer->addChild(playerName, kTagOpeningPlayerName, kTagOpeningPlayerName);
-    auto opponentName = make(opponent->name);
+    auto opponentName = make(match.opponent->name);
     {
         const int w = static_cast<int>(opponentName->getContentSize().width);
         const int h = static_cast<int>(opponentName->getContentSize().height);
@@ -429,21 +431,21 @@ void SceneFighting::registerListeners() {
             return true;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::TouchBegan, t.location);
-        return s->controls().onTouchBegan(t);
+        return s->carryOut(s->controls().onTouchBegan(t));
     };
     touchListener->onTouchMoved = [weak](const eng::Touch& t) {
         auto s = weak.lock();
         if (!s || ReplayPlayer::active()) return;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::TouchMoved, t.location);
-        s->controls().onTouchMoved(t);
+        s->carryOut(s->controls().onTouchMoved(t));
     };
     touchListener->onTouchEnded = [weak](const eng::Touch& t) {
         auto s = weak.lock();
         if (!s || ReplayPlayer::active()) return;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::TouchEnded, t.location);
-        s->controls().onTouchEnded(t);
+        s->carryOut(s->controls().onTouchEnded(t));
     };
     touchListener->onTouchCancelled = [](const eng::Touch&) {};
     dispatcher.addListenerWithFixedPriority(touchListener, 100);
@@ -455,14 +457,14 @@ void SceneFighting::registerListeners() {
         if (s->lab_ && s->labCalled_ && s->lab_->keyPressed(key, s->controls().keyBindings())) return;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::KeyPressed, {static_cast<float>(key), 0});
-        s->controls().onKeyPressed(key);
+        s->carryOut(s->controls().onKeyPressed(key));
     };
     keyListener->onKeyReleased = [weak](eng::KeyCode key) {
         auto s = weak.lock();
         if (!s || ReplayPlayer::active()) return;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::KeyReleased, {static_cast<float>(key), 0});
-        s->controls().onKeyReleased(key);
+        s->carryOut(s->controls().onKeyReleased(key));
     };
     dispatcher.addListenerWithSceneGraphPriority(keyListener, this);
     padListener = eng::PadListener::create();
@@ -471,14 +473,14 @@ void SceneFighting::registerListeners() {
         if (!s || ReplayPlayer::active()) return;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::PadPressed, {static_cast<float>(button), 0});
-        s->controls().onPadPressed(button);
+        s->carryOut(s->controls().onPadPressed(button));
     };
     padListener->onButtonReleased = [weak](eng::PadButton button) {
         auto s = weak.lock();
         if (!s || ReplayPlayer::active()) return;
         if (FightRecorder* recorder = FightRecorder::active())
             recorder->input(ReplayInput::PadReleased, {static_cast<float>(button), 0});
-        s->controls().onPadReleased(button);
+        s->carryOut(s->controls().onPadReleased(button));
     };
     dispatcher.addListenerWithSceneGraphPriority(padListener, this);
     // The menus and boards without a mouse; a replay's fight takes no live input.
@@ -489,7 +491,7 @@ void SceneFighting::registerListeners() {
         if (s->optionsOpen()) return s->options_.focusItems();
         return s->controls().focusItems();
     };
-    focus.scrollArea = [this] { return tutorialPage(); };
+    focus.scrollArea = [this] { return getChildByTag(kTagTutorial); };
     focus.frameParent = baseLayer;
     menuFocus_.add(this, std::move(focus));
     // The fight's keys: the defaults, remapped by controls.conf beside the settings.
@@ -575,7 +577,7 @@ void SceneFighting::update(float /*dt*/) {
     updateGageBoard(1);
     updateGageBoard(2);
 
-    if (fightPhase <= FightPhase::kKnockOutCalled) {
+    if (match.fightPhase <= FightPhase::kKnockOutCalled) {
         controls_->gestures().holdTimer(matchclock::now());
         if (timedOut) resetControlVal();
     }
@@ -590,7 +592,7 @@ void SceneFighting::update(float /*dt*/) {
 void SceneFighting::showControlState(bool paused) {
     const GestureRecogniser& gestures = controls_->gestures();
     if (auto* set = baseLayer->getChildByTag(kTagSwitchButton)->getChildByTag<eng::Label>(kTagMoveSet)) {
-        const char* const shown = player->ctrlSet == 0 ? "A" : "B";
+        const char* const shown = match.player->ctrlSet == 0 ? "A" : "B";
         if (set->getString() != shown) set->setString(shown);
     }
     eng::Node* glow = baseLayer->getChildByTag(kTagChargeGlow);
@@ -619,12 +621,13 @@ void SceneFighting::showEvent(const MatchEvent& e) {
             changeMotionPicture_Plyer02();
             break;
         case MatchEvent::Type::FightersMoved:
-            childByTag(ringSprite, kTagPlayerSprite).setPosition(player->posX, player->posY);
-            childByTag(ringSprite, kTagOpponentSprite).setPosition(opponent->posX, opponent->posY);
+            childByTag(ringSprite, kTagPlayerSprite).setPosition(match.player->posX, match.player->posY);
+            childByTag(ringSprite, kTagOpponentSprite)
+                .setPosition(match.opponent->posX, match.opponent->posY);
             break;
         case MatchEvent::Type::Hit:
             if (e.damageType >= 1 && e.damageType <= 7) {
-                spark(hitSparks[byPlayer ? 0 : 1], byPlayer ? *opponent : *player, e.damageType);
+                spark(hitSparks[byPlayer ? 0 : 1], byPlayer ? *match.opponent : *match.player, e.damageType);
             }
             if (byPlayer) {
                 gaugeSpark(kTagGaugeOpponent, limitSparks[1], true);
@@ -655,7 +658,7 @@ void SceneFighting::showPhaseChange(int phase) {
         }
         curtainSprite->setOpacity(0);
     } else if (phase == FightPhase::kStageOver) {
-        if (stageOutcome == StageOutcome::kPlayerWon) {
+        if (match.stageOutcome == StageOutcome::kPlayerWon) {
             makeScoreboard();
             // The next stage's opponent is decoded while the scoreboard is read.
             GameManager& g = gm();
@@ -769,7 +772,7 @@ void SceneFighting::createGageBoard(int side) {
 
 void SceneFighting::updateGageBoard(int side) {
     const bool isPlayer = side == 1;
-    const Fighter& f = isPlayer ? *player : *opponent;
+    const Fighter& f = isPlayer ? *match.player : *match.opponent;
     const int lengths[4] = {gaugeLength(301, f.hpLimit, f.hpMax), gaugeLength(301, f.hp, f.hpMax),
                             gaugeLength(280, f.staminaLimit, f.stmnMax),
                             gaugeLength(280, f.stamina, f.stmnMax)};
@@ -791,12 +794,12 @@ void SceneFighting::updateGageBoard(int side) {
 // in which the stance ran out while still held and fell back to its next motion: the next step's
 // request starts the stance again before anything moves or strikes, so the guard stays on show.
 const MotionItem* SceneFighting::heldGuardEntry(int index) const {
-    const Fighter& f = index == 0 ? *player : *opponent;
+    const Fighter& f = index == 0 ? *match.player : *match.opponent;
     const Motion* guard = f.findMotion(f.ctrlSet * 100 + 103);
     if (guard == nullptr || guard->items.empty()) return nullptr;
     const bool held = index == 0 ? controls_->gestures().guardHeld() : opponentGuardRequested;
     if (f.curAct == f.ctrlSet * 100 + 103) return index == 0 || held ? &guard->items[0] : nullptr;
-    const bool handedOver = held && fightPhase == FightPhase::kFight && f.curAct == guard->next &&
+    const bool handedOver = held && match.fightPhase == FightPhase::kFight && f.curAct == guard->next &&
                             f.curItem == 0 && f.itemFrames == 0;
     return handedOver ? &guard->items[0] : nullptr;
 }
@@ -810,7 +813,7 @@ void SceneFighting::countHeldGuard(const MatchInput& input) {
 }
 
 void SceneFighting::showPicture(int index) {
-    const Fighter& f = index == 0 ? *player : *opponent;
+    const Fighter& f = index == 0 ? *match.player : *match.opponent;
     const MotionItem* guard = guardHeldSteps[index] >= 0 ? heldGuardEntry(index) : nullptr;
     const int picture =
         guard ? guard->heldPictureAt(guardHeldSteps[index]) : f.currentItem().pictureAt(f.itemFrames);
@@ -842,10 +845,10 @@ void SceneFighting::updateStageCondition() {
     const float s = ringSprite->getScale();
     const float W = visibleSize.width;
     const float y = s * ring.height / 2;
-    const float m = (opponent->posX + player->posX) / 2;
+    const float m = (match.opponent->posX + match.player->posX) / 2;
     const float x = s * (ring.width - m) - (s * ring.width - W) / 2;
     ringSprite->setPosition(x, y);
-    const float d = opponent->posX - player->posX;
+    const float d = match.opponent->posX - match.player->posX;
     runOctagonScaleAnimation(0.8f, d < 300 ? 1.0f : 0.8f);
 }
 
@@ -916,8 +919,8 @@ void SceneFighting::retryGame() {
     resetControlVal();
     match.retry();
     const eng::Size ring = ringSprite->getContentSize();
-    childByTag(ringSprite, kTagPlayerSprite).setPosition(player->posX, player->posY);
-    childByTag(ringSprite, kTagOpponentSprite).setPosition(opponent->posX, opponent->posY);
+    childByTag(ringSprite, kTagPlayerSprite).setPosition(match.player->posX, match.player->posY);
+    childByTag(ringSprite, kTagOpponentSprite).setPosition(match.opponent->posX, match.opponent->posY);
     // A zoom still running from the lost attempt would fight the reset scale; it is stopped with
     // the rest of the attempt.
     ringSprite->stopAllActions();
@@ -998,25 +1001,25 @@ void SceneFighting::replayInput(const ReplayInput& in) {
     touch.location = touch.startLocation = touch.previousLocation = {in.x, in.y};
     switch (in.kind) {
         case ReplayInput::TouchBegan:
-            controls_->onTouchBegan(touch);
+            carryOut(controls_->onTouchBegan(touch));
             break;
         case ReplayInput::TouchMoved:
-            controls_->onTouchMoved(touch);
+            carryOut(controls_->onTouchMoved(touch));
             break;
         case ReplayInput::TouchEnded:
-            controls_->onTouchEnded(touch);
+            carryOut(controls_->onTouchEnded(touch));
             break;
         case ReplayInput::KeyPressed:
-            controls_->onKeyPressed(static_cast<eng::KeyCode>(static_cast<int>(in.x)));
+            carryOut(controls_->onKeyPressed(static_cast<eng::KeyCode>(static_cast<int>(in.x))));
             break;
         case ReplayInput::KeyReleased:
-            controls_->onKeyReleased(static_cast<eng::KeyCode>(static_cast<int>(in.x)));
+            carryOut(controls_->onKeyReleased(static_cast<eng::KeyCode>(static_cast<int>(in.x))));
             break;
         case ReplayInput::PadPressed:
-            controls_->onPadPressed(static_cast<eng::PadButton>(static_cast<int>(in.x)));
+            carryOut(controls_->onPadPressed(static_cast<eng::PadButton>(static_cast<int>(in.x))));
             break;
         case ReplayInput::PadReleased:
-            controls_->onPadReleased(static_cast<eng::PadButton>(static_cast<int>(in.x)));
+            carryOut(controls_->onPadReleased(static_cast<eng::PadButton>(static_cast<int>(in.x))));
             break;
         case ReplayInput::Background:
             backgroundPause();
@@ -1026,7 +1029,7 @@ void SceneFighting::replayInput(const ReplayInput& in) {
 
 void SceneFighting::backgroundPause() {
     if (loadFailed || pauseMenuShown || quitDialogShown) return;
-    if (fightPhase < FightPhase::kGetSet || fightPhase == FightPhase::kStageOver) return;
+    if (match.fightPhase < FightPhase::kGetSet || match.fightPhase == FightPhase::kStageOver) return;
     openPauseMenu();
 }
 

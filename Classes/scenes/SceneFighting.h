@@ -28,12 +28,12 @@ class ParticleSystem;
 class WebView;
 }  // namespace eng
 
-// The scene's tags are FightTags (SceneFighting::kTagRing and so on); the controls steer it
-// through FightControlsHost.
+// The scene's tags are FightTags (SceneFighting::kTagRing and so on); its controls read it through
+// a FightView and steer it by the commands it carries out.
 struct ReplayInput;
 class TrainingLab;
 
-class SceneFighting : public eng::Node, public FightTags, public FightControlsHost {
+class SceneFighting : public eng::Node, public FightTags {
   public:
     // A new engine scene holding a freshly set-up SceneFighting (tag 0, z 0).
     static std::shared_ptr<eng::Scene> createScene();
@@ -47,7 +47,7 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     static constexpr float kPressedScale = 0.9f;
 
     SceneFighting();
-    ~SceneFighting() override;
+    ~SceneFighting();
 
     // --- Set-up.
     bool init();
@@ -57,12 +57,12 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
 
     // --- Touch controls (the handlers themselves are in FightControls).
     // The control queues of both fighters and the gesture state back to their start.
-    void resetControlVal() override;
+    void resetControlVal();
 
     // --- Gauges, pictures, ring camera.
     void createGageBoard(int side);
     void updateGageBoard(int side);
-    void changeMotionPicture_Plyer01() override;
+    void changeMotionPicture_Plyer01();
     void changeMotionPicture_Plyer02();
     void updateStageCondition();
     void runOctagonScaleAnimation(float duration, float scale);
@@ -70,15 +70,15 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
 
     // --- Stage result, run summary and the single-player run record.
     void makeScoreboard();
-    void makeClearSummaryBoard() override;
-    void resetScoresOnOneGame() override;
-    void saveScoresOnSingle() override;
-    void resetScoresOnSingle() override;
+    void makeClearSummaryBoard();
+    void resetScoresOnOneGame();
+    void saveScoresOnSingle();
+    void resetScoresOnSingle();
 
     // --- Score submission of a finished run (SceneFighting_Score.cpp).
     // The clear-summary board's OK: shows the access board and sends the run's score (or shows
     // the offline text when the service is unavailable or the identity incomplete).
-    void sendScore() override;
+    void sendScore();
     // Completion handler of the score request: the service's answer or the offline text.
     void callbackHttpRequest(const eng::HttpResponse& response);
     static const char* const kOfflineScoreText;
@@ -88,12 +88,12 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void showFinishedRun();
 
     // --- Retry and scene changes.
-    void retryGame() override;
-    void back2FightingScene() override;
-    void back2SelectScene() override;
-    void backTitleScene() override;
+    void retryGame();
+    void back2FightingScene();
+    void back2SelectScene();
+    void backTitleScene();
     // back2SelectScene in free fight and practice, backTitleScene otherwise.
-    void leaveFight() override;
+    void leaveFight();
     // The fight is being left for a menu: its recording is saved among the saved replays.
     void endRecordedFight();
     // A replay ends (played out, or its Back): back to the Replays list it was opened from, or the
@@ -104,37 +104,29 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
 
     // --- Tutorial page beside the pause menu.
     void makeTutorial();
-    void deleteTutorial() override;
+    void deleteTutorial();
 
     // --- Menus opened from the controls.
-    void openPauseMenu() override;
+    void openPauseMenu();
     // The game went to the background: the pause menu opens as Pause would open it now.
     void pauseForBackground();
     // A replay's input, taken as the controls took it when the fight was recorded.
     void replayInput(const ReplayInput& in);
 
-    // --- What the controls reach (FightControlsHost).
-    eng::Node* controlsLayer() override { return baseLayer; }
-    eng::Node* tutorialPage() override { return getChildByTag(kTagTutorial); }
-    FightMatch& fightMatch() override { return match; }
-    bool fightLoadFailed() const override { return loadFailed; }
-    bool& pauseMenuOpen() override { return pauseMenuShown; }
-    bool& quitDialogOpen() override { return quitDialogShown; }
-    void openOptions() override;
-    bool optionsOpen() const override { return options_.isOpen(); }
-    void closeOptions() override { options_.close(); }
+    // --- What the controls read, and the commands they give (SceneFighting_Commands.cpp).
+    FightView fightView() const;
+    // One input's answer carried out; false when a touch-down is not claimed.
+    bool carryOut(const ControlCommand& command);
+    // The one road from a side's controls into the match: every command the match is given
+    // passes here, then the screen follows it (pictures, the switch sound, the lab's display).
+    void carryOut(int side, const FightCommand& command);
+    void carryOut(MenuCommand command);
+    void openOptions();
+    bool optionsOpen() const { return options_.isOpen(); }
+    void closeOptions() { options_.close(); }
 
-    // --- Fields. The match holds the rules' state; the fields below named as the match's are the
-    // match's own, under the names the scene has always had.
+    // --- Fields. The match holds the rules' state (fighters, phase, outcome).
     FightMatch match;
-    int& fightPhase = match.fightPhase;
-    int& phaseFrames = match.phaseFrames;
-    int& stageOutcome = match.stageOutcome;
-    std::unique_ptr<Fighter>& player = match.player;
-    std::unique_ptr<Fighter>& opponent = match.opponent;
-    // The last step's attack results (player on opponent, opponent on player); -1 when none.
-    int& lastPlayerAttack = match.lastPlayerAttack;
-    int& lastOpponentAttack = match.lastOpponentAttack;
 
     // Engine nodes are owned by the tree; these are plain references into it, valid for the
     // scene's life.
@@ -204,6 +196,11 @@ class SceneFighting : public eng::Node, public FightTags, public FightControlsHo
     void showLoadError();
     void resetStageState();
     void finishAccessBoard(const std::string& body);
+    void hideBoard(int boardTag);
+    void closePauseMenu();
+    void openQuitDialog();
+    void declineRetry();
+    void resultBoardOk();
 
     // Turns what a match step did into nodes, sounds and boards.
     void showEvent(const MatchEvent& e);

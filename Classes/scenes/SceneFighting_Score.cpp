@@ -28,8 +28,8 @@ void SceneFighting::sendScore() {
     baseLayer->removeChildByTag(kTagAccessBoard);
     BoardBuilder::createScoreBoard(baseLayer, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber,
                                    kFont, kTagAccessBoard, kTagAccessBoard, 0, 0, W, H,
-                                   g.userName + "(" + player->name + ")", 5, H - 5, 32, "Now Access...", 5,
-                                   H - 5 - 32, 32, "OK", W - 180, 0, 28);
+                                   g.userName + "(" + match.player->name + ")", 5, H - 5, 32, "Now Access...",
+                                   5, H - 5 - 32, 32, "OK", W - 180, 0, 28);
     accessBoard = baseLayer->getChildByTag(kTagAccessBoard);
     accessBoard->setVisible(true);
     accessBoard->getChildByTag(2)->setVisible(false);
@@ -45,7 +45,7 @@ void SceneFighting::sendScore() {
         return;
     }
     auto request = eng::HttpRequest::create();
-    request->setUrl(online::scoreUrl(g.onlineConfig, g, player->name, online::runTitle(g)));
+    request->setUrl(online::scoreUrl(g.onlineConfig, g, match.player->name, online::runTitle(g)));
     request->setRequestType(eng::HttpRequest::Type::Get);
     // The request holds the scene until the reply is handled, even after the player has left it.
     request->setResponseCallback(shared(), [this](const eng::HttpResponse& r) { callbackHttpRequest(r); });
@@ -126,7 +126,7 @@ void SceneFighting::prepareFinishedRun(GameManager& g) {
 }
 
 void SceneFighting::showFinishedRun() {
-    fightPhase = 7;
-    stageOutcome = 1;
+    match.fightPhase = 7;
+    match.stageOutcome = 1;
     makeClearSummaryBoard();
 }

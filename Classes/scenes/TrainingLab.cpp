@@ -115,7 +115,6 @@ TrainingLab::TrainingLab(FightMatch& match, GestureRecogniser& gestures, eng::No
 }
 
 TrainingLab::~TrainingLab() {
-    gestures_.setObserver(nullptr);
     match_.cpuInPractice = false;
 }
 
@@ -279,7 +278,6 @@ void TrainingLab::setFrameMeter(bool on) {
 
 void TrainingLab::setInputDisplay(bool on) {
     inputDisplay_ = on;
-    gestures_.setObserver(on ? this : nullptr);
     if (on) buildInputLabel();
     if (inputLabel_) inputLabel_->setVisible(on);
     if (on) refreshInput();
@@ -513,6 +511,7 @@ void TrainingLab::buildInputLabel() {
 }
 
 void TrainingLab::gestureRecognised(const GestureReading& reading) {
+    if (!inputDisplay_) return;
     readings_.push_back(reading);
     if (readings_.size() > static_cast<std::size_t>(kInputLines)) readings_.pop_front();
     refreshInput();

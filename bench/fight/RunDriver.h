@@ -30,8 +30,8 @@ inline void touch(const eng::Vec2& at, bool down) {
 
 // Sets up a knock-out with the next punch: the opponent at 1 hp, a step in front of the player.
 inline void leaveOpponentOneBlow(SceneFighting& fight) {
-    fight.opponent->hp = 1;
-    fight.opponent->posX = fight.player->posX + 100;
+    fight.match.opponent->hp = 1;
+    fight.match.opponent->posX = fight.match.player->posX + 100;
 }
 
 }  // namespace benchrun

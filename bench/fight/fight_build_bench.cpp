@@ -96,11 +96,11 @@ bool measure(eng::HeadlessHost& host, bool ahead, Sample& out) {
     if (fight == nullptr || fight->loadFailed) return false;
 
     // Stage 1 won the short way; the scoreboard is read for a second before its OK.
-    for (int i = 0; i < 600 && fight->fightPhase < FightPhase::kFight; ++i) host.step();
+    for (int i = 0; i < 600 && fight->match.fightPhase < FightPhase::kFight; ++i) host.step();
     benchrun::leaveOpponentOneBlow(*fight);
     host.tap(benchrun::kOpenRing.x, benchrun::kOpenRing.y);
-    for (int i = 0; i < 1200 && fight->fightPhase != FightPhase::kStageOver; ++i) host.step();
-    if (fight->stageOutcome != StageOutcome::kPlayerWon) return false;
+    for (int i = 0; i < 1200 && fight->match.fightPhase != FightPhase::kStageOver; ++i) host.step();
+    if (fight->match.stageOutcome != StageOutcome::kPlayerWon) return false;
     due = Clock::now();
     for (int frame = 0; frame < 60; ++frame) {
         due += kFrame;

@@ -43,10 +43,10 @@ class MemoryRun : public AppDelegate {
     void tick() {
         SceneFighting* fight = benchrun::runningFight();
         if (fight == nullptr || finished_) return;
-        if (fight != fight_ || fight->fightPhase != phase_) {
+        if (fight != fight_ || fight->match.fightPhase != phase_) {
             if (fight != fight_) retried_ = false;
             fight_ = fight;
-            phase_ = fight->fightPhase;
+            phase_ = fight->match.fightPhase;
             phaseFrames_ = 0;
             std::fprintf(stderr, "memory run: stage %d, phase %d\n", GameManager::getInstance()->stageNum,
                          phase_);
@@ -67,7 +67,7 @@ class MemoryRun : public AppDelegate {
                 benchrun::touch(benchrun::kOpenRing, false);
             }
         } else if (phase_ == FightPhase::kStageOver && phaseFrames_ == kBoardFrames) {
-            const bool won = fight->stageOutcome == StageOutcome::kPlayerWon;
+            const bool won = fight->match.stageOutcome == StageOutcome::kPlayerWon;
             if (!won) {
                 retried_ = true;  // the retry plays the stage again
                 benchrun::touch(benchrun::kRetryYes, true);

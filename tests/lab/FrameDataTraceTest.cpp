@@ -85,12 +85,13 @@ class FrameDataAgainstTrace : public FightSceneTest, public ::testing::WithParam
     }
     // Both fighters in their stances at the closest they can stand, at full strength.
     void setUpExchange(SceneFighting& s) {
-        for (int i = 0; i < 600 && !(s.player->currentItem().ctrlable && s.opponent->currentItem().ctrlable);
+        for (int i = 0;
+             i < 600 && !(s.match.player->currentItem().ctrlable && s.match.opponent->currentItem().ctrlable);
              ++i)
             tick(1);
-        s.player->posX = s.match.ring.centerX() - 48.5f;
-        s.opponent->posX = s.player->posX + 97.0f;
-        for (Fighter* f : {s.player.get(), s.opponent.get()}) {
+        s.match.player->posX = s.match.ring.centerX() - 48.5f;
+        s.match.opponent->posX = s.match.player->posX + 97.0f;
+        for (Fighter* f : {s.match.player.get(), s.match.opponent.get()}) {
             f->hp = f->hpLimit = f->hpMax;
             f->stamina = f->stmnMax;
             f->knockBack = 0;
@@ -130,7 +131,7 @@ TEST_P(FrameDataAgainstTrace, SampledMovesShowInTheTraceAsTheReportSaysThey) {
     ASSERT_TRUE(FightTrace::open(tracePath, gm()));
     std::vector<int> firstStep;  // per sample: the trace line at which its keys were pressed
     for (const Sample& sample : kSamples) {
-        if (s->player->ctrlSet != sample.set) {
+        if (s->match.player->ctrlSet != sample.set) {
             auto& keys = eng::Director::getInstance().getEventDispatcher();
             keys.keyDown(eng::KeyCode::L);
             keys.keyUp(eng::KeyCode::L);
@@ -166,7 +167,8 @@ TEST_P(FrameDataAgainstTrace, SampledMovesShowInTheTraceAsTheReportSaysThey) {
         EXPECT_EQ(resolved >= 0, row->damage.has_value()) << "resolved in the trace: " << (resolved >= 0);
         const int after = std::max(cmd, resolved);
         int attackerFree = after;
-        while (attackerFree < steps && !takesCommands(*s->player, at(attackerFree).player)) ++attackerFree;
+        while (attackerFree < steps && !takesCommands(*s->match.player, at(attackerFree).player))
+            ++attackerFree;
         EXPECT_EQ(attackerFree - cmd + 1, row->total);
         if (resolved < 0) continue;
         EXPECT_EQ(resolved - cmd + 1, row->startup);
@@ -174,7 +176,7 @@ TEST_P(FrameDataAgainstTrace, SampledMovesShowInTheTraceAsTheReportSaysThey) {
         EXPECT_EQ(at(resolved).opponent.damageHold, row->hitStun);
         EXPECT_EQ(static_cast<int>(at(resolved).opponent.knockBack), row->knockBack);
         int defenderFree = resolved;
-        while (defenderFree < steps && !takesCommands(*s->opponent, at(defenderFree).opponent))
+        while (defenderFree < steps && !takesCommands(*s->match.opponent, at(defenderFree).opponent))
             ++defenderFree;
         EXPECT_EQ(defenderFree - attackerFree, row->onHit);
     }

@@ -175,13 +175,13 @@ TEST_F(LabRecorded, EachOpponentModeShowsInTheOpponentsActions) {
 TEST_F(LabRecorded, RefillPutsBothFightersBackAtFullStrengthInTheTrace) {
     startPractice();
     // Within the reach of the opponent's blows.
-    s->player->posX = s->match.ring.centerX() - 48.5f;
-    s->opponent->posX = s->player->posX + 97.0f;
+    s->match.player->posX = s->match.ring.centerX() - 48.5f;
+    s->match.opponent->posX = s->match.player->posX + 97.0f;
     for (int i = 0; i < 3; ++i) pressKey(eng::KeyCode::O);  // the opponent repeats a blow
     ticks(400);
     pressKey(eng::KeyCode::O);  // and stands still again
     ticks(60);
-    const Fighter& p = *s->player;
+    const Fighter& p = *s->match.player;
     const Step hurt = steps().back();
     ASSERT_LT(hurt.player.hp, p.hpMax) << "the blows landed";
     ticks(30);
@@ -189,8 +189,8 @@ TEST_F(LabRecorded, RefillPutsBothFightersBackAtFullStrengthInTheTrace) {
 
     pressKey(eng::KeyCode::R);
     ticks(2);
-    for (const auto& [side, f] : {std::pair{steps().back().player, s->player.get()},
-                                  std::pair{steps().back().opponent, s->opponent.get()}}) {
+    for (const auto& [side, f] : {std::pair{steps().back().player, s->match.player.get()},
+                                  std::pair{steps().back().opponent, s->match.opponent.get()}}) {
         EXPECT_EQ(side.hp, f->hpMax);
         EXPECT_EQ(side.hpLimit, f->hpMax);
         EXPECT_EQ(side.stamina, f->stmnMax);
@@ -213,9 +213,9 @@ TEST_F(LabRecorded, ResetPutsBothFightersBackAtTheirStartInTheTrace) {
     const Step reset = steps().back();
     EXPECT_EQ(reset.player.posX, startingPlaces.player.posX);
     EXPECT_EQ(reset.opponent.posX, startingPlaces.opponent.posX);
-    EXPECT_EQ(reset.player.hp, s->player->hpMax);
-    EXPECT_EQ(reset.opponent.hp, s->opponent->hpMax);
-    EXPECT_EQ(s->fightPhase, FightPhase::kFight) << "within the fight, no new lead-in";
+    EXPECT_EQ(reset.player.hp, s->match.player->hpMax);
+    EXPECT_EQ(reset.opponent.hp, s->match.opponent->hpMax);
+    EXPECT_EQ(s->match.fightPhase, FightPhase::kFight) << "within the fight, no new lead-in";
 }
 
 TEST_F(LabRecorded, APracticeFightIsNotRecordedAndTheFightBeforeItKeepsWhatItRecorded) {

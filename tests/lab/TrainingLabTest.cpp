@@ -105,14 +105,14 @@ TEST_F(Lab, KeysSwitchEachAidAndAKeyBoundToTheFightStaysTheFights) {
     // B is the tap in this controls.conf: it punches and leaves the boxes off.
     pressKey(eng::KeyCode::B);
     EXPECT_FALSE(lab.hitBoxes());
-    EXPECT_EQ(s->player->ctrlQueue, std::vector<int>{1});
+    EXPECT_EQ(s->match.player->ctrlQueue, std::vector<int>{1});
 }
 
 TEST_F(Lab, TheMenuOpensFromItsButtonAndALineDoesWhatItsKeyDoes) {
     TrainingLab& lab = startLab();
     touch({400, 18});
     ASSERT_TRUE(lab.menuShown());
-    EXPECT_TRUE(s->player->ctrlQueue.empty()) << "a touch on the lab's button is no tap";
+    EXPECT_TRUE(s->match.player->ctrlQueue.empty()) << "a touch on the lab's button is no tap";
     // The menu's second line (below its title) is the hit boxes'.
     const eng::Node* menuText = nullptr;
     for (const auto& child : lab.layer()->getChildren())
@@ -126,7 +126,7 @@ TEST_F(Lab, TheMenuOpensFromItsButtonAndALineDoesWhatItsKeyDoes) {
     touch({topLeft.x + 20, topLeft.y - 1.5f * lineHeight});
     EXPECT_TRUE(lab.hitBoxes());
     touch({120, 240});  // away from the menu: a tap of the fight
-    EXPECT_EQ(s->player->ctrlQueue, std::vector<int>{1});
+    EXPECT_EQ(s->match.player->ctrlQueue, std::vector<int>{1});
 }
 
 TEST_F(Lab, FrozenStepsStandStillUntilOneStepIsAskedForAndSlowMotionStepsEverySecondOrFourthTick) {
@@ -137,11 +137,11 @@ TEST_F(Lab, FrozenStepsStandStillUntilOneStepIsAskedForAndSlowMotionStepsEverySe
     touch(at::open);
     ticks(30);
     EXPECT_EQ(linesWritten(trace), 0);
-    EXPECT_EQ(s->player->curAct, 100) << "the tap waits in the queue";
+    EXPECT_EQ(s->match.player->curAct, 100) << "the tap waits in the queue";
     lab.advanceOneStep();
     ticks(5);
     EXPECT_EQ(linesWritten(trace), 1);
-    EXPECT_EQ(s->player->curAct, 300);
+    EXPECT_EQ(s->match.player->curAct, 300);
     lab.setFrozen(false);
     lab.setSlowMotion(2);
     ticks(20);
@@ -159,7 +159,8 @@ TEST_F(Lab, TheOpponentStandsPlaysGuardsOrRepeatsAMoveAndIsRefilled) {
     lab.setOpponent(TrainingLab::Opponent::Guarding);
     for (int i = 0; i < 30; ++i) {
         ticks(1);
-        ASSERT_EQ(s->opponent->curAct, 103) << "the guard stance is asked for again in every step " << i;
+        ASSERT_EQ(s->match.opponent->curAct, 103)
+            << "the guard stance is asked for again in every step " << i;
     }
 
     lab.setOpponent(TrainingLab::Opponent::Repeating);
@@ -169,35 +170,35 @@ TEST_F(Lab, TheOpponentStandsPlaysGuardsOrRepeatsAMoveAndIsRefilled) {
     int landed = 0;
     for (int i = 0; i < 200; ++i) {
         ticks(1);
-        landed += s->lastOpponentAttack >= 0 ? 1 : 0;
+        landed += s->match.lastOpponentAttack >= 0 ? 1 : 0;
     }
     EXPECT_GE(landed, 3) << "the opponent keeps throwing its move";
-    EXPECT_LT(s->player->hp, s->player->hpMax);
+    EXPECT_LT(s->match.player->hp, s->match.player->hpMax);
     lab.setRefill(true);
     ticks(1);
-    EXPECT_EQ(s->player->hp, s->player->hpMax);
-    EXPECT_EQ(s->player->stamina, s->player->stmnMax);
+    EXPECT_EQ(s->match.player->hp, s->match.player->hpMax);
+    EXPECT_EQ(s->match.player->stamina, s->match.player->stmnMax);
 
     lab.setOpponent(TrainingLab::Opponent::Still);
     EXPECT_FALSE(s->match.cpuInPractice);
     ticks(60);
-    EXPECT_TRUE(s->opponent->ctrlQueue.empty());
+    EXPECT_TRUE(s->match.opponent->ctrlQueue.empty());
     lab.setOpponent(TrainingLab::Opponent::Cpu);
     EXPECT_TRUE(s->match.cpuInPractice);
 }
 
 TEST_F(Lab, ResetPutsBothFightersBackAtTheirStartWithinTheFight) {
     TrainingLab& lab = startLab();
-    const float playerStart = s->player->posX;
-    const float opponentStart = s->opponent->posX;
-    s->player->posX += 120;
-    s->opponent->posX -= 40;
-    s->player->hp = 3;
+    const float playerStart = s->match.player->posX;
+    const float opponentStart = s->match.opponent->posX;
+    s->match.player->posX += 120;
+    s->match.opponent->posX -= 40;
+    s->match.player->hp = 3;
     lab.resetFighters();
-    EXPECT_EQ(s->player->posX, playerStart);
-    EXPECT_EQ(s->opponent->posX, opponentStart);
-    EXPECT_EQ(s->player->hp, s->player->hpMax);
-    EXPECT_EQ(s->fightPhase, 4) << "no new lead-in";
+    EXPECT_EQ(s->match.player->posX, playerStart);
+    EXPECT_EQ(s->match.opponent->posX, opponentStart);
+    EXPECT_EQ(s->match.player->hp, s->match.player->hpMax);
+    EXPECT_EQ(s->match.fightPhase, 4) << "no new lead-in";
     const auto* sprite = s->ringSprite->getChildByTag(SceneFighting::kTagPlayerSprite);
     EXPECT_EQ(sprite->getPosition().x, playerStart);
 }
@@ -256,8 +257,8 @@ TEST_F(LabRealCharacter, MeterAndExchangeOfATapAgreeWithTheFrameData) {
     TrainingLab& lab = *s->trainingLab();
     lab.setFrameMeter(true);
     lab.setHitBoxes(true);
-    s->player->posX = s->match.ring.centerX() - 48.5f;
-    s->opponent->posX = s->player->posX + 97.0f;
+    s->match.player->posX = s->match.ring.centerX() - 48.5f;
+    s->match.opponent->posX = s->match.player->posX + 97.0f;
     ticks(1);
     pressKey(eng::KeyCode::J);
     for (int i = 0; i < 60 && !lab.lastExchange(); ++i) ticks(1);
@@ -291,15 +292,15 @@ TEST_F(LabRealCharacter, MeterAndExchangeOfATapAgreeWithTheFrameData) {
     // as it does for a player holding Guard: the frame data's "held" figure.
     lab.setOpponent(TrainingLab::Opponent::Guarding);
     lab.resetFighters();
-    s->player->posX = s->match.ring.centerX() - 48.5f;
-    s->opponent->posX = s->player->posX + 97.0f;
+    s->match.player->posX = s->match.ring.centerX() - 48.5f;
+    s->match.opponent->posX = s->match.player->posX + 97.0f;
     ticks(2);
     pressKey(eng::KeyCode::J);
     const int before = lab.lastExchange()->advantage;
     bool guarded = false;
     for (int i = 0; i < 60; ++i) {
         ticks(1);
-        guarded = guarded || s->lastPlayerAttack / 100 == 2;
+        guarded = guarded || s->match.lastPlayerAttack / 100 == 2;
     }
     EXPECT_TRUE(guarded);
     EXPECT_NE(lab.lastExchange()->advantage, before);
@@ -323,8 +324,8 @@ TEST(LabOnScreen, BoxesStandWhereTheRulesPutThemAndShowOnTheScreen) {
         auto* s = eng::Director::getInstance().getRunningScene()->getChildByTag<SceneFighting>(0);
         ASSERT_NE(s, nullptr);
         // The whole lead-in, so that the curtain and the opening names are gone.
-        for (int i = 0; i < 600 && s->fightPhase != 4; ++i) host.step(1);
-        ASSERT_EQ(s->fightPhase, 4);
+        for (int i = 0; i < 600 && s->match.fightPhase != 4; ++i) host.step(1);
+        ASSERT_EQ(s->match.fightPhase, 4);
         TrainingLab& lab = *s->trainingLab();
         lab.setHitBoxes(true);
         lab.setFrameMeter(true);
@@ -332,14 +333,14 @@ TEST(LabOnScreen, BoxesStandWhereTheRulesPutThemAndShowOnTheScreen) {
         lab.setFrozen(true);
         host.tap(400, 240);
         // Step to the punch's resolution (the fixture's reach of 400 spans the opening distance).
-        for (int i = 0; i < 10 && s->lastPlayerAttack < 0; ++i) {
+        for (int i = 0; i < 10 && s->match.lastPlayerAttack < 0; ++i) {
             lab.advanceOneStep();
             host.step(1);
         }
-        ASSERT_GE(s->lastPlayerAttack, 0);
+        ASSERT_GE(s->match.lastPlayerAttack, 0);
         ASSERT_EQ(lab.boxes().size(), 3u);
-        const Fighter& p = *s->player;
-        const Fighter& o = *s->opponent;
+        const Fighter& p = *s->match.player;
+        const Fighter& o = *s->match.opponent;
         struct Expected {
             float x0, y0, x1, y1;
         };

@@ -100,8 +100,8 @@ class OnlineTest : public frontendtest::FrontendTest {
         auto* fight = running()->getChildByTag<SceneFighting>(0);
         EXPECT_NE(fight, nullptr);
         if (!fight) return nullptr;
-        fight->fightPhase = 7;
-        fight->stageOutcome = 1;
+        fight->match.fightPhase = 7;
+        fight->match.stageOutcome = 1;
         fight->makeClearSummaryBoard();
         return fight;
     }
@@ -187,7 +187,7 @@ TEST_F(OnlineTest, AFinishedRunIsSentWithItsTitleAndSignAndShowsInTheRankingInRe
     EXPECT_TRUE(board->isVisible());
     EXPECT_FALSE(fight->clearSummaryBoard->isVisible());
     // The fight scene is gone once the ranking opens: keep the name it showed.
-    const std::string playerName = fight->player->name;
+    const std::string playerName = fight->match.player->name;
     EXPECT_EQ(text(board, 3), "Runner(" + playerName + ")");
     EXPECT_EQ(text(board, 1), "Now Access...");
     EXPECT_FALSE(board->getChildByTag(2)->isVisible()) << "no way out while the request is in flight";

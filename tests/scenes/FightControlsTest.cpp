@@ -42,8 +42,8 @@ TEST_P(GestureCodes, SendTheirControlCodesInOrder) {
     const GestureCase& c = GetParam();
     SceneFighting* s = start(2);
     skipLeadIn();
-    s->player->ctrlSet = c.ctrlSet;
-    if (c.tapChainMax > 0) s->player->tapChainMax[c.ctrlSet] = c.tapChainMax;
+    s->match.player->ctrlSet = c.ctrlSet;
+    if (c.tapChainMax > 0) s->match.player->tapChainMax[c.ctrlSet] = c.tapChainMax;
     std::vector<int> sent;
     for (const Gesture& g : c.gestures) {
         down(at::open);
@@ -53,8 +53,8 @@ TEST_P(GestureCodes, SendTheirControlCodesInOrder) {
         }
         if (g.delta.x != 0 || g.delta.y != 0) move(at::open + g.delta);
         up(at::open + g.delta);
-        sent.insert(sent.end(), s->player->ctrlQueue.begin(), s->player->ctrlQueue.end());
-        s->player->ctrlQueue.clear();
+        sent.insert(sent.end(), s->match.player->ctrlQueue.begin(), s->match.player->ctrlQueue.end());
+        s->match.player->ctrlQueue.clear();
     }
     EXPECT_EQ(sent, c.codes) << c.name;
 }
@@ -87,17 +87,17 @@ TEST_F(FightSceneTest, TapChainRestartsAfterMoreThanOneSecondOfMatchTime) {
     SceneFighting* s = start(2);
     skipLeadIn();
     touch(at::open);
-    EXPECT_EQ(s->player->tapCount, 1);
+    EXPECT_EQ(s->match.player->tapCount, 1);
     ticks(59);
     touch(at::open);
-    EXPECT_EQ(s->player->ctrlQueue.back(), 2) << "within the second the chain goes on";
-    EXPECT_EQ(s->player->tapCount, 2);
+    EXPECT_EQ(s->match.player->ctrlQueue.back(), 2) << "within the second the chain goes on";
+    EXPECT_EQ(s->match.player->tapCount, 2);
     // The first tap was one step into the fight; 61 steps later the chain is over a second old.
     ticks(3);
-    EXPECT_EQ(s->player->tapCount, 0) << "the window counts from the first tap of the chain";
-    EXPECT_EQ(s->player->tapChainStart, -1.0);
+    EXPECT_EQ(s->match.player->tapCount, 0) << "the window counts from the first tap of the chain";
+    EXPECT_EQ(s->match.player->tapChainStart, -1.0);
     touch(at::open);
-    EXPECT_EQ(s->player->ctrlQueue.back(), 1);
+    EXPECT_EQ(s->match.player->ctrlQueue.back(), 1);
 }
 
 // A tap lifted while "Go!!" shows is taken at match time 0, so its chain closes one second into the
@@ -120,14 +120,14 @@ TEST_P(TapDuringGo, OpensAChainThatClosesOneSecondIntoTheFight) {
     SceneFighting* s = running();
     ASSERT_GT(tickUntilPhase(3), 0);
     touch(at::open);
-    ASSERT_FALSE(s->player->ctrlQueue.empty());
-    EXPECT_EQ(s->player->ctrlQueue.back(), 1);
-    EXPECT_EQ(s->player->tapChainStart, 0.0);
+    ASSERT_FALSE(s->match.player->ctrlQueue.empty());
+    EXPECT_EQ(s->match.player->ctrlQueue.back(), 1);
+    EXPECT_EQ(s->match.player->tapChainStart, 0.0);
     ASSERT_GT(tickUntilPhase(4), 0);
     ticks(2 * 60);
-    EXPECT_EQ(s->player->tapCount, 0) << "the window closed a second into the fight";
+    EXPECT_EQ(s->match.player->tapCount, 0) << "the window closed a second into the fight";
     touch(at::open);
-    EXPECT_EQ(s->player->ctrlQueue.back(), 1) << "a new chain, not the second tap of the old one";
+    EXPECT_EQ(s->match.player->ctrlQueue.back(), 1) << "a new chain, not the second tap of the old one";
 }
 
 INSTANTIATE_TEST_SUITE_P(Stages, TapDuringGo, ::testing::Values(1, 3),
@@ -144,8 +144,8 @@ TEST_F(FightSceneTest, MovesAndLiftsBeforeGoAreIgnoredButTheGestureStartsEarly) 
     EXPECT_TRUE(s->controls().gestures().tracking()) << "no flick before Go!!";
     ASSERT_GT(tickUntilPhase(3), 0);
     up(at::open);
-    ASSERT_EQ(s->player->ctrlQueue.size(), 1u);
-    EXPECT_EQ(s->player->ctrlQueue.front(), 4) << "held through Ready, the lift is a charged tap";
+    ASSERT_EQ(s->match.player->ctrlQueue.size(), 1u);
+    EXPECT_EQ(s->match.player->ctrlQueue.front(), 4) << "held through Ready, the lift is a charged tap";
 }
 
 TEST_F(FightSceneTest, GuardHeldTakesTheGuardStanceAndSlidingOffOrLiftingReleasesIt) {
@@ -155,37 +155,37 @@ TEST_F(FightSceneTest, GuardHeldTakesTheGuardStanceAndSlidingOffOrLiftingRelease
     EXPECT_TRUE(s->controls().gestures().guardHeld());
     EXPECT_FALSE(s->controls().gestures().tracking());
     ticks(1);
-    EXPECT_EQ(s->player->curAct, 103);
+    EXPECT_EQ(s->match.player->curAct, 103);
     move(at::guard + eng::Vec2{10, 10});
     EXPECT_TRUE(s->controls().gestures().guardHeld()) << "moving on the button keeps the guard";
     move({300, 200});
     EXPECT_FALSE(s->controls().gestures().guardHeld());
-    EXPECT_EQ(s->player->curAct, 100);
+    EXPECT_EQ(s->match.player->curAct, 100);
     up({300, 200});
-    EXPECT_TRUE(s->player->ctrlQueue.empty()) << "the finger that held the guard sends nothing";
+    EXPECT_TRUE(s->match.player->ctrlQueue.empty()) << "the finger that held the guard sends nothing";
 
     down(at::guard);
     ticks(3);
-    EXPECT_EQ(s->player->curAct, 103);
+    EXPECT_EQ(s->match.player->curAct, 103);
     up(at::guard);
     EXPECT_FALSE(s->controls().gestures().guardHeld());
-    EXPECT_EQ(s->player->curAct, 100);
+    EXPECT_EQ(s->match.player->curAct, 100);
 }
 
 TEST_F(FightSceneTest, SwitchFlipsTheControlSetEmptiesTheQueuesAndStartsNoGesture) {
     SceneFighting* s = start(2);
     skipLeadIn();
-    s->player->insertControlSeaquence(1);
-    s->opponent->insertControlSeaquence(300);
+    s->match.player->insertControlSeaquence(1);
+    s->match.opponent->insertControlSeaquence(300);
     touch(at::switchButton);
-    EXPECT_EQ(s->player->ctrlSet, 1);
-    EXPECT_EQ(s->player->curAct, 200);
-    EXPECT_TRUE(s->player->ctrlQueue.empty());
-    EXPECT_TRUE(s->opponent->ctrlQueue.empty());
+    EXPECT_EQ(s->match.player->ctrlSet, 1);
+    EXPECT_EQ(s->match.player->curAct, 200);
+    EXPECT_TRUE(s->match.player->ctrlQueue.empty());
+    EXPECT_TRUE(s->match.opponent->ctrlQueue.empty());
     EXPECT_FALSE(s->controls().gestures().tracking());
     touch(at::switchButton);
-    EXPECT_EQ(s->player->ctrlSet, 0);
-    EXPECT_EQ(s->player->curAct, 100);
+    EXPECT_EQ(s->match.player->ctrlSet, 0);
+    EXPECT_EQ(s->match.player->curAct, 100);
 }
 
 TEST_F(FightSceneTest, PauseMenuStopsTheFightAndTheClockUntilContinue) {
@@ -197,10 +197,10 @@ TEST_F(FightSceneTest, PauseMenuStopsTheFightAndTheClockUntilContinue) {
     EXPECT_TRUE(shown(10005));
     EXPECT_NE(s->getChildByTag(60000), nullptr) << "the tutorial page opens beside the menu";
     const std::string clockText = boardText(4000);
-    const int frames = s->player->itemFrames;
+    const int frames = s->match.player->itemFrames;
     ticks(600);
     EXPECT_EQ(boardText(4000), clockText);
-    EXPECT_EQ(s->player->itemFrames, frames) << "motions do not advance while paused";
+    EXPECT_EQ(s->match.player->itemFrames, frames) << "motions do not advance while paused";
     auto* page = s->getChildByTag<eng::WebView>(60000);
     ASSERT_NE(page, nullptr);
     bool pageTouched = false;
@@ -335,13 +335,13 @@ TEST_F(FightSceneTest, QuitYesLeavesWithoutSavingTheRun) {
 TEST_F(FightSceneTest, QueuedCodeThatWaitsThreeSecondsIsDropped) {
     SceneFighting* s = start(2);
     skipLeadIn();
-    s->player->changeMotion(0, true);  // a down motion that never accepts commands
+    s->match.player->changeMotion(0, true);  // a down motion that never accepts commands
     touch(at::open);
     ticks(179);
-    EXPECT_EQ(s->player->ctrlQueue.size(), 1u);
+    EXPECT_EQ(s->match.player->ctrlQueue.size(), 1u);
     ticks(1);
-    EXPECT_TRUE(s->player->ctrlQueue.empty());
-    EXPECT_EQ(s->player->tapCount, 0);
+    EXPECT_TRUE(s->match.player->ctrlQueue.empty());
+    EXPECT_EQ(s->match.player->tapCount, 0);
 }
 
 TEST_F(FightSceneTest, TheControlsShowTheMoveSetAChargedTouchAndAHeldGuard) {

@@ -38,7 +38,8 @@ class HeldGuardPictures : public FightSceneTest {
         for (int i = 0; i < n; ++i) {
             ticks(1);
             const SceneFighting* s = running();
-            out.push_back({s->shownPicture[0], s->player->curAct, s->player->curItem, s->player->itemFrames});
+            out.push_back({s->shownPicture[0], s->match.player->curAct, s->match.player->curItem,
+                           s->match.player->itemFrames});
         }
     }
     // Karate01 in practice (the opponent stands still), through the lead-in to the fight.
@@ -72,7 +73,7 @@ class HeldGuardStance : public HeldGuardPictures, public ::testing::WithParamInt
 TEST_P(HeldGuardStance, HoldingGuardShowsTheStancesPosesInTurnWhileTheRulesRestartIt) {
     SceneFighting* s = practice();
     if (!s || s->loadFailed) GTEST_SKIP() << "no generated character files";
-    Motion& stance = s->player->motions.at(103);
+    Motion& stance = s->match.player->motions.at(103);
     stance.items.at(0).ctrlable = GetParam();
     const MotionItem& guard = stance.items.at(0);
     ASSERT_GE(std::set<int>(guard.inbetweens.begin(), guard.inbetweens.end()).size(), 6u)
@@ -111,7 +112,7 @@ TEST_P(HeldGuardStance, HoldingGuardShowsTheStancesPosesInTurnWhileTheRulesResta
 
     // Let go: the stance; held again, the breath starts again from the guard itself.
     up(at::guard);
-    EXPECT_EQ(s->shownPicture[0], s->player->currentItem().numInTexture) << "the stance at once";
+    EXPECT_EQ(s->shownPicture[0], s->match.player->currentItem().numInTexture) << "the stance at once";
     std::vector<Shown> after;
     watch(3, after);
     EXPECT_EQ(after.back().act, 100);

@@ -78,8 +78,8 @@ class FightKeys : public FightSceneTest {
     }
     std::vector<int> takeQueue() {
         SceneFighting* s = running();
-        std::vector<int> q(s->player->ctrlQueue.begin(), s->player->ctrlQueue.end());
-        s->player->ctrlQueue.clear();
+        std::vector<int> q(s->match.player->ctrlQueue.begin(), s->match.player->ctrlQueue.end());
+        s->match.player->ctrlQueue.clear();
         return q;
     }
 };
@@ -142,20 +142,20 @@ TEST_F(FightKeys, GuardKeyHoldsTheGuardUntilItsReleaseAndGesturesWaitMeanwhile) 
     dispatcher().keyDown(KeyCode::K);
     EXPECT_TRUE(s->controls().gestures().guardHeld());
     ticks(1);
-    EXPECT_EQ(s->player->curAct, 103);
+    EXPECT_EQ(s->match.player->curAct, 103);
     press({KeyCode::J});
     EXPECT_TRUE(takeQueue().empty()) << "no gesture while the guard is held, as with one finger";
     dispatcher().keyUp(KeyCode::K);
     EXPECT_FALSE(s->controls().gestures().guardHeld());
-    EXPECT_EQ(s->player->curAct, 100);
+    EXPECT_EQ(s->match.player->curAct, 100);
 }
 
 TEST_F(FightKeys, SwitchAndPauseKeysPressTheirButtons) {
     SceneFighting* s = start(2);
     skipLeadIn();
     press({KeyCode::L});
-    EXPECT_EQ(s->player->ctrlSet, 1);
-    EXPECT_EQ(s->player->curAct, 200);
+    EXPECT_EQ(s->match.player->ctrlSet, 1);
+    EXPECT_EQ(s->match.player->curAct, 200);
     press({KeyCode::P});
     ASSERT_TRUE(s->pauseMenuShown);
     EXPECT_TRUE(shown(10005));

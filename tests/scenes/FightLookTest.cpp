@@ -65,9 +65,9 @@ TEST(FightLook, VsScreenThenTheRingThenTheDimmedRetryDialog) {
 
         auto* scene = eng::Director::getInstance().getRunningScene()->getChildByTag<SceneFighting>(0);
         ASSERT_NE(scene, nullptr);
-        scene->stageOutcome = 2;
-        scene->fightPhase = 5;
-        scene->phaseFrames = 179;
+        scene->match.stageOutcome = 2;
+        scene->match.fightPhase = 5;
+        scene->match.phaseFrames = 179;
         host.step(1);
         ASSERT_TRUE(host.screenshot(shot));
         EXPECT_LT(brightness(shot.at(400, 440)), before) << "the retry dialog dims the screen";
@@ -119,8 +119,8 @@ TEST(FightLook, NoFrameOfAFightWhoseFightersBackAwayShowsAVoidBesideTheRing) {
         host.step(1);
         auto* scene = eng::Director::getInstance().getRunningScene()->getChildByTag<SceneFighting>(0);
         ASSERT_NE(scene, nullptr);
-        for (int i = 0; i < 600 && scene->fightPhase < 4; ++i) host.step(1);
-        ASSERT_EQ(scene->fightPhase, 4) << "the lead-in should have ended";
+        for (int i = 0; i < 600 && scene->match.fightPhase < 4; ++i) host.step(1);
+        ASSERT_EQ(scene->match.fightPhase, 4) << "the lead-in should have ended";
         // The player backs away with a left flick every 20 frames while the opponent follows;
         // the camera keeps their midpoint centred, so the ring's left side comes into view.
         VoidColumn worst;
@@ -138,7 +138,7 @@ TEST(FightLook, NoFrameOfAFightWhoseFightersBackAwayShowsAVoidBesideTheRing) {
                 worstFrame = frame;
             }
         }
-        EXPECT_LT(scene->player->posX, 100.0f) << "the player should have backed to the ring's side";
+        EXPECT_LT(scene->match.player->posX, 100.0f) << "the player should have backed to the ring's side";
         EXPECT_LT(worst.run, 60) << "frame " << worstFrame << ", column " << worst.x << ": " << worst.run
                                  << " pixels of the bare background in a row";
     }
@@ -199,12 +199,13 @@ TEST_P(BoardOverHud, HidesTheHudBeneathItCompletely) {
         host.step(1);
         auto* scene = eng::Director::getInstance().getRunningScene()->getChildByTag<SceneFighting>(0);
         ASSERT_NE(scene, nullptr);
-        for (int i = 0; i < 600 && scene->fightPhase < 4; ++i) host.step(1);
-        (c.playerWins ? scene->opponent : scene->player)->hp = 1;
+        for (int i = 0; i < 600 && scene->match.fightPhase < 4; ++i) host.step(1);
+        (c.playerWins ? scene->match.opponent : scene->match.player)->hp = 1;
         // The fixture's punch: code 1 from the player, the script line 300 from the computer.
-        (c.playerWins ? scene->player : scene->opponent)->insertControlSeaquence(c.playerWins ? 1 : 300);
-        for (int i = 0; i < 400 && scene->fightPhase != 7; ++i) host.step(1);
-        ASSERT_EQ(scene->fightPhase, 7);
+        (c.playerWins ? scene->match.player : scene->match.opponent)
+            ->insertControlSeaquence(c.playerWins ? 1 : 300);
+        for (int i = 0; i < 400 && scene->match.fightPhase != 7; ++i) host.step(1);
+        ASSERT_EQ(scene->match.fightPhase, 7);
         eng::Node* board = scene->baseLayer->getChildByTag(c.boardTag);
         ASSERT_NE(board, nullptr);
         ASSERT_TRUE(board->isVisible());

@@ -60,12 +60,13 @@ TEST_F(MatchAlone, StepsAsTheSceneDoesAndWritesTheSameTrace) {
         if (step == kGuardUpStep) up(at::guard);
         if (step == kSwitchStep) touch(at::switchButton);
         if (step == kLastTapStep) {
-            running()->opponent->hp = 1;
+            running()->match.opponent->hp = 1;
             touch(at::open);
         }
         ticks(1);
     }
-    ASSERT_EQ(running()->fightPhase, FightPhase::kStageOver) << "the last tap should have won the stage";
+    ASSERT_EQ(running()->match.fightPhase, FightPhase::kStageOver)
+        << "the last tap should have won the stage";
     const int sceneScore = gm().thisStageScore;
     FightTrace::close();
     eng::Director::getInstance().reset();
@@ -87,13 +88,13 @@ TEST_F(MatchAlone, StepsAsTheSceneDoesAndWritesTheSameTrace) {
     gestures.reset(eng::clock().now());
     const auto tap = [&] {
         gestures.press(at::open, eng::clock().now());
-        match.queueCode(gestures.release(*match.player, gm().matchTimeNow()));
+        match.carryOut(kPlayerSide, FightCommand::gesture(gestures.release()));
     };
     for (int step = 1; step <= kSteps; ++step) {
         if (step == kTapStep) tap();
         if (step == kFlickStep) {
             gestures.press(at::open, eng::clock().now());
-            match.queueCode(gestures.move(at::open + eng::Vec2{60, 0}, *match.player, gm().matchTimeNow()));
+            match.carryOut(kPlayerSide, FightCommand::gesture(gestures.move(at::open + eng::Vec2{60, 0})));
         }
         if (step == kGuardDownStep) gestures.holdGuard();
         if (step == kGuardUpStep) {

@@ -44,12 +44,12 @@ TEST_P(KnockOutWin, ScoresTheTimeBonusAndShowsTheResultBoard) {
     skipLeadIn();
     // Half a second more than the whole seconds wanted, so that the count reads exactly them.
     gm().timeSpent = 120.0 - c.secondsLeft - 0.5;
-    s->opponent->hp = 1;
+    s->match.opponent->hp = 1;
     touch(at::open);
     ASSERT_GT(tickUntilPhase(5, 60), 0);
     EXPECT_EQ(gm().secondsLeft, c.secondsLeft);
     EXPECT_EQ(boardText(5000), "K.O. You Win.");
-    EXPECT_EQ(s->stageOutcome, 1);
+    EXPECT_EQ(s->match.stageOutcome, 1);
     EXPECT_EQ(gm().winScore, c.winScore);
     EXPECT_EQ(gm().countShorttimeKo, c.shortTime);
     EXPECT_EQ(gm().countFulltimeKo, c.fullTime);
@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(TimeBonus, KnockOutWin, ::testing::ValuesIn(kKnockOuts)
 TEST_F(FightSceneTest, ImpactKnockOutFlashesAndShowsTheBannerBandOfItsImpact) {
     SceneFighting* s = start(2);
     skipLeadIn();
-    s->opponent->hp = 1;
-    s->player->insertControlSeaquence(3);  // Tap03 of the fixture: the punch with impact 2
+    s->match.opponent->hp = 1;
+    s->match.player->insertControlSeaquence(3);  // Tap03 of the fixture: the punch with impact 2
     ASSERT_GT(tickUntilPhase(5, 60), 0);
     EXPECT_EQ(gm().stageImpactKo, 1);
     EXPECT_EQ(gm().countImpactKo, 1);
@@ -93,8 +93,8 @@ TEST_F(FightSceneTest, WithReduceFlashesStoredTheImpactFlashStaysFaint) {
     gm().setReduceFlashes(true);
     SceneFighting* s = start(2);
     skipLeadIn();
-    s->opponent->hp = 1;
-    s->player->insertControlSeaquence(3);  // Tap03 of the fixture: the punch with impact 2
+    s->match.opponent->hp = 1;
+    s->match.player->insertControlSeaquence(3);  // Tap03 of the fixture: the punch with impact 2
     ASSERT_GT(tickUntilPhase(5, 60), 0);
     ASSERT_EQ(gm().stageImpactKo, 1);
     EXPECT_GT(s->flashSprite->getOpacity(), 0) << "still a flash";
@@ -107,11 +107,11 @@ TEST_F(FightSceneTest, WithReduceFlashesStoredTheImpactFlashStaysFaint) {
 TEST_F(FightSceneTest, HitThatLeavesExactlyZeroHpEndsNoStage) {
     SceneFighting* s = start(2);
     skipLeadIn();
-    s->opponent->hp = 20;
+    s->match.opponent->hp = 20;
     touch(at::open);
     ticks(30);
-    EXPECT_EQ(s->opponent->hp, 0);
-    EXPECT_EQ(s->fightPhase, 4);
+    EXPECT_EQ(s->match.opponent->hp, 0);
+    EXPECT_EQ(s->match.fightPhase, 4);
     EXPECT_EQ(gm().stageFirst, 1);
     EXPECT_EQ(gm().stageHeadShot, 1);
 }
@@ -134,13 +134,13 @@ TEST_P(TimeOut, DecidesOnRemainingHp) {
     const TimeOutCase& c = GetParam();
     SceneFighting* s = start(2);
     skipLeadIn();
-    s->player->hp = c.playerHp;
+    s->match.player->hp = c.playerHp;
     gm().timeSpent = 120.0;
     ticks(1);
-    EXPECT_EQ(s->fightPhase, 6);
+    EXPECT_EQ(s->match.fightPhase, 6);
     EXPECT_TRUE(gm().timeOutShown);
     EXPECT_EQ(boardText(5000), c.message);
-    EXPECT_EQ(s->stageOutcome, c.outcome);
+    EXPECT_EQ(s->match.stageOutcome, c.outcome);
     EXPECT_EQ(gm().countDecision, c.decisions);
     EXPECT_EQ(boardText(4000), "00:00.000");
     EXPECT_EQ(tickUntilPhase(7), 180);
@@ -171,12 +171,12 @@ class KnockOutAtTimeOut : public FightSceneTest, public ::testing::WithParamInte
   protected:
     // Both fighters end level on hp, so the time-out alone would be a win on decision.
     void arm(SceneFighting* s) {
-        s->player->hp = 1;
-        s->opponent->hp = 1;
+        s->match.player->hp = 1;
+        s->match.opponent->hp = 1;
         if (GetParam().playerStrikes) {
             touch(at::open);
         } else {
-            s->opponent->insertControlSeaquence(300);
+            s->match.opponent->insertControlSeaquence(300);
         }
     }
 };
@@ -197,12 +197,12 @@ TEST_P(KnockOutAtTimeOut, KnockOutReplacesTheDecisionOfThatStep) {
     skipLeadIn();
     arm(s);
     ticks(steps - 1);
-    ASSERT_EQ(s->fightPhase, 4);
+    ASSERT_EQ(s->match.fightPhase, 4);
     gm().timeSpent = 120.0;
     ticks(1);
     EXPECT_TRUE(gm().timeOutShown) << "the clock ran out in this step";
-    EXPECT_EQ(s->fightPhase, 5);
-    EXPECT_EQ(s->stageOutcome, c.outcome);
+    EXPECT_EQ(s->match.fightPhase, 5);
+    EXPECT_EQ(s->match.stageOutcome, c.outcome);
     EXPECT_EQ(boardText(5000), c.message);
     EXPECT_EQ(gm().countKo, c.knockOuts);
     EXPECT_EQ(gm().countDecision, 0) << "a stage ends once: by knock-out, not also on decision";
@@ -217,13 +217,13 @@ INSTANTIATE_TEST_SUITE_P(SameStep, KnockOutAtTimeOut,
 TEST_F(FightSceneTest, OpponentsGuardedAttackCountsAsDamageButShowsNoLabel) {
     SceneFighting* s = start(2);
     skipLeadIn();
-    s->player->motions[100].guardpoint = 2;  // the player's stance guards
+    s->match.player->motions[100].guardpoint = 2;  // the player's stance guards
     const float counterX = s->baseLayer->getChildByTag(5004)->getPositionX();
-    s->opponent->insertControlSeaquence(300);
+    s->match.opponent->insertControlSeaquence(300);
     ticks(20);
     EXPECT_EQ(gm().stageDamaged, 1);
     EXPECT_EQ(gm().stageFirst, 0) << "a guarded hit is no first hit";
-    EXPECT_EQ(s->player->hp, 95) << "a guard takes a quarter of the damage";
+    EXPECT_EQ(s->match.player->hp, 95) << "a guard takes a quarter of the damage";
     EXPECT_FLOAT_EQ(s->baseLayer->getChildByTag(5005)->getPositionX(), counterX)
         << "no head-shot label slides";
     EXPECT_EQ(s->flashSprite->getOpacity(), 0);
@@ -234,7 +234,7 @@ TEST_F(FightSceneTest, LosingByKnockOutShowsTheRetryDialogAndATouchBesideItChang
     skipLeadIn();
     loseByKnockOut();
     EXPECT_EQ(gm().winScore, -5);
-    EXPECT_EQ(s->stageOutcome, 2);
+    EXPECT_EQ(s->match.stageOutcome, 2);
     ASSERT_TRUE(shown(10006));
     touch(at::open);
     EXPECT_TRUE(shown(10006));
@@ -260,11 +260,11 @@ TEST_P(EndOfStageMenu, OpenMenuHoldsBackTheResultBoard) {
     SceneFighting* s = start(2);
     skipLeadIn();
     if (c.won) {
-        s->opponent->hp = 1;
+        s->match.opponent->hp = 1;
         touch(at::open);
     } else {
-        s->player->hp = 1;
-        s->opponent->insertControlSeaquence(300);
+        s->match.player->hp = 1;
+        s->match.opponent->insertControlSeaquence(300);
     }
     ASSERT_GT(tickUntilPhase(5, 60), 0);
     ticks(60);
@@ -276,7 +276,7 @@ TEST_P(EndOfStageMenu, OpenMenuHoldsBackTheResultBoard) {
         ASSERT_TRUE(s->pauseMenuShown);
     }
     ticks(300);
-    EXPECT_EQ(s->fightPhase, 5);
+    EXPECT_EQ(s->match.fightPhase, 5);
     EXPECT_FALSE(shown(c.board));
     if (c.byBackKey) {
         backKey();
@@ -296,14 +296,14 @@ INSTANTIATE_TEST_SUITE_P(Menus, EndOfStageMenu,
 TEST_F(FightSceneTest, PracticeNeverEndsTheStage) {
     SceneFighting* s = start(3);
     skipLeadIn();
-    s->opponent->hp = 1;
+    s->match.opponent->hp = 1;
     touch(at::open);
     ticks(30);
-    EXPECT_EQ(s->opponent->hp, 100);
-    EXPECT_EQ(s->opponent->hpLimit, 100);
+    EXPECT_EQ(s->match.opponent->hp, 100);
+    EXPECT_EQ(s->match.opponent->hpLimit, 100);
     gm().timeSpent = 130.0;
     ticks(30);
-    EXPECT_EQ(s->fightPhase, 4);
+    EXPECT_EQ(s->match.fightPhase, 4);
     EXPECT_FALSE(gm().timeOutShown);
     EXPECT_EQ(boardText(4000), "--:--:--");
     EXPECT_EQ(gm().countKo, 0);
@@ -311,10 +311,10 @@ TEST_F(FightSceneTest, PracticeNeverEndsTheStage) {
 
 TEST_F(FightSceneTest, GaugeBarsFollowHpAndStaminaFromTheirFixedEnds) {
     SceneFighting* s = start(2);
-    s->player->hp = 50;
-    s->player->hpLimit = 80;
-    s->player->stamina = 0;
-    s->opponent->hp = -5;
+    s->match.player->hp = 50;
+    s->match.player->hpLimit = 80;
+    s->match.player->stamina = 0;
+    s->match.opponent->hp = -5;
     ticks(1);
     const auto bar = [&](int board, int k) { return s->gageBars[board][k - 1]; };
     EXPECT_FLOAT_EQ(bar(0, 2)->getContentSize().width, 150);
@@ -340,7 +340,7 @@ TEST_F(FightSceneTest, PicturesComeFromTheCellOfTheCurrentFrame) {
     EXPECT_EQ(sprite->getTextureRect(), eng::Rect(0, 0, 256, 256));
     EXPECT_EQ(pictures.canvas->sheet(), pictures.sheets[1].get());
     EXPECT_EQ(pictures.canvas->cell(), 0);
-    s->player->changeMotion(0, true);  // down motion 0 shows frame 20: sheet 0, cell 20
+    s->match.player->changeMotion(0, true);  // down motion 0 shows frame 20: sheet 0, cell 20
     ticks(1);
     EXPECT_EQ(sprite->getTexture(), pictures.canvas->texture().get());
     EXPECT_EQ(sprite->getTextureRect(), eng::Rect(0, 0, 256, 256));
@@ -353,9 +353,9 @@ TEST_F(FightSceneTest, RingZoomsOutWhileTheFightersAreFarApartAndKeepsTheirMidpo
     SceneFighting* s = start(2);
     ticks(60);
     EXPECT_NEAR(s->ringSprite->getScale(), 0.8f, 0.001f);
-    const float mid = (s->player->posX + s->opponent->posX) / 2;
+    const float mid = (s->match.player->posX + s->match.opponent->posX) / 2;
     EXPECT_NEAR(s->ringSprite->convertToWorldSpace({mid, 0}).x, 400.0f, 0.01f);
-    s->player->posX = s->opponent->posX - 200;
+    s->match.player->posX = s->match.opponent->posX - 200;
     ticks(100);  // the running zoom ends first, then the ring zooms back in
     EXPECT_NEAR(s->ringSprite->getScale(), 1.0f, 0.001f);
 }

@@ -48,8 +48,8 @@ class FightPad : public FightSceneTest {
     }
     void takeQueue(std::vector<int>& into) {
         SceneFighting* s = running();
-        into.insert(into.end(), s->player->ctrlQueue.begin(), s->player->ctrlQueue.end());
-        s->player->ctrlQueue.clear();
+        into.insert(into.end(), s->match.player->ctrlQueue.begin(), s->match.player->ctrlQueue.end());
+        s->match.player->ctrlQueue.clear();
     }
 };
 
@@ -91,7 +91,7 @@ TEST_F(FightPad, RightTriggerHoldsTheGuardAndAnUnpluggedControllerLetsGo) {
     dispatcher().padAxis(eng::PadAxis::TriggerRight, 1.0f);
     EXPECT_TRUE(s->controls().gestures().guardHeld());
     ticks(1);
-    EXPECT_EQ(s->player->curAct, 103);
+    EXPECT_EQ(s->match.player->curAct, 103);
     dispatcher().padAxis(eng::PadAxis::TriggerRight, 0.0f);
     EXPECT_FALSE(s->controls().gestures().guardHeld());
 
@@ -99,14 +99,14 @@ TEST_F(FightPad, RightTriggerHoldsTheGuardAndAnUnpluggedControllerLetsGo) {
     ASSERT_TRUE(s->controls().gestures().guardHeld());
     dispatcher().releaseAllPadButtons();
     EXPECT_FALSE(s->controls().gestures().guardHeld()) << "the guard ends when the controller goes";
-    EXPECT_EQ(s->player->curAct, 100);
+    EXPECT_EQ(s->match.player->curAct, 100);
 }
 
 TEST_F(FightPad, YSwitchesAndStartPausesAndResumes) {
     SceneFighting* s = start(2);
     skipLeadIn();
     play("0 pad y\n");
-    EXPECT_EQ(s->player->ctrlSet, 1);
+    EXPECT_EQ(s->match.player->ctrlSet, 1);
     play("0 pad start\n");
     ASSERT_TRUE(s->pauseMenuShown);
     EXPECT_TRUE(play("0 pad dpright\n0 pad x\n").empty()) << "buttons play no gesture while the menu is open";

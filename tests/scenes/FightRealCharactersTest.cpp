@@ -38,10 +38,10 @@ TEST_P(RealCharacters, FightTenSecondsOfGesturesAgainstTheirStageOpponent) {
     SceneFighting* s = start(2, chara, roster::opponentForStage(chara));
     ASSERT_NE(s, nullptr);
     ASSERT_FALSE(s->loadFailed) << s->loadError;
-    EXPECT_FALSE(s->player->name.empty());
+    EXPECT_FALSE(s->match.player->name.empty());
     skipLeadIn();
     const eng::Vec2 flicks[] = {{0, 0}, {60, 0}, {0, 0}, {-60, 0}, {0, 60}, {0, -60}, {60, 0}, {0, 0}};
-    for (int step = 0; step < 600 && s->fightPhase == 4; ++step) {
+    for (int step = 0; step < 600 && s->match.fightPhase == 4; ++step) {
         if (step % 15 == 0) {
             const eng::Vec2 d = flicks[(step / 15) % 8];
             down(at::open);
@@ -65,11 +65,11 @@ TEST_P(RealCharacters, FightTenSecondsOfGesturesAgainstTheirStageOpponent) {
         EXPECT_TRUE(ownSheet) << "character " << chara << " sprite " << index;
     }
     const float ringWidth = s->ringSprite->getContentSize().width;
-    for (const Fighter* f : {s->player.get(), s->opponent.get()}) {
+    for (const Fighter* f : {s->match.player.get(), s->match.opponent.get()}) {
         EXPECT_GE(f->posX, 0.0f);
         EXPECT_LE(f->posX, ringWidth);
     }
-    EXPECT_LT(s->player->posX, s->opponent->posX);
+    EXPECT_LT(s->match.player->posX, s->match.opponent->posX);
 }
 
 INSTANTIATE_TEST_SUITE_P(Shipped, RealCharacters, ::testing::Range(1, roster::kCount + 1),
@@ -94,11 +94,12 @@ TEST_F(RealCharactersMirror, TheOpponentOfAMirrorMatchWearsTheAlternateColours) 
     ASSERT_NE(s, nullptr);
     ASSERT_FALSE(s->loadFailed) << s->loadError;
     for (int k = 0; k < 11; ++k) {
-        if (s->player->imageFile[k] == "none") continue;
+        if (s->match.player->imageFile[k] == "none") continue;
         SCOPED_TRACE(k);
         ASSERT_TRUE(s->fighterPictures[0].sheets[k] && s->fighterPictures[1].sheets[k]);
-        EXPECT_EQ(s->fighterPictures[0].sheets[k]->name(), s->player->imageFile[k]);
-        EXPECT_EQ(s->fighterPictures[1].sheets[k]->name(), alternateColourSheet(s->opponent->imageFile[k]));
+        EXPECT_EQ(s->fighterPictures[0].sheets[k]->name(), s->match.player->imageFile[k]);
+        EXPECT_EQ(s->fighterPictures[1].sheets[k]->name(),
+                  alternateColourSheet(s->match.opponent->imageFile[k]));
         EXPECT_EQ(s->fighterPictures[1].placeholders[k], nullptr);
     }
 }
@@ -109,7 +110,7 @@ TEST_F(RealCharactersMirror, DifferentCharactersWearTheirOwnColours) {
     ASSERT_NE(s, nullptr);
     ASSERT_FALSE(s->loadFailed) << s->loadError;
     ASSERT_NE(s->fighterPictures[1].sheets[1], nullptr);
-    EXPECT_EQ(s->fighterPictures[1].sheets[1]->name(), s->opponent->imageFile[1]);
+    EXPECT_EQ(s->fighterPictures[1].sheets[1]->name(), s->match.opponent->imageFile[1]);
 }
 
 TEST_F(RealCharactersMirror, AFightsPicturesListTheSheetsAndBannersTheSceneLoadsInItsOrder) {
@@ -135,7 +136,7 @@ TEST_F(RealCharactersMirror,
     ASSERT_NE(s, nullptr);
     ASSERT_FALSE(s->loadFailed) << s->loadError;
     skipLeadIn();
-    s->opponent->posX = s->player->posX + 100;  // within the player's punch
+    s->match.opponent->posX = s->match.player->posX + 100;  // within the player's punch
     winByKnockOut();
     auto& cache = eng::Director::getInstance().getTextureCache();
     EXPECT_GT(cache.decodingAhead(), 0u) << "asked for when the scoreboard came";

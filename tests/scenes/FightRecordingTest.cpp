@@ -25,7 +25,7 @@ TEST_F(FightRecordingTest, TheReplayNamesTheRegisteredPlayerAndItsCharacterButNo
     start(2, 3, 9);
     ticks(5);
     EXPECT_EQ(recorder.replay().userId, "u-31");
-    EXPECT_EQ(recorder.replay().character, running()->player->name);
+    EXPECT_EQ(recorder.replay().character, running()->match.player->name);
     EXPECT_EQ(recorder.replay().character, "Tester3");
     EXPECT_EQ(recorder.replay().serialize().find("secret-never-written"), std::string::npos);
 }

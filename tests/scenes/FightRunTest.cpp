@@ -34,7 +34,7 @@ TEST_F(FightSceneTest, TwelveStageRunMeetsTheOpponentsInOrderSavesEachStageAndCl
         ASSERT_NE(s, nullptr) << "stage " << stage;
         ASSERT_EQ(gm().stageNum, stage);
         ASSERT_EQ(gm().enemyChara, order[stage - 1]);
-        EXPECT_EQ(s->opponent->name, "Tester" + std::to_string(order[stage - 1]));
+        EXPECT_EQ(s->match.opponent->name, "Tester" + std::to_string(order[stage - 1]));
         skipLeadIn();
         winByKnockOut();
         expectedSum += gm().thisStageScore;
@@ -106,7 +106,7 @@ TEST_P(LeaveDuringWin, SaveAndBackStoresTheStageAsNotYetWon) {
     gm().scoreSum = 90;
     skipLeadIn();
     if (c.byKnockOut) {
-        s->opponent->hp = 1;
+        s->match.opponent->hp = 1;
         touch(at::open);
         ASSERT_GT(tickUntilPhase(5, 60), 0);
         ASSERT_EQ(gm().countKo, 3);
@@ -115,8 +115,8 @@ TEST_P(LeaveDuringWin, SaveAndBackStoresTheStageAsNotYetWon) {
         ticks(1);
         ASSERT_EQ(gm().countDecision, 1);
     }
-    ASSERT_EQ(s->fightPhase, c.phase);
-    ASSERT_EQ(s->stageOutcome, 1);
+    ASSERT_EQ(s->match.fightPhase, c.phase);
+    ASSERT_EQ(s->match.stageOutcome, 1);
     touch(at::pause);
     ASSERT_TRUE(s->pauseMenuShown);
     touch(at::pauseBack);
@@ -168,8 +168,8 @@ TEST_F(FightSceneTest, RetryingTwiceThenWinningChargesBothRetriesAndKeepsTheHits
         EXPECT_EQ(gm().stageRetry, attempt);
         EXPECT_FALSE(shown(10006));
         EXPECT_EQ(running(), s) << "a retry stays in the same scene";
-        EXPECT_EQ(s->fightPhase, 0);
-        EXPECT_EQ(s->player->hp, 100);
+        EXPECT_EQ(s->match.fightPhase, 0);
+        EXPECT_EQ(s->match.player->hp, 100);
         EXPECT_EQ(boardText(4000), "02:00.000");
         EXPECT_EQ(tickUntilPhase(1), 1) << "a retry skips the opening wait";
         EXPECT_EQ(tickUntilPhase(4), 210);
@@ -187,8 +187,8 @@ TEST_F(FightSceneTest, RetryingTwiceThenWinningChargesBothRetriesAndKeepsTheHits
 TEST_F(FightSceneTest, RetryRightAfterAnImpactKnockOutStartsTheNewAttemptWithoutTheDarkCurtain) {
     SceneFighting* s = start(2);
     skipLeadIn();
-    s->player->hp = 1;
-    s->opponent->insertControlSeaquence(302);  // the fixture's punch with impact 2
+    s->match.player->hp = 1;
+    s->match.opponent->insertControlSeaquence(302);  // the fixture's punch with impact 2
     ASSERT_GT(tickUntilPhase(5, 60), 0);
     ASSERT_EQ(tickUntilPhase(7), 180);
     ASSERT_TRUE(shown(10006));

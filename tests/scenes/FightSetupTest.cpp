@@ -26,7 +26,7 @@ TEST_F(FightSceneTest, SetUpBuildsTheTreeWithTagsEqualToZOrders) {
     for (int menu : {10005, 10006, 10009}) EXPECT_FALSE(shown(menu)) << menu;
     EXPECT_EQ(s->baseLayer->getChildByTag(5000)->getOpacity(), 0);
     EXPECT_EQ(s->curtainSprite->getOpacity(), 255);
-    EXPECT_EQ(s->fightPhase, 0);
+    EXPECT_EQ(s->match.fightPhase, 0);
 }
 
 TEST_F(FightSceneTest, FightersStandFourHundredApartOnTheRingAndTheRingLimitsAreItsWidth) {
@@ -35,13 +35,13 @@ TEST_F(FightSceneTest, FightersStandFourHundredApartOnTheRingAndTheRingLimitsAre
     EXPECT_EQ(gm().stageLeft, 0.0f);
     EXPECT_EQ(gm().stageRight, ringWidth);
     EXPECT_FLOAT_EQ(s->ringCenterX, ringWidth / 2);
-    EXPECT_FLOAT_EQ(s->opponent->posX - s->player->posX, 400.0f);
-    EXPECT_FLOAT_EQ(s->player->posY, s->ringSprite->getContentSize().height / 3);
+    EXPECT_FLOAT_EQ(s->match.opponent->posX - s->match.player->posX, 400.0f);
+    EXPECT_FLOAT_EQ(s->match.player->posY, s->ringSprite->getContentSize().height / 3);
     // The same character twice gives two independent fighters.
-    EXPECT_NE(s->player.get(), s->opponent.get());
-    EXPECT_EQ(s->player->name, s->opponent->name);
-    EXPECT_EQ(s->player->side, 1);
-    EXPECT_EQ(s->opponent->side, 2);
+    EXPECT_NE(s->match.player.get(), s->match.opponent.get());
+    EXPECT_EQ(s->match.player->name, s->match.opponent->name);
+    EXPECT_EQ(s->match.player->side, 1);
+    EXPECT_EQ(s->match.opponent->side, 2);
     // The ring puts the fighters' midpoint on the screen's centre line.
     const eng::Vec2 mid = s->ringSprite->convertToWorldSpace({s->ringCenterX, 0});
     EXPECT_NEAR(mid.x, 400.0f, 0.01f);
@@ -135,8 +135,8 @@ TEST_F(FightSceneTest, CharacterFiveHasNoGuardButtonAndItsPlaceStartsAGesture) {
     EXPECT_FALSE(s->controls().gestures().guardHeld());
     EXPECT_TRUE(s->controls().gestures().tracking());
     up(at::guard);
-    ASSERT_FALSE(s->player->ctrlQueue.empty());
-    EXPECT_EQ(s->player->ctrlQueue.back(), 1);
+    ASSERT_FALSE(s->match.player->ctrlQueue.empty());
+    EXPECT_EQ(s->match.player->ctrlQueue.back(), 1);
 }
 
 TEST_F(FightSceneTest, BoardsAtDesignSizeSitWhereTheLayoutPutsThem) {

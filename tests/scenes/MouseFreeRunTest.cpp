@@ -69,7 +69,7 @@ class MouseFreeRun : public FightSceneTest, public ::testing::WithParamInterface
         EXPECT_EQ(image.at(static_cast<int>(mid.x) - 2, 480 - static_cast<int>(mid.y)), kFocusColour) << shot;
     }
     bool boardShown(SceneFighting* s, int tag) {
-        const eng::Node* board = s->controlsLayer()->getChildByTag(tag);
+        const eng::Node* board = s->baseLayer->getChildByTag(tag);
         return board != nullptr && board->isVisible();
     }
 };
@@ -137,24 +137,25 @@ TEST_P(MouseFreeRun, PlaysTitleSelectAndTwelveStagesToTheEnd) {
             host,
             [&] {
                 s = running();
-                return s != nullptr && gm().stageNum == stage && s->fightPhase >= FightPhase::kGo;
+                return s != nullptr && gm().stageNum == stage && s->match.fightPhase >= FightPhase::kGo;
             },
             1200));
         // Blows until the stage is over and its result board stands. The fixture's blows push the
         // opponent out of reach before a knock-out, so, as in the other run tests, it fights
         // with one hp left: one blow that lands ends the stage.
-        s->opponent->hp = 1;
+        s->match.opponent->hp = 1;
         ASSERT_TRUE(stepUntil(
             host,
             [&] {
-                if (s->fightPhase == FightPhase::kStageOver && boardShown(s, SceneFighting::kTagResultBoard))
+                if (s->match.fightPhase == FightPhase::kStageOver &&
+                    boardShown(s, SceneFighting::kTagResultBoard))
                     return true;
                 if (host.frame() % 20 == 0) dev.blowDown(host);
                 if (host.frame() % 20 == 2) dev.blowUp(host);
                 return false;
             },
             3000));
-        ASSERT_EQ(s->stageOutcome, StageOutcome::kPlayerWon);
+        ASSERT_EQ(s->match.stageOutcome, StageOutcome::kPlayerWon);
         dev.blowUp(host);   // a blow still held would swallow the next press of its button
         dev.confirm(host);  // the result board's OK
         host.step();

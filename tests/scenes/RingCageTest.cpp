@@ -119,7 +119,8 @@ Stance widestStance(const FighterPictures& pictures) {
             for (int row = std::max(0, bottom - kStandingRows); row < bottom; ++row) {
                 const auto& span = cell->spans[static_cast<std::size_t>(row)];
                 if (span.count == 0) continue;
-                const float first = static_cast<float>(cell->bounds.x + span.start) - sheet->cellWidth() / 2.0f;
+                const float first =
+                    static_cast<float>(cell->bounds.x + span.start) - sheet->cellWidth() / 2.0f;
                 const float last = first + span.count;
                 s.leftmost = std::min(s.leftmost, first);
                 s.rightmost = std::max(s.rightmost, last);
@@ -162,21 +163,21 @@ TEST_P(RingCage, FightersAtBothLimitsStandOnTheFloorInsideTheFrontPosts) {
     const DrawnCage cage(*s);
     if (HasFatalFailure()) return;
 
-    pushToTheEnd(*s->player, *s->opponent);
-    pushToTheEnd(*s->opponent, *s->player);
+    pushToTheEnd(*s->match.player, *s->match.opponent);
+    pushToTheEnd(*s->match.opponent, *s->match.player);
     const auto [leftPost, rightPost] = cage.frontPostsInnerEdges(cage.left(), cage.right());
     ASSERT_LT(leftPost, rightPost) << "no front posts found in the drawn cage";
 
     for (int side = 0; side < 2; ++side) {
-        const Fighter& f = side == 0 ? *s->player : *s->opponent;
+        const Fighter& f = side == 0 ? *s->match.player : *s->match.opponent;
         const Stance stance = widestStance(s->fighterPictures[side]);
         // The opponent's pictures are mirrored; a breath widens them about the centre.
         const float a = side == 0 ? stance.leftmost : -stance.rightmost;
         const float b = side == 0 ? stance.rightmost : -stance.leftmost;
         const float feetLeft = f.posX + a * kLargestBreath;
         const float feetRight = f.posX + b * kLargestBreath;
-        SCOPED_TRACE(f.name + (side == 0 ? " (player, left end)" : " (opponent, right end)") +
-                     " at posX " + std::to_string(f.posX));
+        SCOPED_TRACE(f.name + (side == 0 ? " (player, left end)" : " (opponent, right end)") + " at posX " +
+                     std::to_string(f.posX));
         EXPECT_GT(feetLeft, leftPost) << "stands on or beyond the left front post";
         EXPECT_LT(feetRight, rightPost) << "stands on or beyond the right front post";
         // The sprite is centred on (posX, posY); the middle of its lowest drawn row, breathing out
@@ -184,7 +185,8 @@ TEST_P(RingCage, FightersAtBothLimitsStandOnTheFloorInsideTheFrontPosts) {
         for (const float breath : {1.0f, kLargestBreath}) {
             const float feetY = f.posY + (static_cast<float>(stance.lowestRow) + 0.5f - 128.0f) * breath;
             for (float x = std::floor(feetLeft); x <= feetRight; x += 1.0f)
-                ASSERT_TRUE(cage.floorAt(x, feetY)) << "no floor under the fighter at x " << x << ", y " << feetY;
+                ASSERT_TRUE(cage.floorAt(x, feetY))
+                    << "no floor under the fighter at x " << x << ", y " << feetY;
         }
     }
 }

@@ -115,6 +115,6 @@ TEST_F(FightSceneTest, SaveAndBackThenContinueAfterARestartBringsBackTheWholeRun
     EXPECT_EQ(gm().stageNum, 3);
     EXPECT_EQ(gm().playerChara, character);
     EXPECT_EQ(gm().enemyChara, roster::opponentForStage(3));
-    EXPECT_EQ(s->player->name, "Tester" + std::to_string(character));
-    EXPECT_EQ(s->opponent->name, "Tester" + std::to_string(roster::opponentForStage(3)));
+    EXPECT_EQ(s->match.player->name, "Tester" + std::to_string(character));
+    EXPECT_EQ(s->match.opponent->name, "Tester" + std::to_string(roster::opponentForStage(3)));
 }

@@ -60,36 +60,36 @@ void FightSceneTest::ticks(int n) {
 int FightSceneTest::tickUntilPhase(int phase, int limit) {
     for (int i = 1; i <= limit; ++i) {
         eng::Director::getInstance().tick();
-        if (running() && running()->fightPhase == phase) return i;
+        if (running() && running()->match.fightPhase == phase) return i;
     }
     return -1;
 }
 
 void FightSceneTest::skipLeadIn() {
     SceneFighting* s = running();
-    s->fightPhase = 3;
-    s->phaseFrames = 29;
+    s->match.fightPhase = 3;
+    s->match.phaseFrames = 29;
     ticks(1);
 }
 
 void FightSceneTest::winByKnockOut() {
     SceneFighting* s = running();
-    s->opponent->hp = 1;
+    s->match.opponent->hp = 1;
     touch(at::open);
     ASSERT_GT(tickUntilPhase(5, 60), 0) << "the punch never knocked the opponent out";
-    s->phaseFrames = 179;
+    s->match.phaseFrames = 179;
     ticks(1);
-    ASSERT_EQ(s->fightPhase, 7);
+    ASSERT_EQ(s->match.fightPhase, 7);
 }
 
 void FightSceneTest::loseByKnockOut() {
     SceneFighting* s = running();
-    s->player->hp = 1;
-    s->opponent->insertControlSeaquence(300);
+    s->match.player->hp = 1;
+    s->match.opponent->insertControlSeaquence(300);
     ASSERT_GT(tickUntilPhase(5, 60), 0) << "the opponent's punch never knocked the player out";
-    s->phaseFrames = 179;
+    s->match.phaseFrames = 179;
     ticks(1);
-    ASSERT_EQ(s->fightPhase, 7);
+    ASSERT_EQ(s->match.fightPhase, 7);
 }
 
 void FightSceneTest::down(const eng::Vec2& p) {

@@ -275,11 +275,9 @@ class Finger {
         constexpr float kPast = GestureRecogniser::kFlickDistance + 1.0f;
         eng::Vec2 to = kPoint;
         int code = ControlCode::kNoCode;
-        Fighter& player = *match_.player;
-        const double now = match_.game().matchTimeNow();
         switch (touch_.stroke) {
             case Stroke::Tap:
-                code = gestures_.release(player, now);
+                code = gestures_.release();
                 break;
             case Stroke::Right:
                 to.x += kPast;
@@ -295,10 +293,10 @@ class Finger {
                 break;
         }
         if (touch_.stroke != Stroke::Tap) {
-            code = gestures_.move(to, player, now);
-            gestures_.release(player, now);  // the lift after a flick ends nothing more
+            code = gestures_.move(to);
+            gestures_.release();  // the lift after a flick ends nothing more
         }
-        if (code != ControlCode::kNoCode) match_.queueCode(code);
+        match_.carryOut(kPlayerSide, FightCommand::gesture(code));
     }
 
     // Where the finger presses: the screen's middle, clear of the fight's buttons.

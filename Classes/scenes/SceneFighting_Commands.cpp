@@ -1,0 +1,182 @@
+// The fight scene carrying out its controls' commands: the match's commands at one boundary
+// (carryOut), and the menus, boards and scene changes the controls ask for.
+#include "SceneFighting.h"
+
+#include "ChildLookup.h"
+#include "GameManager.h"
+#include "MatchClock.h"
+#include "Roster.h"
+#include "RunRecord.h"
+#include "TrainingLab.h"
+#include "eng/Audio.h"
+
+namespace {
+
+GameManager& gm() {
+    return *GameManager::getInstance();
+}
+
+}  // namespace
+
+FightView SceneFighting::fightView() const {
+    FightView view;
+    view.match = &match;
+    view.layer = baseLayer;
+    view.tutorialPage = getChildByTag(kTagTutorial);
+    view.loadFailed = loadFailed;
+    view.pauseMenuOpen = pauseMenuShown;
+    view.quitDialogOpen = quitDialogShown;
+    view.optionsOpen = options_.isOpen();
+    view.hasGuard = roster::character(gm().playerChara).hasGuard;
+    return view;
+}
+
+bool SceneFighting::carryOut(const ControlCommand& command) {
+    if (!command.fight.empty()) carryOut(kPlayerSide, command.fight);
+    if (command.menu != MenuCommand::None) carryOut(command.menu);
+    return command.claimed;
+}
+
+void SceneFighting::carryOut(int side, const FightCommand& command) {
+    const int queued = match.carryOut(side, command);
+    switch (command.type) {
+        case FightCommand::Type::Gesture:
+            if (lab_ && queued != ControlCode::kNoCode) {
+                GestureReading reading = controls_->gestures().lastReading();
+                reading.code = queued;
+                reading.chainBlow = GestureChains::blowOf(queued);
+                lab_->gestureRecognised(reading);
+            }
+            break;
+        case FightCommand::Type::ReleaseGuard:
+            changeMotionPicture_Plyer01();
+            break;
+        case FightCommand::Type::SwitchSet:
+            controls_->gestures().clear();
+            changeMotionPicture_Plyer01();
+            eng::audio().playEffect("sound/switch.mp3", false, 1.0f, 0.0f, 1.0f);
+            break;
+        case FightCommand::Type::HoldGuard:
+        case FightCommand::Type::None:
+            break;
+    }
+}
+
+void SceneFighting::hideBoard(int boardTag) {
+    if (eng::Node* board = baseLayer->getChildByTag(boardTag)) board->setVisible(false);
+}
+
+void SceneFighting::closePauseMenu() {
+    hideBoard(kTagPauseMenu);
+    pauseMenuShown = false;
+    gm().restartTimeAttack();
+    deleteTutorial();
+}
+
+void SceneFighting::openQuitDialog() {
+    gm().stopTimeAttack();
+    childByTag(baseLayer, kTagQuitDialog).setVisible(true);
+    quitDialogShown = true;
+}
+
+// "No" at the retry dialog (or the Back key there): a run is stored to be continued, and the
+// fight is left.
+void SceneFighting::declineRetry() {
+    if (GameMode::isSingleRun(gm().gameMode)) saveScoresOnSingle();
+    leaveFight();
+}
+
+// A won stage's OK: the next stage of a run, its summary after the twelfth, or the select scene
+// after a free fight or practice.
+void SceneFighting::resultBoardOk() {
+    GameManager& g = gm();
+    hideBoard(kTagResultBoard);
+    g.stageNum += 1;
+    const bool singleRun = GameMode::isSingleRun(g.gameMode);
+    const bool freeOrPractice = g.gameMode == GameMode::kFreeFight || g.gameMode == GameMode::kPractice;
+    if (g.stageNum <= roster::kStages) {
+        if (singleRun) {
+            resetScoresOnOneGame();
+            g.enemyChara = roster::opponentForStage(g.stageNum);
+            saveScoresOnSingle();
+            back2FightingScene();
+        } else if (freeOrPractice) {
+            back2SelectScene();
+        }
+    } else if (singleRun) {
+        makeClearSummaryBoard();
+    } else if (freeOrPractice) {
+        // A free fight is no run: it has no summary, and the summary's OK would clear the stored
+        // run of the single-player mode.
+        back2SelectScene();
+    }
+}
+
+void SceneFighting::carryOut(MenuCommand command) {
+    GameManager& g = gm();
+    switch (command) {
+        case MenuCommand::None:
+            break;
+        case MenuCommand::OpenPauseMenu:
+            openPauseMenu();
+            break;
+        case MenuCommand::ClosePauseMenu:
+            closePauseMenu();
+            break;
+        case MenuCommand::OpenOptions:
+            openOptions();
+            break;
+        case MenuCommand::CloseOptions:
+            closeOptions();
+            break;
+        case MenuCommand::LeaveFromPauseMenu:
+            if (GameMode::isSingleRun(g.gameMode)) {
+                // A win still being announced is not kept: the stored stage is fought again, and its
+                // counters will be counted when it is won then.
+                if (match.countersBeforeWin) restoreRunCounters(g, *match.countersBeforeWin);
+                saveScoresOnSingle();
+            }
+            leaveFight();
+            break;
+        case MenuCommand::OpenQuitDialog:
+            openQuitDialog();
+            break;
+        case MenuCommand::CloseQuitDialog:
+            hideBoard(kTagQuitDialog);
+            quitDialogShown = false;
+            g.restartTimeAttack();
+            deleteTutorial();
+            break;
+        case MenuCommand::PauseMenuToQuitDialog:
+            closePauseMenu();
+            openQuitDialog();
+            break;
+        case MenuCommand::Leave:
+            leaveFight();
+            break;
+        case MenuCommand::ResultBoardOk:
+            resultBoardOk();
+            break;
+        case MenuCommand::ClearSummaryOk:
+            hideBoard(kTagClearSummary);
+            sendScore();
+            break;
+        case MenuCommand::AccessBoardOk:
+            hideBoard(kTagAccessBoard);
+            resetScoresOnSingle();
+            backTitleScene();
+            break;
+        case MenuCommand::Retry:
+            hideBoard(kTagRetryDialog);
+            g.stageRetry += 1;
+            retryGame();
+            break;
+        case MenuCommand::DeclineRetry:
+            declineRetry();
+            break;
+        case MenuCommand::LoadErrorOk:
+            hideBoard(kTagLoadErrorBoard);
+            leaveFight();
+            break;
+    }
+}
