@@ -60,7 +60,10 @@ std::optional<std::string> checkRun(const SubmittedRun& run) {
         if (v[f] != 0) return name(f) + " must be 0";
 
     const std::int64_t ko = v[CountKo], decision = v[CountDecision], retry = v[CountRetry];
-    if (ko + decision > stages) return std::string("more than 12 stages won");
+    // A run is submitted when its last stage is won: every one of the twelve was won once, by
+    // K.O. or on decision. Fewer wins is a run left before its end.
+    if (ko + decision != stages)
+        return std::string("count_ko + count_decision is not 12 (a finished run wins all 12 stages)");
     for (const RunField f : koCounters)
         if (v[f] > ko) return name(f) + " exceeds count_ko";
     for (const auto& [a, b] : exclusivePairs)

@@ -28,6 +28,9 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// The verifier's "outcome" of a fight the player won.
+constexpr double playerWonOutcome = 1;
+
 // A temporary folder for one verifier run: the replay file and the child's home.
 class Workspace {
   public:
@@ -315,6 +318,15 @@ std::optional<std::string> judgeVerifierRun(const VerifierRun& run, const Replay
     if (character.get<std::string>() != job.run.code01)
         return "the replay was fought with " + character.get<std::string>() + ", the run with " +
                job.run.code01;
+
+    // A verified mark means a finished run: at least one fight a stage (retries add fights) and
+    // the last one, the twelfth stage, won. The counters compared below then hold twelve wins.
+    const picojson::value& fights = answer.get("fights");
+    const picojson::value& lastOutcome = answer.get("outcome");
+    if (!fights.is<double>() || fights.get<double>() < bounds::stages)
+        return std::string("the replay is no finished run: it holds fewer than 12 fights");
+    if (!lastOutcome.is<double>() || lastOutcome.get<double>() != playerWonOutcome)
+        return std::string("the replay is no finished run: its last fight was not won");
 
     const picojson::value& numbers = answer.get("run");
     if (!numbers.is<picojson::object>()) return std::string("the verifier gave no run score and counters");

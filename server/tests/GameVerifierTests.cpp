@@ -1,6 +1,7 @@
-// The service with the real game as its verifier: a replay recorded by the game verifies the run
-// it belongs to, and an edited byte, a changed character file, a forged score with the genuine
-// replay and the replay of another player's run are each refused with their reason.
+// The service with the real game as its verifier: a fight recorded by the game and left before its
+// end is no finished run, neither as submitted nor as the replay of a run claiming twelve wins; an
+// edited byte, a changed character file and the replay of another player's run are each refused
+// with their reason.
 #include <gtest/gtest.h>
 #include <openssl/sha.h>
 #include <picojson.h>
@@ -186,20 +187,19 @@ class RankingGameVerifier : public ::testing::Test {
         return {v.get("id").to_str(), v.get("secret_id").to_str()};
     }
 
-    // Submits the recorded fight's run as it stands (nothing won yet), or with a forged score and
-    // the retry that makes it a possible run; its place text.
-    static std::string submit(ServiceUnderTest& service, const Player& who, bool forged = false) {
+    // Submits the recorded fight's run as it stands (nothing won yet: `finished` false), or as the
+    // run of twelve plain K.O. wins the replay is claimed to be; the answer's status and place text.
+    static std::pair<int, std::string> submit(ServiceUnderTest& service, const Player& who, bool finished) {
         std::string q = "/makescore_zarvok02?app_key=" + appKey + "&id=" + who.id +
                         "&secret_id=" + who.secret + "&code01=" + percentEncoded(character_) + "&code02=----";
         for (std::size_t f = 0; f < RunFieldCount; ++f) {
-            const int value = !forged ? 0 : f == ScoreSum ? -5 : f == CountRetry ? 1 : 0;
+            const int value = !finished ? 0 : f == ScoreSum ? 960 : f == CountKo ? 12 : 0;
             q += std::string("&") + runFieldNames[f] + "=" + std::to_string(value);
         }
         const auto res = service.get(q);
-        EXPECT_EQ(res->status, 200) << res->body;
         picojson::value v;
         picojson::parse(v, res->body);
-        return v.get("result").to_str();
+        return {res->status, v.get("result").to_str()};
     }
 
     static std::int64_t upload(ServiceUnderTest& service, const Player& who, const std::string& place,
@@ -233,7 +233,7 @@ TempDir* RankingGameVerifier::dir_ = nullptr;
 std::string RankingGameVerifier::replay_;
 std::string RankingGameVerifier::character_;
 
-TEST_F(RankingGameVerifier, AGenuineReplayVerifiesItsRunAndEveryForgeryIsRefusedWithItsReason) {
+TEST_F(RankingGameVerifier, AnUnfinishedRunAndEveryForgeryAreRefusedWithTheirReason) {
     ASSERT_FALSE(character_.empty()) << "no recorded fight";
     // A resources folder whose player character file has one more line than when it was recorded.
     const fs::path changed = dir_->path() / "changed-resources";
@@ -262,43 +262,38 @@ TEST_F(RankingGameVerifier, AGenuineReplayVerifiesItsRunAndEveryForgeryIsRefused
         const char* name;
         ServiceUnderTest& service;
         std::int64_t run;
-        const char* reason;  // part of the refusal; nullptr: verified
+        const char* reason;  // part of the refusal
     };
+    // The fight left unfinished cannot be submitted as the run it is.
+    EXPECT_EQ(submit(*service, alice, false).first, 422);
     // Each run is submitted just before its upload, so the upload names it by its place.
-    const std::int64_t genuine = upload(*service, alice, submit(*service, alice), byAlice);
-    const std::int64_t oneByte = upload(*service, alice, submit(*service, alice), edited);
-    const std::int64_t forged = upload(*service, alice, submit(*service, alice, true), byAlice);
-    const std::int64_t otherPlayer = upload(*service, bob, submit(*service, bob), byAlice);
-    const std::int64_t changedFile = upload(*changedService, carol, submit(*changedService, carol),
+    const auto finishedRun = [&](ServiceUnderTest& on, const Player& who) {
+        const auto [status, place] = submit(on, who, true);
+        EXPECT_EQ(status, 200) << place;
+        return place;
+    };
+    const std::int64_t unfinished = upload(*service, alice, finishedRun(*service, alice), byAlice);
+    const std::int64_t oneByte = upload(*service, alice, finishedRun(*service, alice), edited);
+    const std::int64_t otherPlayer = upload(*service, bob, finishedRun(*service, bob), byAlice);
+    const std::int64_t changedFile = upload(*changedService, carol, finishedRun(*changedService, carol),
                                             recordedBy(replay_, carol.id, character_));
     const Case cases[] = {
-        {"genuine replay", *service, genuine, nullptr},
+        {"the unfinished fight's replay for a finished run", *service, unfinished, "no finished run"},
         {"one edited byte", *service, oneByte, "the replay does not verify"},
-        {"forged score with the genuine replay", *service, forged,
-         "score_sum is -5 in the submission, 0 in the replay"},
         {"replay of another player's run", *service, otherPlayer, "recorded by another player"},
         {"changed character file", *changedService, changedFile, "has changed"},
     };
     for (const Case& c : cases) {
         ASSERT_NE(c.run, 0) << c.name;
         const ReplayRecord record = outcome(c.service, c.run);
-        if (!c.reason) {
-            EXPECT_EQ(record.status, ReplayStatus::Verified) << c.name << ": " << record.reason;
-        } else {
-            EXPECT_EQ(record.status, ReplayStatus::Refused) << c.name;
-            EXPECT_NE(record.reason.find(c.reason), std::string::npos) << c.name << ": " << record.reason;
-        }
+        EXPECT_EQ(record.status, ReplayStatus::Refused) << c.name;
+        EXPECT_NE(record.reason.find(c.reason), std::string::npos) << c.name << ": " << record.reason;
     }
     const auto res = service->get("/genrateranking_zarvok02?app_key=" + appKey);
     picojson::value rows;
     picojson::parse(rows, res->body);
-    int marked = 0;
-    for (const auto& row : rows.get<picojson::array>()) {
-        const bool verified = row.get("verified").get<bool>();
-        marked += verified;
-        EXPECT_EQ(verified, std::stoll(row.get("id").to_str()) == genuine) << row.serialize();
-    }
-    EXPECT_EQ(marked, 1);
+    for (const auto& row : rows.get<picojson::array>())
+        EXPECT_FALSE(row.get("verified").get<bool>()) << row.serialize();
 }
 
 }  // namespace

@@ -174,10 +174,12 @@ TEST(RankingProgram, WithAVerifierAnUploadedReplayMarksItsRun) {
     const std::string who =
         "&id=" + identity.get("id").to_str() + "&secret_id=" + identity.get("secret_id").to_str();
     std::string run = "/makescore_zarvok02" + key + who + "&code01=Karate01&code02=----";
-    std::string answer = "answer {\"run\":{";
+    // Twelve plain K.O. wins.
+    std::string answer = "answer {\"fights\":12,\"outcome\":1,\"run\":{";
     for (std::size_t f = 0; f < RunFieldCount; ++f) {
-        run += std::string("&") + runFieldNames[f] + "=0";
-        if (f < CountFree01) answer += (f ? ",\"" : "\"") + std::string(runFieldNames[f]) + "\":0";
+        const std::string value = f == ScoreSum ? "960" : f == CountKo ? "12" : "0";
+        run += std::string("&") + runFieldNames[f] + "=" + value;
+        if (f < CountFree01) answer += (f ? ",\"" : "\"") + std::string(runFieldNames[f]) + "\":" + value;
     }
     answer += "},\"user_id\":\"" + identity.get("id").to_str() +
               "\",\"character\":\"Karate01\",\"verified\":true}\n";

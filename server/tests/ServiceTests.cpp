@@ -294,6 +294,15 @@ TEST_P(RankingServiceTest, RefusedRunsAnswerAClearErrorAndStoreNothing) {
         {"impossible score", runQuery(who, with(ScoreSum, 1910, nullptr, koRun)), 422},
         {"score below what the wins give", runQuery(who, with(ScoreSum, 344, nullptr, koRun)), 422},
         {"more than twelve stages", runQuery(who, with(CountKo, 11)), 422},
+        {"a run left before its last stage", runQuery(who, with(CountKo, 9)), 422},
+        {"nothing won at all",
+         runQuery(who,
+                  [] {
+                      RunValues none;
+                      none.v = {};
+                      return none;
+                  }()),
+         422},
         {"negative counter", runQuery(who, with(CountSweet, -1)), 422},
         {"K.O. counter above the K.O. wins", runQuery(who, with(CountFirst, 11)), 422},
         {"exclusive counters together", runQuery(who, with(CountFulltimeKo, 10)), 422},

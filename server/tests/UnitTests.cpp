@@ -323,6 +323,12 @@ TEST(RankingVerifier, ARunIsVerifiedOnlyWhenTheVerifierComputedExactlyItsNumbers
         {"fractional counter", with(replaced(genuine, "\"count_sweet\":0", "\"count_sweet\":0.5")),
          "no whole number"},
         {"no run", with(replaced(genuine, "\"run\":{", "\"counters\":{")), "no run score"},
+        {"one fight left before its end",
+         with(replaced(replaced(genuine, "\"fights\":12", "\"fights\":1"), "\"outcome\":1", "\"outcome\":0")),
+         "fewer than 12 fights"},
+        {"a run whose last fight was lost", with(replaced(genuine, "\"outcome\":1", "\"outcome\":2")),
+         "last fight was not won"},
+        {"no fight count", with(replaced(genuine, "\"fights\":12,", "")), "fewer than 12 fights"},
     };
     for (const Case& c : cases) {
         const auto refusal = judgeVerifierRun(c.run, job, std::chrono::seconds(60));

@@ -166,7 +166,7 @@ class RankingVerificationQueue : public ::testing::Test {
         for (std::size_t f = 0; f < CountFree01; ++f)
             run += (f ? "," : "") + std::string("\"") + runFieldNames[f] +
                    "\":" + std::to_string(f == ScoreSum ? score : values_[f]);
-        return "answer {\"fights\":12,\"run\":" + run + "},\"user_id\":\"" + who.id +
+        return "answer {\"fights\":12,\"outcome\":1,\"run\":" + run + "},\"user_id\":\"" + who.id +
                "\",\"character\":\"Karate Man\",\"verified\":true}\n";
     }
 

@@ -177,6 +177,7 @@ TEST_F(OnlineTest, AJapaneseNicknameTravelsPercentEncodedAndComesBackWhole) {
 
 TEST_F(OnlineTest, AFinishedRunIsSentWithItsTitleAndSignAndShowsInTheRankingInRed) {
     registerAs("Runner");
+    gm().countKo = 5;
     gm().countDecision = 7;  // "The Boredom"
     gm().scoreSum = -15;
     SceneFighting* fight = finishedRun();
@@ -200,7 +201,7 @@ TEST_F(OnlineTest, AFinishedRunIsSentWithItsTitleAndSignAndShowsInTheRankingInRe
               static_cast<float>(static_cast<int>(answer->getContentSize().width / 2)));
     EXPECT_TRUE(board->getChildByTag(2)->isVisible());
 
-    otherPlayersRun("Other", 90, 3);
+    otherPlayersRun("Other", 900, 12);
     WebRankingScene* ranking = openRanking();
     ASSERT_NE(ranking, nullptr);
     awaitReply();
@@ -214,8 +215,8 @@ TEST_F(OnlineTest, AFinishedRunIsSentWithItsTitleAndSignAndShowsInTheRankingInRe
         bool red;
     };
     const Row rows[] = {
-        {"001:", "Other(Bajiquan) [----]", "SCORE: 90 (3 KO, 0 retry)", false},
-        {"002:", "Runner(" + playerName + ") [The Boredom]", "SCORE: -15 (0 KO, 0 retry)", true},
+        {"001:", "Other(Bajiquan) [----]", "SCORE: 900 (12 KO, 0 retry)", false},
+        {"002:", "Runner(" + playerName + ") [The Boredom]", "SCORE: -15 (5 KO, 0 retry)", true},
     };
     for (std::size_t i = 0; i < 2; ++i) {
         SCOPED_TRACE(i);
@@ -404,8 +405,8 @@ TEST_F(OnlineTest, AnOldSecretInTheSettingsMovesToProtectedStorageAndStillSubmit
     EXPECT_EQ(eng::credentials().read("secretId").value_or(""), secret);
     EXPECT_FALSE(eng::settings().has("secretId"));
 
-    gm().countKo = 1;
-    gm().scoreSum = 80;
+    gm().countKo = 12;
+    gm().scoreSum = 960;
     SceneFighting* fight = finishedRun();
     ASSERT_NE(fight, nullptr);
     tap(kBoardOk.x, kBoardOk.y);
