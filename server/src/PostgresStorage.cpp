@@ -59,7 +59,7 @@ std::vector<Prepared> statements() {
     insertRunNew += ") RETURNING id";
     const std::string verified =
         "EXISTS (SELECT 1 FROM replays v WHERE v.run_id = r.id AND v.status = 'verified')";
-    const std::string top = "SELECT r.id, r.player_id, p.nickname, r.code01, r.code02" +
+    const std::string top = "SELECT r.id, r.player_id, p.public_id, p.nickname, r.code01, r.code02" +
                             numericColumns("r.") + ", r.entry_date, " + verified +
                             " FROM runs r JOIN players p ON p.id = r.player_id";
     const std::string order = " ORDER BY r.score_sum DESC, r.id ASC LIMIT $1";
@@ -68,9 +68,9 @@ std::vector<Prepared> statements() {
     const std::string rankOrder = " ORDER BY score_sum DESC, id ASC";
     return {
         {"insert_player",
-         "INSERT INTO players (nickname, secret_salt, secret_hash, entry_date)"
-         " VALUES ($1, $2, $3, $4) RETURNING id"},
-        {"find_secret", "SELECT secret_salt, secret_hash FROM players WHERE id = $1"},
+         "INSERT INTO players (public_id, nickname, secret_salt, secret_hash, entry_date)"
+         " VALUES ($1, $2, $3, $4, $5) RETURNING id"},
+        {"find_player", "SELECT id, secret_salt, secret_hash FROM players WHERE public_id = $1"},
         {"insert_run", insertRun},
         // A new run's id and the runs ahead of it, counted before it is stored (each count stops at
         // $2).
@@ -91,15 +91,19 @@ std::vector<Prepared> statements() {
         {"top", top + order},
         {"top_verified", top + " WHERE " + verified + order},
         {"set_place", "UPDATE runs SET place = $2 WHERE id = $1"},
+        // A conflict on the run or on the digest stores nothing; the caller then asks which.
         {"insert_replay",
-         "INSERT INTO replays (run_id, bytes, status, reason, uploaded_at)"
-         " SELECT r.id, decode($3, 'hex'), 'pending', '', $4 FROM runs r WHERE r.player_id = $1"
+         "INSERT INTO replays (run_id, bytes, status, reason, uploaded_at, digest)"
+         " SELECT r.id, decode($3, 'hex'), 'pending', '', $4, $5 FROM runs r WHERE r.player_id = $1"
          " AND r.place = $2 AND NOT EXISTS (SELECT 1 FROM replays x WHERE x.run_id = r.id)"
-         " ORDER BY r.id DESC LIMIT 1 ON CONFLICT (run_id) DO NOTHING RETURNING id, run_id"},
+         " ORDER BY r.id DESC LIMIT 1 ON CONFLICT DO NOTHING RETURNING id, run_id"},
+        {"digest_known", "SELECT COUNT(*) FROM replays WHERE digest = $1"},
+        {"schema_version", "SELECT version FROM schema_version"},
         {"count_placed", "SELECT COUNT(*) FROM runs WHERE player_id = $1 AND place = $2"},
-        {"replay_job", "SELECT x.id, x.run_id, r.player_id, r.code01, r.code02" + numericColumns("r.") +
+        {"replay_job", "SELECT x.id, x.run_id, r.player_id, p.public_id, r.code01, r.code02" +
+                           numericColumns("r.") +
                            ", encode(x.bytes, 'hex') FROM replays x JOIN runs r ON r.id = x.run_id"
-                           " WHERE x.id = $1"},
+                           " JOIN players p ON p.id = r.player_id WHERE x.id = $1"},
         {"pending_replays", "SELECT id FROM replays WHERE status = 'pending' ORDER BY id LIMIT $1"},
         {"set_replay_result", "UPDATE replays SET status = $2, reason = $3, checked_at = $4 WHERE id = $1"},
         {"replay_of_run", "SELECT status, reason FROM replays WHERE run_id = $1"},
@@ -136,25 +140,26 @@ class PostgresStorage final : public Storage {
     explicit PostgresStorage(const std::string& url) : url_(url), writes_(concurrentBatches) {
         for (int i = 0; i < poolSize; ++i) {
             Connection conn = connect();
-            if (i == 0) createSchema(conn.get());
+            if (i == 0) migrate(conn.get());
             prepare(conn.get());
             free_.push_back(std::move(conn));
         }
     }
 
-    std::int64_t addPlayer(const std::string& nickname, const SecretDigest& secret,
-                           const std::string& entryDate) override {
+    std::int64_t addPlayer(const std::string& publicId, const std::string& nickname,
+                           const SecretDigest& secret, const std::string& entryDate) override {
         Lease c(*this);
-        const Result r =
-            run(c, "insert_player", {nickname, secret.salt, secret.hash, entryDate}, PGRES_TUPLES_OK);
+        const Result r = run(c, "insert_player", {publicId, nickname, secret.salt, secret.hash, entryDate},
+                             PGRES_TUPLES_OK);
         return toInt(PQgetvalue(r.get(), 0, 0));
     }
 
-    std::optional<SecretDigest> findSecret(std::int64_t playerId) override {
+    std::optional<PlayerRecord> findPlayer(const std::string& publicId) override {
         Lease c(*this);
-        const Result r = run(c, "find_secret", {std::to_string(playerId)}, PGRES_TUPLES_OK);
+        const Result r = run(c, "find_player", {publicId}, PGRES_TUPLES_OK);
         if (PQntuples(r.get()) == 0) return std::nullopt;
-        return SecretDigest{PQgetvalue(r.get(), 0, 0), PQgetvalue(r.get(), 0, 1)};
+        return PlayerRecord{toInt(PQgetvalue(r.get(), 0, 0)),
+                            {PQgetvalue(r.get(), 0, 1), PQgetvalue(r.get(), 0, 2)}};
     }
 
     std::int64_t addRun(std::int64_t playerId, const SubmittedRun& run_,
@@ -208,29 +213,36 @@ class PostgresStorage final : public Storage {
             RankingRow row;
             row.runId = toInt(PQgetvalue(r.get(), i, 0));
             row.playerId = toInt(PQgetvalue(r.get(), i, 1));
-            row.nickname = PQgetvalue(r.get(), i, 2);
-            row.run.code01 = PQgetvalue(r.get(), i, 3);
-            row.run.code02 = PQgetvalue(r.get(), i, 4);
+            row.publicId = PQgetvalue(r.get(), i, 2);
+            row.nickname = PQgetvalue(r.get(), i, 3);
+            row.run.code01 = PQgetvalue(r.get(), i, 4);
+            row.run.code02 = PQgetvalue(r.get(), i, 5);
             for (std::size_t f = 0; f < RunFieldCount; ++f)
                 row.run.values[f] =
-                    static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, static_cast<int>(f + 5))));
-            row.entryDate = PQgetvalue(r.get(), i, static_cast<int>(RunFieldCount + 5));
-            row.verified = PQgetvalue(r.get(), i, static_cast<int>(RunFieldCount + 6))[0] == 't';
+                    static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), i, static_cast<int>(f + 6))));
+            row.entryDate = PQgetvalue(r.get(), i, static_cast<int>(RunFieldCount + 6));
+            row.verified = PQgetvalue(r.get(), i, static_cast<int>(RunFieldCount + 7))[0] == 't';
             rows.push_back(std::move(row));
         }
         return rows;
     }
 
     ReplayClaim addReplay(std::int64_t playerId, const std::string& place, const std::string& bytes,
-                          const std::string& uploadedAt) override {
+                          const std::string& digest, const std::string& uploadedAt) override {
         Lease c(*this);
         const std::string player = std::to_string(playerId);
         ReplayClaim claim;
-        const Result r = run(c, "insert_replay", {player, place, toHex(bytes), uploadedAt}, PGRES_TUPLES_OK);
+        const Result r =
+            run(c, "insert_replay", {player, place, toHex(bytes), uploadedAt, digest}, PGRES_TUPLES_OK);
         if (PQntuples(r.get()) == 1) {
             claim.outcome = ReplayClaim::Outcome::Stored;
             claim.replayId = toInt(PQgetvalue(r.get(), 0, 0));
             claim.runId = toInt(PQgetvalue(r.get(), 0, 1));
+            return claim;
+        }
+        const Result known = run(c, "digest_known", {digest}, PGRES_TUPLES_OK);
+        if (toInt(PQgetvalue(known.get(), 0, 0)) > 0) {
+            claim.outcome = ReplayClaim::Outcome::ReplayReused;
             return claim;
         }
         const Result placed = run(c, "count_placed", {player, place}, PGRES_TUPLES_OK);
@@ -247,12 +259,13 @@ class PostgresStorage final : public Storage {
         job.replayId = toInt(PQgetvalue(r.get(), 0, 0));
         job.runId = toInt(PQgetvalue(r.get(), 0, 1));
         job.playerId = toInt(PQgetvalue(r.get(), 0, 2));
-        job.run.code01 = PQgetvalue(r.get(), 0, 3);
-        job.run.code02 = PQgetvalue(r.get(), 0, 4);
+        job.publicId = PQgetvalue(r.get(), 0, 3);
+        job.run.code01 = PQgetvalue(r.get(), 0, 4);
+        job.run.code02 = PQgetvalue(r.get(), 0, 5);
         for (std::size_t f = 0; f < RunFieldCount; ++f)
             job.run.values[f] =
-                static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), 0, static_cast<int>(f + 5))));
-        job.bytes = fromHex(PQgetvalue(r.get(), 0, static_cast<int>(RunFieldCount + 5)));
+                static_cast<std::int32_t>(toInt(PQgetvalue(r.get(), 0, static_cast<int>(f + 6))));
+        job.bytes = fromHex(PQgetvalue(r.get(), 0, static_cast<int>(RunFieldCount + 6)));
         return job;
     }
 
@@ -310,6 +323,12 @@ class PostgresStorage final : public Storage {
         return problems;
     }
 
+    int schemaVersion() override {
+        Lease c(*this);
+        const Result r = run(c, "schema_version", {}, PGRES_TUPLES_OK);
+        return static_cast<int>(toInt(PQgetvalue(r.get(), 0, 0)));
+    }
+
   private:
     // One pooled connection, returned to the pool when the call is done.
     class Lease {
@@ -340,38 +359,87 @@ class PostgresStorage final : public Storage {
         return conn;
     }
 
-    void createSchema(PGconn* conn) const {
+    // The numbered changes of the layout: migration N brings a database of version N - 1 to
+    // version N. A released migration is never edited; a change of the layout is a new one.
+    static std::vector<std::vector<std::string>> migrations() {
         std::string runs =
-            "CREATE TABLE IF NOT EXISTS runs (id BIGSERIAL PRIMARY KEY,"
+            "CREATE TABLE runs (id BIGSERIAL PRIMARY KEY,"
             " player_id BIGINT NOT NULL REFERENCES players(id), code01 TEXT NOT NULL,"
             " code02 TEXT NOT NULL";
         for (const char* name : runFieldNames) runs += std::string(", ") + name + " INTEGER NOT NULL";
-        runs += ", entry_date TEXT NOT NULL, place TEXT NOT NULL DEFAULT '')";
-        // The advisory lock keeps service processes starting together from racing on the schema.
-        for (const std::string& sql :
-             {std::string("SELECT pg_advisory_lock(864201)"),
-              std::string("CREATE TABLE IF NOT EXISTS players (id BIGSERIAL PRIMARY KEY,"
-                          " nickname TEXT NOT NULL, secret_salt TEXT NOT NULL,"
-                          " secret_hash TEXT NOT NULL, entry_date TEXT NOT NULL)"),
-              runs,
-              // Databases made before replays were kept have runs without their place text.
-              std::string("DO $$ BEGIN IF NOT EXISTS (SELECT 1 FROM information_schema.columns"
-                          " WHERE table_schema = current_schema() AND table_name = 'runs'"
-                          " AND column_name = 'place') THEN"
-                          " ALTER TABLE runs ADD COLUMN place TEXT NOT NULL DEFAULT ''; END IF; END $$"),
-              std::string("CREATE TABLE IF NOT EXISTS replays (id BIGSERIAL PRIMARY KEY,"
-                          " run_id BIGINT NOT NULL UNIQUE REFERENCES runs(id), bytes BYTEA NOT NULL,"
-                          " status TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '',"
-                          " uploaded_at TEXT NOT NULL, checked_at TEXT NOT NULL DEFAULT '')"),
-              std::string("CREATE INDEX IF NOT EXISTS runs_by_rank ON runs (score_sum DESC, id ASC)"),
-              std::string("CREATE INDEX IF NOT EXISTS runs_by_player ON runs (player_id, place)"),
-              std::string("CREATE INDEX IF NOT EXISTS replays_by_status ON replays (status, id)"),
-              std::string("SELECT pg_advisory_unlock(864201)")}) {
-            const Result r(PQexec(conn, sql.c_str()));
+        runs += ", entry_date TEXT NOT NULL)";
+        const std::string later =
+            " WHERE id > (SELECT MIN(y.id) FROM replays y WHERE y.digest = replays.digest)";
+        return {
+            // 1: players and their runs.
+            {"CREATE TABLE players (id BIGSERIAL PRIMARY KEY, nickname TEXT NOT NULL,"
+             " secret_salt TEXT NOT NULL, secret_hash TEXT NOT NULL, entry_date TEXT NOT NULL)",
+             runs, "CREATE INDEX runs_by_rank ON runs (score_sum DESC, id ASC)"},
+            // 2: replays, found by the place text their run was answered with.
+            {"ALTER TABLE runs ADD COLUMN place TEXT NOT NULL DEFAULT ''",
+             "CREATE TABLE replays (id BIGSERIAL PRIMARY KEY,"
+             " run_id BIGINT NOT NULL UNIQUE REFERENCES runs(id), bytes BYTEA NOT NULL,"
+             " status TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '',"
+             " uploaded_at TEXT NOT NULL, checked_at TEXT NOT NULL DEFAULT '')",
+             "CREATE INDEX runs_by_player ON runs (player_id, place)",
+             "CREATE INDEX replays_by_status ON replays (status, id)"},
+            // 3: the id the game holds is drawn at random (players registered before keep their
+            // number as it); a replay verifies one run only.
+            {"ALTER TABLE players ADD COLUMN public_id TEXT",
+             "UPDATE players SET public_id = CAST(id AS TEXT)",
+             "CREATE UNIQUE INDEX players_by_public_id ON players (public_id)",
+             "ALTER TABLE replays ADD COLUMN digest TEXT",
+             "UPDATE replays SET digest = encode(sha256(bytes), 'hex')",
+             "UPDATE replays SET status = 'refused', reason = '" + std::string(reusedReplayReason) + "'" +
+                 later,
+             "UPDATE replays SET digest = NULL" + later,
+             "CREATE UNIQUE INDEX replays_by_digest ON replays (digest)"},
+        };
+    }
+
+    // Brings the database to currentSchemaVersion in one transaction. The advisory lock keeps
+    // service processes starting together from migrating the same database at once.
+    static void migrate(PGconn* conn) {
+        static_assert(currentSchemaVersion == 3, "a new schema version needs its migration");
+        const auto exec = [&](const std::string& sql) {
+            Result r(PQexec(conn, sql.c_str()));
             const auto status = PQresultStatus(r.get());
             if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-                throw StorageError("PostgreSQL database: cannot create the tables: " +
+                throw StorageError("PostgreSQL database: cannot bring the tables up to date: " +
                                    std::string(PQerrorMessage(conn)));
+            return r;
+        };
+        const auto value = [&](const std::string& sql) {
+            const Result r = exec(sql);
+            return PQntuples(r.get()) > 0 ? std::string(PQgetvalue(r.get(), 0, 0)) : std::string();
+        };
+        exec("BEGIN");
+        try {
+            exec("SELECT pg_advisory_xact_lock(864201)");
+            int version = 0;
+            if (value("SELECT to_regclass('schema_version') IS NOT NULL") == "t") {
+                version = static_cast<int>(toInt(value("SELECT version FROM schema_version").c_str()));
+            } else {
+                // A database from before versions were kept: its tables tell which it is.
+                version = value("SELECT to_regclass('replays') IS NOT NULL") == "t"   ? 2
+                          : value("SELECT to_regclass('players') IS NOT NULL") == "t" ? 1
+                                                                                      : 0;
+                exec("CREATE TABLE schema_version (version INTEGER NOT NULL)");
+                exec("INSERT INTO schema_version (version) VALUES (" + std::to_string(version) + ")");
+            }
+            if (version > currentSchemaVersion)
+                throw StorageError("PostgreSQL database has schema version " + std::to_string(version) +
+                                   "; this zarvok-ranking knows versions up to " +
+                                   std::to_string(currentSchemaVersion) + " (use a newer one)");
+            const auto steps = migrations();
+            for (; version < currentSchemaVersion; ++version) {
+                for (const std::string& sql : steps[static_cast<std::size_t>(version)]) exec(sql);
+                exec("UPDATE schema_version SET version = " + std::to_string(version + 1));
+            }
+            exec("COMMIT");
+        } catch (...) {
+            Result(PQexec(conn, "ROLLBACK"));
+            throw;
         }
     }
 

@@ -1,6 +1,7 @@
 // The three operations of the ranking service.
 #include "RankingService.h"
 
+#include <algorithm>
 #include <iostream>
 
 #include "Secrets.h"
@@ -13,6 +14,10 @@ namespace {
 constexpr std::size_t minNicknameLength = 3;
 constexpr std::size_t maxNicknameLength = 16;
 constexpr std::size_t secretBytes = 16;
+// The id the game is given: random, so that no other player, and no player of another service
+// or of a new database, ever has the same one (a replay names its player by it).
+constexpr std::size_t publicIdBytes = 16;
+constexpr std::size_t maxPublicIdLength = 64;
 
 // {"error": message} (and an empty "result" for the score operation, whose reply the game
 // reads as an object with both members).
@@ -22,6 +27,19 @@ Reply refuse(int status, const std::string& message, bool withResult = false) {
     if (withResult) body += ",\"result\":\"\"";
     body += "}";
     return {status, body};
+}
+
+// The identity the game holds is not one of this service's players (a new database, another
+// service): "unknown_player" tells the game to drop it and register again.
+Reply unknownPlayer() {
+    return {403, "{\"error\":\"unknown id or wrong secret_id\",\"result\":\"\",\"unknown_player\":true}"};
+}
+
+// Old players keep their decimal number; new ones have lower-case hex.
+bool looksLikePublicId(const std::string& id) {
+    return !id.empty() && id.size() <= maxPublicIdLength && std::all_of(id.begin(), id.end(), [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+    });
 }
 
 Reply storageFailed(const StorageError& e, bool withResult) {
@@ -38,7 +56,7 @@ const std::string* single(const Params& params, const std::string& key) {
 
 // The "id" and "secret_id" a submission or an upload names, each given once.
 struct Identity {
-    std::int64_t playerId = 0;
+    const std::string* publicId = nullptr;
     const std::string* secret = nullptr;
     std::optional<Reply> refusal;
 };
@@ -51,12 +69,11 @@ Identity readIdentity(const Params& params) {
         who.refusal = refuse(400, "id and secret_id must be given once", true);
         return who;
     }
-    const auto playerId = parseDecimal(*id);
-    if (!playerId || *playerId <= 0) {
+    if (!looksLikePublicId(*id)) {
         who.refusal = refuse(400, "id is not a player id", true);
         return who;
     }
-    who.playerId = *playerId;
+    who.publicId = id;
     return who;
 }
 
@@ -92,18 +109,18 @@ Reply RankingService::registerPlayer(const Params& params, const std::string& ad
 
     const auto secret = randomHex(secretBytes);
     const auto digest = secret ? digestNewSecret(*secret) : std::nullopt;
-    if (!digest) return refuse(500, "no secure random numbers available; try again later");
+    const auto publicId = randomHex(publicIdBytes);
+    if (!digest || !publicId) return refuse(500, "no secure random numbers available; try again later");
     const std::string date = utcNow("%Y-%m-%d");
-    std::int64_t id = 0;
     try {
-        id = storage_.addPlayer(nickname, *digest, date);
+        storage_.addPlayer(*publicId, nickname, *digest, date);
     } catch (const StorageError& e) {
         return storageFailed(e, false);
     }
     std::string body = "{\"nickname\":";
     appendJsonString(body, nickname);
-    body += ",\"id\":\"" + std::to_string(id) + "\",\"secret_id\":\"" + *secret + "\",\"entry_date\":\"" +
-            date + "\"}";
+    body +=
+        ",\"id\":\"" + *publicId + "\",\"secret_id\":\"" + *secret + "\",\"entry_date\":\"" + date + "\"}";
     return {200, body};
 }
 
@@ -131,8 +148,8 @@ Reply RankingService::submitScore(const Params& params, const std::string& addre
     }
 
     try {
-        if (!secretAccepted(who.playerId, *who.secret))
-            return refuse(403, "unknown id or wrong secret_id", true);
+        const auto player = acceptedPlayer(*who.publicId, *who.secret);
+        if (!player) return unknownPlayer();
         if (const auto problem = checkRun(run)) return refuse(422, "run refused: " + *problem, true);
 
         const auto placeText = [](std::int64_t place) {
@@ -141,7 +158,7 @@ Reply RankingService::submitScore(const Params& params, const std::string& addre
         // The run keeps the text of its place in the transaction that stores it: its replay,
         // uploaded after this answer, names its run by this text.
         const std::int64_t place =
-            storage_.addRunWithPlace(who.playerId, run, utcNow("%Y-%m-%d"), placeCountLimit, placeText).place;
+            storage_.addRunWithPlace(*player, run, utcNow("%Y-%m-%d"), placeCountLimit, placeText).place;
         // Only a run that enters the top rows changes the ranking reply. (A rebuild that read the
         // rows before this run was stored is then not cached: the generation moved on.)
         if (place <= rankingSize) invalidateRanking();
@@ -166,23 +183,31 @@ Reply RankingService::uploadReplay(const Params& params, const std::string& body
     if (!place || place->empty()) return refuse(400, "place must be given once and not be empty", true);
     if (body.size() > maxReplayBytes) return refuse(413, "the replay is larger than 1 MiB", true);
 
+    const std::string digest = sha256Hex(body);
     try {
-        if (!secretAccepted(who.playerId, *who.secret))
-            return refuse(403, "unknown id or wrong secret_id", true);
+        const auto player = acceptedPlayer(*who.publicId, *who.secret);
+        if (!player) return unknownPlayer();
         if (sink_ && !sink_->reserve())
             return refuse(429, "the verification queue is full; try again later", true);
         ReplayClaim claim;
         try {
-            claim = storage_.addReplay(who.playerId, *place, body, utcNow("%Y-%m-%d"));
+            claim = storage_.addReplay(*player, *place, body, digest, utcNow("%Y-%m-%d"));
         } catch (...) {
             if (sink_) sink_->release();
             throw;
         }
         if (claim.outcome != ReplayClaim::Outcome::Stored) {
             if (sink_) sink_->release();
-            return claim.outcome == ReplayClaim::Outcome::AlreadyHasReplay
-                       ? refuse(409, "that run already has a replay", true)
-                       : refuse(404, "no run of this player was answered with that place", true);
+            switch (claim.outcome) {
+                case ReplayClaim::Outcome::AlreadyHasReplay:
+                    return refuse(409, "that run already has a replay", true);
+                case ReplayClaim::Outcome::ReplayReused:
+                    return refuse(409,
+                                  "this replay was uploaded for another run; a replay verifies one run only",
+                                  true);
+                default:
+                    return refuse(404, "no run of this player was answered with that place", true);
+            }
         }
         if (sink_) sink_->submit(claim.replayId);
         return {200, "{\"error\":\"\",\"result\":\"queued\"}"};
@@ -191,26 +216,28 @@ Reply RankingService::uploadReplay(const Params& params, const std::string& body
     }
 }
 
-std::optional<SecretDigest> RankingService::storedSecret(std::int64_t playerId) {
+std::optional<PlayerRecord> RankingService::storedPlayer(const std::string& publicId) {
     {
         std::lock_guard lock(secretsMutex_);
-        const auto found = secrets_.find(playerId);
+        const auto found = secrets_.find(publicId);
         if (found != secrets_.end()) return found->second;
     }
-    auto digest = storage_.findSecret(playerId);
-    if (digest) {
+    auto player = storage_.findPlayer(publicId);
+    if (player) {
         std::lock_guard lock(secretsMutex_);
         if (secrets_.size() >= maxKeptSecrets) secrets_.clear();
-        secrets_.emplace(playerId, *digest);
+        secrets_.emplace(publicId, *player);
     }
-    return digest;
+    return player;
 }
 
-bool RankingService::secretAccepted(std::int64_t playerId, const std::string& secret) {
-    const auto digest = storedSecret(playerId);
+std::optional<std::int64_t> RankingService::acceptedPlayer(const std::string& publicId,
+                                                           const std::string& secret) {
+    const auto player = storedPlayer(publicId);
     // An unknown id costs the same hash as a known one and gets the same answer.
-    const SecretDigest& checked = digest ? *digest : SecretDigest{"00", ""};
-    return secretMatches(checked, secret) && digest.has_value();
+    const SecretDigest& checked = player ? player->secret : SecretDigest{"00", ""};
+    if (!secretMatches(checked, secret) || !player) return std::nullopt;
+    return player->id;
 }
 
 Reply RankingService::ranking(const Params& params) {
@@ -258,8 +285,9 @@ std::string rankingJson(const std::vector<RankingRow>& rows) {
     std::string out = "[";
     for (const RankingRow& row : rows) {
         if (out.size() > 1) out += ',';
-        out += "{\"id\":\"" + std::to_string(row.runId) + "\",\"user_id\":\"" + std::to_string(row.playerId) +
-               "\",\"nickname\":";
+        out += "{\"id\":\"" + std::to_string(row.runId) + "\",\"user_id\":";
+        appendJsonString(out, row.publicId);
+        out += ",\"nickname\":";
         appendJsonString(out, row.nickname);
         out += ",\"code01\":";
         appendJsonString(out, row.run.code01);

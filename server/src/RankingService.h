@@ -88,12 +88,13 @@ class RankingService {
 
   private:
     bool appKeyAccepted(const Params& params) const;
-    // Whether `secret` is the player's (an unknown id costs the same hash and gets false).
-    bool secretAccepted(std::int64_t playerId, const std::string& secret);
-    // The digest of a player's secret, kept after its first look-up: a player's secret never
+    // The player's own key when `secret` is the secret of the player the game knows as
+    // `publicId` (an unknown id costs the same hash and gets nullopt).
+    std::optional<std::int64_t> acceptedPlayer(const std::string& publicId, const std::string& secret);
+    // A player and the digest of its secret, kept after its first look-up: a player's secret never
     // changes and no player is removed, so a kept digest stays right (for every process sharing
     // the database), and a score write needs no read of the database before its own.
-    std::optional<SecretDigest> storedSecret(std::int64_t playerId);
+    std::optional<PlayerRecord> storedPlayer(const std::string& publicId);
     void invalidateRanking();
 
     Storage& storage_;
@@ -106,7 +107,7 @@ class RankingService {
     // Digests kept by storedSecret(); emptied when it holds this many.
     static constexpr std::size_t maxKeptSecrets = 100000;
     std::mutex secretsMutex_;
-    std::unordered_map<std::int64_t, SecretDigest> secrets_;
+    std::unordered_map<std::string, PlayerRecord> secrets_;
 
     std::mutex cacheMutex_;
     std::mutex rebuildMutex_;  // one rebuild at a time; the others wait for its result

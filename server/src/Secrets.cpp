@@ -72,6 +72,10 @@ std::string hashSecret(std::string_view saltHex, std::string_view secret) {
     return ok ? toHex(out, outLen) : std::string();
 }
 
+std::string sha256Hex(std::string_view bytes) {
+    return hashSecret("", bytes);
+}
+
 bool secretMatches(const SecretDigest& digest, std::string_view secret) {
     const std::string computed = hashSecret(digest.salt, secret);
     return !computed.empty() && constantTimeEqual(computed, digest.hash);

@@ -27,6 +27,9 @@ std::string hashSecret(std::string_view saltHex, std::string_view secret);
 // hashes differ.
 bool secretMatches(const SecretDigest& digest, std::string_view secret);
 
+// SHA-256 of `bytes`, as lower-case hex (empty if the library failed).
+std::string sha256Hex(std::string_view bytes);
+
 // Constant-time equality for texts of equal length (different lengths compare unequal at once;
 // only the length is revealed).
 bool constantTimeEqual(std::string_view a, std::string_view b);

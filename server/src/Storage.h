@@ -16,9 +16,23 @@
 
 namespace ranking {
 
+// The version of the database layout this program writes. Each engine brings an older database
+// up to it through its numbered migrations, in order, and refuses a newer one.
+inline constexpr int currentSchemaVersion = 3;
+
+// The reason a replay is refused when its bytes were uploaded for an earlier run already.
+inline constexpr const char* reusedReplayReason = "the same replay was uploaded for an earlier run";
+
+// A registered player as the service finds it by the id the game holds.
+struct PlayerRecord {
+    std::int64_t id = 0;  // the database's own key
+    SecretDigest secret;
+};
+
 struct RankingRow {
     std::int64_t runId = 0;
     std::int64_t playerId = 0;
+    std::string publicId;  // the player's id as the game holds it
     std::string nickname;
     SubmittedRun run;
     std::string entryDate;  // YYYY-MM-DD
@@ -40,6 +54,7 @@ struct ReplayJob {
     std::int64_t replayId = 0;
     std::int64_t runId = 0;
     std::int64_t playerId = 0;
+    std::string publicId;  // the player's id as the game holds it and records it in its replays
     SubmittedRun run;
     std::string bytes;
 };
@@ -51,7 +66,8 @@ struct ReplayRecord {
 
 // The answer to an upload: the replay was stored for a run, or why not.
 struct ReplayClaim {
-    enum class Outcome { Stored, NoSuchRun, AlreadyHasReplay } outcome = Outcome::NoSuchRun;
+    // ReplayReused: the same bytes were uploaded for another run (a replay verifies one run only).
+    enum class Outcome { Stored, NoSuchRun, AlreadyHasReplay, ReplayReused } outcome = Outcome::NoSuchRun;
     std::int64_t replayId = 0;
     std::int64_t runId = 0;
 };
@@ -65,11 +81,12 @@ class Storage {
   public:
     virtual ~Storage() = default;
 
-    // Stores a new player and returns its id.
-    virtual std::int64_t addPlayer(const std::string& nickname, const SecretDigest& secret,
-                                   const std::string& entryDate) = 0;
-    // The stored digest of a player's secret; nullopt for an unknown id.
-    virtual std::optional<SecretDigest> findSecret(std::int64_t playerId) = 0;
+    // Stores a new player under `publicId` (the id the game is given; unique) and returns the
+    // player's own key.
+    virtual std::int64_t addPlayer(const std::string& publicId, const std::string& nickname,
+                                   const SecretDigest& secret, const std::string& entryDate) = 0;
+    // The player the game knows as `publicId`; nullopt for an unknown id.
+    virtual std::optional<PlayerRecord> findPlayer(const std::string& publicId) = 0;
     // Stores a run (durably, before returning) and returns its id.
     virtual std::int64_t addRun(std::int64_t playerId, const SubmittedRun& run,
                                 const std::string& entryDate) = 0;
@@ -95,9 +112,10 @@ class Storage {
     virtual std::vector<RankingRow> topRuns(int count, bool verifiedOnly = false) = 0;
 
     // Stores `bytes` as the pending replay of the player's newest run answered with `place` that
-    // has no replay yet (in one statement, so two uploads cannot both take the same run).
+    // has no replay yet (in one statement, so two uploads cannot both take the same run), unless
+    // a replay with the same `digest` (SHA-256 of the bytes, hex) is stored already.
     virtual ReplayClaim addReplay(std::int64_t playerId, const std::string& place, const std::string& bytes,
-                                  const std::string& uploadedAt) = 0;
+                                  const std::string& digest, const std::string& uploadedAt) = 0;
     // A stored replay with its run; nullopt when there is no such replay.
     virtual std::optional<ReplayJob> replayJob(std::int64_t replayId) = 0;
     // Replays not yet verified nor refused, oldest first, at most `count`.
@@ -111,11 +129,14 @@ class Storage {
     virtual std::int64_t playerCount() = 0;
     // The engine's own consistency check: empty when the database is intact.
     virtual std::string integrityProblems() = 0;
+    // The layout version the database holds, read from it (the health check's query).
+    virtual int schemaVersion() = 0;
 };
 
 // Opens the storage named by `database`: "postgresql://..." (or "postgres://...") selects
 // PostgreSQL, anything else is a SQLite file path. Creates the schema when missing and brings a
-// database of an earlier schema up to date, keeping its rows.
+// database of an earlier schema version up to date through the numbered migrations, keeping its
+// rows; refuses a database of a later version.
 // Throws StorageError with a message naming the database when it cannot be opened.
 std::unique_ptr<Storage> openStorage(const std::string& database);
 

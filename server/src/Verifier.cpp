@@ -311,7 +311,7 @@ std::optional<std::string> judgeVerifierRun(const VerifierRun& run, const Replay
 
     const picojson::value& userId = answer.get("user_id");
     if (!userId.is<std::string>()) return std::string("the verifier did not say who recorded the replay");
-    if (userId.get<std::string>() != std::to_string(job.playerId))
+    if (job.publicId.empty() || userId.get<std::string>() != job.publicId)
         return "the replay was recorded by another player (user id \"" + userId.get<std::string>() + "\")";
     const picojson::value& character = answer.get("character");
     if (!character.is<std::string>()) return std::string("the verifier did not say which character fought");

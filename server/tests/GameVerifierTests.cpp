@@ -211,7 +211,7 @@ class RankingGameVerifier : public ::testing::Test {
         // Each upload follows its submission: the player's newest run is the one it names.
         std::int64_t run = 0;
         for (const RankingRow& row : service.storage().topRuns(100))
-            if (std::to_string(row.playerId) == who.id) run = std::max(run, row.runId);
+            if (row.publicId == who.id) run = std::max(run, row.runId);
         return run;
     }
 
@@ -274,7 +274,14 @@ TEST_F(RankingGameVerifier, AnUnfinishedRunAndEveryForgeryAreRefusedWithTheirRea
     };
     const std::int64_t unfinished = upload(*service, alice, finishedRun(*service, alice), byAlice);
     const std::int64_t oneByte = upload(*service, alice, finishedRun(*service, alice), edited);
-    const std::int64_t otherPlayer = upload(*service, bob, finishedRun(*service, bob), byAlice);
+    // The same replay again, for another run of hers: refused at once (one replay, one run).
+    const auto again =
+        service->post("/uploadreplay_zarvok02?app_key=" + appKey + "&id=" + alice.id +
+                          "&secret_id=" + alice.secret + "&place=" + finishedRun(*service, alice),
+                      byAlice);
+    EXPECT_EQ(again->status, 409) << again->body;
+    // Her replay in its uncompressed form (other bytes, the same fights) sent by another player.
+    const std::int64_t otherPlayer = upload(*service, bob, finishedRun(*service, bob), replayText(byAlice));
     const std::int64_t changedFile = upload(*changedService, carol, finishedRun(*changedService, carol),
                                             recordedBy(replay_, carol.id, character_));
     const Case cases[] = {

@@ -153,6 +153,26 @@ TEST_P(RankingServiceTest, RegistrationAnswersTheIdentityWithTheListedTypes) {
     EXPECT_NE(second.secret, reply.get("secret_id").to_str());
 }
 
+// A replay names its player by the id the game was given: no player of a new database, nor of
+// another service, may be given the same one.
+TEST_P(RankingServiceTest, EachPlayerIsGivenAnIdNoOtherDatabaseGivesAgain) {
+    start();
+    const Identity first = registerPlayer("alice");
+    EXPECT_TRUE(std::regex_match(first.id, std::regex("[0-9a-f]{32}"))) << first.id;
+    service_.reset();
+    database_ = GetParam() == Engine::PostgreSQL ? PostgresCluster::shared()->createDatabase()
+                                                 : (dir_.path() / "another.db").string();
+    start();
+    const Identity again = registerPlayer("alice");
+    EXPECT_TRUE(std::regex_match(again.id, std::regex("[0-9a-f]{32}"))) << again.id;
+    EXPECT_NE(again.id, first.id);
+    // The first database's player is unknown here, and told so.
+    const auto res = submit(first, RunValues());
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 403);
+    EXPECT_TRUE(parseJson(res->body).get("unknown_player").evaluate_as_boolean()) << res->body;
+}
+
 TEST_P(RankingServiceTest, RefusedRegistrationsAnswerAClearErrorAndStoreNothing) {
     start();
     const std::string longName(17, 'a');
@@ -337,7 +357,7 @@ TEST_P(RankingServiceTest, RefusedRunsAnswerAClearErrorAndStoreNothing) {
 // rule) and most runs fall below the counted places (the shortcut for runs below the last one).
 TEST_P(RankingServiceTest, ConcurrentWritesEachGetThePlaceOfTheirTurn) {
     const std::unique_ptr<Storage> storage = openStorage(database_);
-    const std::int64_t player = storage->addPlayer("Writer", {"00", "11"}, "2026-12-25");
+    const std::int64_t player = storage->addPlayer("writer", "Writer", {"00", "11"}, "2026-12-25");
     constexpr int kThreads = 8, kRuns = 40;
     constexpr std::int64_t kLimit = 20;
     struct Answer {
@@ -387,7 +407,7 @@ TEST_P(RankingServiceTest, ConcurrentWritesEachGetThePlaceOfTheirTurn) {
 // and the next run is stored with its place and the place's text.
 TEST_P(RankingServiceTest, ARefusedWriteStoresNothingAndTheNextIsStoredWithItsPlace) {
     const std::unique_ptr<Storage> storage = openStorage(database_);
-    const std::int64_t player = storage->addPlayer("Writer", {"00", "11"}, "2026-12-25");
+    const std::int64_t player = storage->addPlayer("writer", "Writer", {"00", "11"}, "2026-12-25");
     const PlaceText placeText = [](std::int64_t place) { return "place " + std::to_string(place); };
     SubmittedRun run;
     run.code01 = "C";
@@ -399,7 +419,8 @@ TEST_P(RankingServiceTest, ARefusedWriteStoresNothingAndTheNextIsStoredWithItsPl
         run.values[ScoreSum] = score;
         const StoredRun stored = storage->addRunWithPlace(player, run, "d", 10, placeText);
         EXPECT_EQ(stored.place, 1) << score;
-        const ReplayClaim claim = storage->addReplay(player, "place 1", "bytes", "d");
+        const std::string bytes = "bytes " + std::to_string(score);
+        const ReplayClaim claim = storage->addReplay(player, "place 1", bytes, sha256Hex(bytes), "d");
         EXPECT_EQ(claim.outcome, ReplayClaim::Outcome::Stored) << score;
         EXPECT_EQ(claim.runId, stored.runId) << score;
     }
@@ -560,7 +581,7 @@ TEST_P(RankingServiceTest, AnUploadedReplayIsKeptWithItsRunAndTheRowStaysUnverif
     ASSERT_TRUE(job);
     EXPECT_EQ(job->bytes, bytes);
     EXPECT_EQ(job->runId, runId);
-    EXPECT_EQ(std::to_string(job->playerId), alice.id);
+    EXPECT_EQ(job->publicId, alice.id);
     EXPECT_EQ(job->run.code01, "Karate Man");
     EXPECT_EQ(job->run.values[CountHeadShot], 40);
 }
@@ -599,6 +620,30 @@ TEST_P(RankingServiceTest, AnUploadTakesThePlayersNewestRunOfThatPlaceWithoutARe
     EXPECT_EQ(bytesOf(rows[0]), binaryReplay('n'));  // the 900 run, the newer
     EXPECT_EQ(bytesOf(rows[1]), binaryReplay('o'));
     EXPECT_EQ(bytesOf(rows[2]), "none");
+}
+
+TEST_P(RankingServiceTest, OneReplayIsTakenForOneRunOnly) {
+    ServiceSettings settings;
+    settings.uploadsPerMinute = 0;
+    start(0, 0, {}, settings);
+    const Identity alice = registerPlayer("alice");
+    const Identity bob = registerPlayer("bob");
+    RunValues run;
+    run.v[ScoreSum] = 900;
+    ASSERT_EQ(submitForPlace(alice, run), "1st");
+    ASSERT_EQ(submitForPlace(alice, run), "2nd");
+    ASSERT_EQ(submitForPlace(bob, run), "3rd");
+    const std::string bytes = binaryReplay('r');
+    ASSERT_EQ(upload(alice, "1st", bytes)->status, 200);
+    for (const auto& [who, place] : {std::pair{alice, "2nd"}, std::pair{bob, "3rd"}}) {
+        const auto res = upload(who, place, bytes);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 409) << place;
+        EXPECT_NE(parseJson(res->body).get("error").to_str().find("one run only"), std::string::npos)
+            << res->body;
+    }
+    EXPECT_EQ(upload(alice, "2nd", binaryReplay('s'))->status, 200) << "another replay is taken";
+    EXPECT_EQ(service_->storage().pendingReplays(10).size(), 2u);
 }
 
 TEST_P(RankingServiceTest, RefusedUploadsAnswerAClearErrorAndStoreNothing) {
@@ -752,6 +797,97 @@ TEST_P(RankingServiceTest, ADatabaseFromBeforeReplaysOpensWithItsRows) {
     start();
     EXPECT_EQ(ranking().size(), 2u);
     EXPECT_EQ(service_->storage().pendingReplays(10).size(), 1u);
+}
+
+// A database of the last layout without a version: its players keep their numbers as ids (their
+// stored identities keep working), and of two runs verified by the same replay only the first
+// stays verified.
+TEST_P(RankingServiceTest, ADatabaseOfTheLayoutBeforeVersionsIsMigratedKeepingItsPlayers) {
+    const bool postgres = GetParam() == Engine::PostgreSQL;
+    const std::string key = postgres ? "BIGSERIAL PRIMARY KEY" : "INTEGER PRIMARY KEY AUTOINCREMENT";
+    const std::string ref = postgres ? "BIGINT" : "INTEGER";
+    std::string runs = "CREATE TABLE runs (id " + key + ", player_id " + ref +
+                       " NOT NULL REFERENCES players(id), code01 TEXT NOT NULL, code02 TEXT NOT NULL";
+    std::string columns = "player_id, code01, code02";
+    std::string values = "1, 'Old Boxer', '----'";
+    const RunValues old;
+    for (std::size_t f = 0; f < RunFieldCount; ++f) {
+        runs += std::string(", ") + runFieldNames[f] + " INTEGER NOT NULL";
+        columns += std::string(", ") + runFieldNames[f];
+        values += ", " + std::to_string(old.v[f]);
+    }
+    runs += ", entry_date TEXT NOT NULL, place TEXT NOT NULL DEFAULT '')";
+    const auto digest = digestNewSecret("oldsecret");
+    ASSERT_TRUE(digest);
+    const std::string bytes = postgres ? "'\\x0102'::bytea" : "x'0102'";
+    std::vector<std::string> statements = {
+        "CREATE TABLE players (id " + key +
+            ", nickname TEXT NOT NULL, secret_salt TEXT NOT NULL, secret_hash TEXT NOT NULL,"
+            " entry_date TEXT NOT NULL)",
+        runs,
+        "CREATE TABLE replays (id " + key + ", run_id " + ref +
+            " NOT NULL UNIQUE REFERENCES runs(id), bytes " + (postgres ? "BYTEA" : "BLOB") +
+            " NOT NULL, status TEXT NOT NULL, reason TEXT NOT NULL DEFAULT '', uploaded_at TEXT NOT NULL,"
+            " checked_at TEXT NOT NULL DEFAULT '')",
+        "CREATE INDEX runs_by_rank ON runs (score_sum DESC, id ASC)",
+        "CREATE INDEX runs_by_player ON runs (player_id, place)",
+        "CREATE INDEX replays_by_status ON replays (status, id)",
+        "INSERT INTO players (nickname, secret_salt, secret_hash, entry_date) VALUES ('veteran', '" +
+            digest->salt + "', '" + digest->hash + "', '2025-01-01')"};
+    for (const char* place : {"1st", "2nd"}) {
+        statements.push_back("INSERT INTO runs (" + columns + ", entry_date, place) VALUES (" + values +
+                             ", '2025-01-02', '" + place + "')");
+    }
+    for (const char* run : {"1", "2"})
+        statements.push_back("INSERT INTO replays (run_id, bytes, status, uploaded_at) VALUES (" +
+                             std::string(run) + ", " + bytes + ", 'verified', '2025-01-02')");
+    if (postgres) {
+        for (const std::string& sql : statements) PostgresCluster::query(database_, sql);
+    } else {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+        for (const std::string& sql : statements)
+            EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << sqlite3_errmsg(db) << ": " << sql;
+        sqlite3_close(db);
+    }
+
+    start();
+    EXPECT_EQ(service_->storage().schemaVersion(), currentSchemaVersion);
+    const picojson::array rows = ranking();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].get("user_id").to_str(), "1");
+    EXPECT_TRUE(rows[0].get("verified").get<bool>());
+    EXPECT_FALSE(rows[1].get("verified").get<bool>());
+    const auto second = service_->storage().replayOfRun(std::stoll(rows[1].get("id").to_str()));
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->reason, reusedReplayReason);
+    // The veteran's stored identity still submits.
+    EXPECT_EQ(submitForPlace({"1", "oldsecret"}, RunValues()), "3rd");
+    service_.reset();
+    start();
+    EXPECT_EQ(ranking().size(), 3u) << "opening it again changes nothing";
+}
+
+// A database written by a later version of the service is not opened by this one.
+TEST_P(RankingServiceTest, ADatabaseOfALaterVersionIsRefused) {
+    start();
+    service_.reset();
+    const std::string sql = "UPDATE schema_version SET version = " + std::to_string(currentSchemaVersion + 1);
+    if (GetParam() == Engine::PostgreSQL) {
+        PostgresCluster::query(database_, sql);
+    } else {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(database_.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+    }
+    try {
+        openStorage(database_);
+        ADD_FAILURE() << "opened";
+    } catch (const StorageError& e) {
+        EXPECT_NE(std::string(e.what()).find("use a newer one"), std::string::npos) << e.what();
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(, RankingServiceTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),

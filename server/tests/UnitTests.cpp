@@ -254,6 +254,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 TEST(RankingVerifier, ARunIsVerifiedOnlyWhenTheVerifierComputedExactlyItsNumbersForItsPlayer) {
     ReplayJob job;
     job.playerId = 7;
+    job.publicId = "7";
     job.run.code01 = "Karate";
     job.run.code02 = "----";
     job.run.values[ScoreSum] = 960;

@@ -240,11 +240,11 @@ TEST_F(RankingVerificationQueue, TheServiceAnswersWhileVerifyingAndAFullQueueIsR
     ASSERT_EQ(submit(who, 800), "2nd");
     ASSERT_EQ(submit(who, 700), "3rd");
     // A verifier that takes far longer than the test: one being verified, one waiting.
-    ASSERT_EQ(upload(who, "1st", "sleep 60"), 200);
-    ASSERT_EQ(upload(who, "2nd", "sleep 60"), 200);
+    ASSERT_EQ(upload(who, "1st", "sleep 60 first"), 200);
+    ASSERT_EQ(upload(who, "2nd", "sleep 60 second"), 200);
     const auto res = service_->post("/uploadreplay_zarvok02?app_key=" + appKey + "&id=" + who.id +
                                         "&secret_id=" + who.secret + "&place=3rd",
-                                    "sleep 60");
+                                    "sleep 60 third");
     ASSERT_TRUE(res);
     EXPECT_EQ(res->status, 429);
     EXPECT_NE(res->body.find("queue is full"), std::string::npos) << res->body;
