@@ -23,7 +23,17 @@ constexpr int kChannels = 32;
 // overlap before SDL_mixer's 16-bit sum saturates; the limiter on the mix makes the level up again
 // and keeps the peaks under the ceiling, where clipping would crackle.
 constexpr float kMixHeadroom = 0.25f;
-constexpr float kMixCeiling = 0.94f;
+// Under -1 dB of full scale, so that the peaks between samples stay under it too.
+constexpr float kMixCeiling = 0.85f;
+// A volume setting is heard as loudness, not as amplitude: the level is its square root, so that
+// the default music volume (40 %) plays the music near its full level and 25 % is still clearly
+// there. The music is mastered to sit under the effects' peaks at full volume.
+float perceivedLevel(float volume) {
+    return std::sqrt(std::clamp(volume, 0.0f, 1.0f));
+}
+// The music's level over the effects': at the default volumes the title plays near -16 LUFS and
+// the music is still heard between the blows of a fight.
+constexpr float kMusicGain = 1.04f;
 constexpr float kLimiterRelease = 0.15f;
 
 struct ChunkFree {
@@ -59,6 +69,15 @@ class MixerAudio : public Audio {
 
     ~MixerAudio() override {
         Mix_SetPostMix(nullptr, nullptr);
+        if (headroom_ < 1.0f && limiter_.framesSeen() > 0) {
+            const auto seen = static_cast<double>(limiter_.framesSeen());
+            const auto atCeiling = static_cast<double>(limiter_.framesAtCeiling());
+            const auto reduced = static_cast<double>(limiter_.framesReduced());
+            logInfo(
+                "audio: of %.0f frames the mix limiter met %.0f at the ceiling (%.3f %%) and played %.0f "
+                "turned down (%.3f %%)",
+                seen, atCeiling, 100.0 * atCeiling / seen, reduced, 100.0 * reduced / seen);
+        }
         Mix_HaltChannel(-1);
         Mix_HaltMusic();
         pitched_.clear();
@@ -151,11 +170,13 @@ class MixerAudio : public Audio {
     }
 
     int musicLevel() const {
-        return static_cast<int>(std::lround(musicVolume_ * headroom_ * MIX_MAX_VOLUME));
+        return static_cast<int>(
+            std::lround(perceivedLevel(musicVolume_) * kMusicGain * headroom_ * MIX_MAX_VOLUME));
     }
 
     void applyGain(int channel) {
-        const float g = gains_[static_cast<std::size_t>(channel)] * effectsVolume_ * headroom_;
+        const float g =
+            gains_[static_cast<std::size_t>(channel)] * perceivedLevel(effectsVolume_) * headroom_;
         Mix_Volume(channel, static_cast<int>(std::lround(g * MIX_MAX_VOLUME)));
     }
 

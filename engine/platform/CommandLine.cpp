@@ -106,6 +106,10 @@ const HostOption kHostOptions[] = {
          cl.padMappingsFile = v;
          return true;
      }},
+    {{"audio-device", nullptr,
+      "headless: play the sound through the audio device, one frame per 1/60 s of real time (to record the "
+      "mix, e.g. with SDL_AUDIODRIVER=disk)"},
+     [](CommandLine& cl, const std::string&, std::string&) { return cl.audioDevice = true; }},
     {{"help", nullptr, "this text"},
      [](CommandLine& cl, const std::string&, std::string&) { return cl.help = true; }},
 };
@@ -182,6 +186,10 @@ bool parseCommandLine(const std::vector<std::string>& args, const std::vector<Op
         } else {
             cl.gameOptions[name] = value;
         }
+    }
+    if (cl.audioDevice && !cl.headless) {
+        error = "--audio-device needs --headless (a window always plays through the sound device)";
+        return false;
     }
     if (!cl.inputFile.empty() && !cl.headless) {
         error = "--input needs --headless (scripted input runs one tick per frame)";
@@ -285,6 +293,8 @@ int runDesktop(int argc, char** argv, Application& app, const std::vector<std::s
             if (!cl.screenshots.empty()) frames = std::max(frames, cl.screenshots.rbegin()->first + 1);
             if (!script.events.empty()) frames = std::max(frames, script.events.back().frame + 1);
         }
+        config.deviceAudio = cl.audioDevice;
+        config.realTime = cl.audioDevice;
         HeadlessHost host(config);
         if (!host.ok()) {
             std::fprintf(stderr, "%s: %s\n", program.c_str(), host.error().c_str());

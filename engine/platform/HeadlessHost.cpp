@@ -3,8 +3,10 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 #include "SdlRenderer.h"
 #include "eng/Application.h"
@@ -58,6 +60,7 @@ HeadlessHost::HeadlessHost(const HostConfig& config) {
 
 void HeadlessHost::setUp(const HostConfig& config) {
     Director::getInstance().reset();
+    realTime_ = config.realTime;
     auto r =
         platform::SdlRenderer::createHeadless(std::max(1, config.width), std::max(1, config.height), error_);
     if (!r) {
@@ -190,8 +193,10 @@ int HeadlessHost::runApplication(Application& app, std::uint64_t frames,
         return kExitRuntimeFailure;
     }
     Director& director = Director::getInstance();
+    const auto started = std::chrono::steady_clock::now();
     for (std::uint64_t f = 0; f < frames && !director.isEnding(); ++f) {
         const std::uint64_t thisFrame = frame_;
+        if (realTime_) std::this_thread::sleep_until(started + std::chrono::microseconds(f * 1'000'000 / 60));
         step(1);
         if (const auto it = shots.find(thisFrame); it != shots.end()) {
             if (!saveScreenshot(it->second)) {

@@ -24,13 +24,19 @@ void MixLimiter::process(std::int16_t* samples, std::size_t frames, int channels
         // The gain that puts this frame exactly at the ceiling; the reduction never lets a frame
         // pass it, and otherwise creeps back toward no reduction.
         const float allowed = loud > ceiling_ ? ceiling_ / loud : 1.0f;
-        reduction_ = std::min(allowed, reduction_ + (1.0f - reduction_) * recovery_);
+        const float recovered = reduction_ + (1.0f - reduction_) * recovery_;
+        if (allowed < recovered) ++framesAtCeiling_;
+        reduction_ = std::min(allowed, recovered);
         const float gain = makeUp_ * reduction_;
+        // 0.1 dB of reduction: less is inaudible.
+        constexpr float kAudibleReduction = 0.98855f;
+        if (reduction_ < kAudibleReduction) ++framesReduced_;
         for (std::size_t c = 0; c < width; ++c) {
             const float out = std::round(static_cast<float>(frame[c]) * gain);
             frame[c] = static_cast<std::int16_t>(std::clamp(out, -32768.0f, 32767.0f));
         }
     }
+    framesSeen_ += frames;
 }
 
 }  // namespace eng

@@ -12,7 +12,7 @@ sys.path.insert(0, os.path.join(ROOT, "tools", "assetgen"))
 
 from assetlib.audio import RATE, loudness_lufs, normalise_loudness, read_mp3  # noqa: E402
 
-MUSIC_LUFS = -16.0
+MUSIC_LUFS = -12.0
 
 
 def sine(freq, amplitude, seconds):

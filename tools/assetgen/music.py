@@ -26,7 +26,10 @@ TONE_KINDS = {"bass", "power", "lead", "pluck"}
 VELOCITY = {"x": 0.8, "X": 1.0, "g": 0.35}
 # Every track is brought to this integrated loudness, so the two songs play equally loud and the
 # music and effects volumes of the settings mean the same for both.
-MUSIC_LUFS = -16.0
+MUSIC_LUFS = -12.0
+# Sample peaks at most 1.9 dB under full scale, so that, decoded, the peaks between samples stay
+# under -1 dB of full scale.
+MUSIC_PEAK = 0.80
 
 
 class ScoreError(Exception):
@@ -241,7 +244,7 @@ def render(score, max_plays=None):
     out = np.tanh(1.4 * out / peak)
     fade = int(RATE * 1.5)
     out[-fade:] *= np.linspace(1.0, 0.0, fade)[:, None]
-    return normalise_loudness(out, MUSIC_LUFS, peak_limit=0.95)
+    return normalise_loudness(out, MUSIC_LUFS, peak_limit=MUSIC_PEAK)
 
 
 def main():
@@ -269,7 +272,7 @@ def write_track(samples, path):
     write_mp3(samples, path, stereo=True)
     shortfall = MUSIC_LUFS - loudness_lufs(read_mp3(path))
     if abs(shortfall) > 0.05:
-        write_mp3(normalise_loudness(samples, MUSIC_LUFS + shortfall, peak_limit=0.95), path, stereo=True)
+        write_mp3(normalise_loudness(samples, MUSIC_LUFS + shortfall, peak_limit=MUSIC_PEAK), path, stereo=True)
 
 
 if __name__ == "__main__":

@@ -80,6 +80,9 @@ struct HostConfig {
     // The clock: a TickClock starting at this many seconds since the epoch (1/60 s per tick).
     std::optional<std::int64_t> clockStartSeconds;
     bool deviceAudio = false;  // true: the sound device (silent when none); false: the silent engine
+    // Headless: each frame waits for its 1/60 s of wall time, so that a sound device (SDL's disk
+    // driver, say) plays the frames' sounds when a player would hear them.
+    bool realTime = false;
     bool writeBehind = false;  // true: the settings store writes once per tick (Settings::setWriteBehind)
     // A game-controller mapping file to add to SDL's own database (window host); "" for none.
     std::string padMappingsFile;
@@ -142,6 +145,7 @@ class HeadlessHost {
   private:
     void setUp(const HostConfig& config);
     bool ok_ = false;
+    bool realTime_ = false;
     std::string error_;
     std::uint64_t frame_ = 0;
     std::vector<ScriptedEvent> pending_;
@@ -180,6 +184,7 @@ struct CommandLine {
     std::string resourcesDir;                        // "" = the defaults
     std::string configDir;                           // "" = the XDG configuration folder
     std::string padMappingsFile;                     // "" = SDL's built-in controller database
+    bool audioDevice = false;                        // headless: the sound device, in real time
     int windowWidth = 0, windowHeight = 0;           // 0 = the default size
     std::map<std::string, std::string> gameOptions;  // the application's options that were given
 };

@@ -22,12 +22,21 @@ class MixLimiter {
 
     // The present gain reduction: 1 when the mix is quiet enough, less while limiting.
     float reduction() const { return reduction_; }
+    // Frames processed so far; those that reached the ceiling, where the limiter had to turn the
+    // gain down (a well-set mix rarely does); and those played turned down by more than a tenth of
+    // a decibel, the release after each such moment included.
+    std::uint64_t framesSeen() const { return framesSeen_; }
+    std::uint64_t framesAtCeiling() const { return framesAtCeiling_; }
+    std::uint64_t framesReduced() const { return framesReduced_; }
 
   private:
     float makeUp_;
     float ceiling_;
     float recovery_;  // the part of the distance to full gain regained per frame
     float reduction_ = 1.0f;
+    std::uint64_t framesSeen_ = 0;
+    std::uint64_t framesAtCeiling_ = 0;
+    std::uint64_t framesReduced_ = 0;
 };
 
 }  // namespace eng
