@@ -1,5 +1,6 @@
-// The HTTP side of the ranking service: routes the operations under the base path,
-// bounds every request in size and time, and logs requests without their query strings.
+// The HTTP side of the ranking service: routes the operations under the base path, bounds every
+// request in size and time, keeps any one client address from holding the service, and logs
+// requests without their query strings.
 #pragma once
 
 #include <chrono>
@@ -15,12 +16,24 @@ struct HttpSettings {
     std::string host = "127.0.0.1";
     int port = 8642;  // 0 picks a free port
     std::string basePath = "/";
-    int threads = 64;  // keep-alive connections each hold a thread while they stay open
+    // Workers that run the operations which wait on the database. Connections hold none: they are
+    // read and answered by a few event-loop threads, however many there are and however slow.
+    int threads = 64;
+    // Event-loop threads; 0: one per core this process may run on, at most four.
+    int loops = 0;
     bool accessLog = false;
-    // A request (line, headers and body) must arrive completely within this time...
+    // A request's line and headers must arrive within this time of its first byte...
+    std::chrono::milliseconds headerDeadline{2000};
+    // ...and the whole request, body included, within this time...
     std::chrono::milliseconds requestDeadline{10000};
     // ...and within this many bytes (a replay upload's body comes on top).
     std::size_t maxRequestBytes = 16 * 1024;
+    // A connection silent this long before a request (or between two) is closed.
+    std::chrono::milliseconds idleTimeout{5000};
+    // Open connections of one client address, and of all; beyond either a new connection is
+    // answered 429 or 503 and closed. 0 turns a cap off.
+    int connectionsPerAddress = 32;
+    int maxConnections = 8192;
 };
 
 class HttpFront {
@@ -38,9 +51,27 @@ class HttpFront {
     void stop();
     bool running() const;
 
+    // A request as the operations see it.
+    struct Request {
+        std::string method;
+        std::string path;   // percent-decoded
+        std::string query;  // still encoded
+        std::string body;
+        std::string address;  // the client's
+    };
+    struct Answer {
+        Reply reply;
+        bool noStore = false;  // "Cache-Control: no-store"
+    };
+
   private:
     class Server;
-    void route();
+    friend class Server;
+
+    // The operation a request names, answered (on a worker: it may wait on the database).
+    Answer answer(const Request& req);
+    // The answer when it is at hand without the database (the kept ranking); nullopt otherwise.
+    std::optional<Answer> answerAtOnce(const Request& req);
 
     RankingService& service_;
     HttpSettings settings_;

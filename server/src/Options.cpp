@@ -53,7 +53,8 @@ command line wins.
                          $XDG_DATA_HOME/zarvok/ranking.db or ~/.local/share/zarvok/ranking.db)
   --database postgresql://USER@HOST:PORT/NAME
                          a PostgreSQL database instead (several services may share it)
-  --threads N            worker threads, one per open connection (default 64) ZARVOK_RANKING_THREADS
+  --threads N            threads for the operations that wait on the          ZARVOK_RANKING_THREADS
+                         database (default 64; connections hold none)
   --register-limit N     registrations per minute per client address         ZARVOK_RANKING_REGISTER_LIMIT
                          (default 10; 0 = no limit)
   --submit-limit N       score submissions per minute per client address     ZARVOK_RANKING_SUBMIT_LIMIT

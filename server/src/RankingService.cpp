@@ -249,6 +249,14 @@ Reply RankingService::ranking(const Params& params) {
     }
 }
 
+std::optional<Reply> RankingService::cachedRanking(const Params& params) {
+    if (!appKeyAccepted(params)) return refuse(403, "wrong or missing app_key");
+    std::lock_guard lock(cacheMutex_);
+    if (cached_ && std::chrono::steady_clock::now() - cachedAt_ < settings_.cacheLifetime)
+        return Reply{200, {}, cached_};
+    return std::nullopt;
+}
+
 void RankingService::invalidateRanking() {
     std::lock_guard lock(cacheMutex_);
     ++generation_;

@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -74,6 +75,9 @@ class RankingService {
     Reply registerPlayer(const Params& params, const std::string& address);
     Reply submitScore(const Params& params, const std::string& address);
     Reply ranking(const Params& params);
+    // The ranking's answer when it needs no database (a refused key, or a kept reply that is still
+    // current); nullopt when it does. Never waits for a rebuild, so an event loop may call it.
+    std::optional<Reply> cachedRanking(const Params& params);
     // Keeps the replay (the request body) of the player's run answered with "place" and hands it
     // to the verification queue.
     Reply uploadReplay(const Params& params, const std::string& body, const std::string& address);

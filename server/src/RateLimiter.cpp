@@ -1,4 +1,4 @@
-// Per-address token buckets.
+// Per-address token buckets and connection counts.
 #include "RateLimiter.h"
 
 #include <algorithm>
@@ -31,6 +31,25 @@ bool RateLimiter::allow(const std::string& address, Clock::time_point now) {
     if (it->second.tokens < 1.0) return false;
     it->second.tokens -= 1.0;
     return true;
+}
+
+ConnectionLimiter::Verdict ConnectionLimiter::open(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    if (total_ > 0 && open_ >= total_) return Verdict::ServiceFull;
+    int& mine = byAddress_[address];
+    if (perAddress_ > 0 && mine >= perAddress_) return Verdict::AddressFull;
+    ++mine;
+    ++open_;
+    return Verdict::Open;
+}
+
+void ConnectionLimiter::close(const std::string& address) {
+    std::lock_guard lock(mutex_);
+    const auto it = byAddress_.find(address);
+    if (it == byAddress_.end()) return;
+    --open_;
+    // An address with no connection left is forgotten, so the table holds open connections only.
+    if (--it->second <= 0) byAddress_.erase(it);
 }
 
 }  // namespace ranking

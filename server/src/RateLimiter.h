@@ -1,5 +1,5 @@
-// Per-address rate limit: a token bucket per client address that refills `perMinute` tokens
-// a minute and holds at most that many.
+// Per-address limits: a token bucket per client address that refills `perMinute` tokens a minute
+// and holds at most that many, and a count of each address's open connections.
 #pragma once
 
 #include <chrono>
@@ -28,6 +28,27 @@ class RateLimiter {
     int perMinute_;
     std::mutex mutex_;
     std::unordered_map<std::string, Bucket> buckets_;
+};
+
+// Open connections, per client address and in all, within fixed caps: one address cannot take
+// the places every other client needs.
+class ConnectionLimiter {
+  public:
+    // 0 turns a cap off.
+    ConnectionLimiter(int perAddress, int total) : perAddress_(perAddress), total_(total) {}
+
+    enum class Verdict { Open, AddressFull, ServiceFull };
+    // Counts one more connection of `address` when both caps allow it.
+    Verdict open(const std::string& address);
+    // A connection that open() counted has closed.
+    void close(const std::string& address);
+
+  private:
+    const int perAddress_;
+    const int total_;
+    std::mutex mutex_;
+    int open_ = 0;
+    std::unordered_map<std::string, int> byAddress_;
 };
 
 }  // namespace ranking
