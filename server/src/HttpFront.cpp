@@ -79,9 +79,10 @@ const char* reasonPhrase(int status) {
 }
 
 std::string responseHead(int status, std::size_t length, bool noStore, bool close, const char* extra = "") {
-    std::string head = "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) +
-                       "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " +
-                       std::to_string(length) + "\r\n";
+    std::string head =
+        "HTTP/1.1 " + std::to_string(status) + " " + reasonPhrase(status) +
+        "\r\nContent-Type: application/json; charset=utf-8\r\nContent-Length: " + std::to_string(length) +
+        "\r\n";
     if (noStore) head += "Cache-Control: no-store\r\n";
     if (close) head += "Connection: close\r\n";
     head += extra;
@@ -202,6 +203,7 @@ struct HttpFront::Server::Connection {
     // Edge-triggered: set by an event, cleared when the socket says EAGAIN.
     bool readable = true, writable = true;
     bool peerClosed = false, closed = false;
+    bool ending = false;  // the client has closed its side or the connection failed
 
     std::string in;  // received and not yet taken
     bool requestStarted = false;
@@ -212,7 +214,7 @@ struct HttpFront::Server::Connection {
     ChunkedDecoder chunked;
     std::size_t bodyLimit = 0;
 
-    std::string out;                           // the reply's head, and its body unless kept
+    std::string out;                          // the reply's head, and its body unless kept
     std::shared_ptr<const std::string> kept;  // a kept body, sent from where it is kept
     std::size_t sent = 0;
     bool closeAfter = false;
@@ -307,7 +309,8 @@ void HttpFront::Server::Loop::run() {
     Clock::time_point nextSweep = Clock::now() + sweepInterval;
     while (!server_.stopping_.load(std::memory_order_relaxed)) {
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextSweep - Clock::now());
-        const int n = epoll_wait(epoll_, events, std::size(events), static_cast<int>(std::max<std::int64_t>(0, wait.count())));
+        const int n = epoll_wait(epoll_, events, std::size(events),
+                                 static_cast<int>(std::max<std::int64_t>(0, wait.count())));
         for (int i = 0; i < n; ++i) {
             void* const tag = events[i].data.ptr;
             if (tag == &listenTag_) {
@@ -319,6 +322,7 @@ void HttpFront::Server::Loop::run() {
                 if (c.closed) continue;
                 const std::uint32_t e = events[i].events;
                 if (e & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.readable = true;
+                if (e & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) c.ending = true;
                 if (e & (EPOLLOUT | EPOLLHUP | EPOLLERR)) c.writable = true;
                 advance(c);
             }
@@ -382,6 +386,11 @@ void HttpFront::Server::Loop::refuseConnection(int fd, ConnectionLimiter::Verdic
     const std::string all = responseHead(address ? 429 : 503, body.size(), false, true) + body;
     [[maybe_unused]] const ssize_t n = ::send(fd, all.data(), all.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
     ::shutdown(fd, SHUT_WR);
+    // What the client sent already is read, so that closing does not reset the connection (and
+    // drop the answer) for that reason.
+    char sink[4096];
+    for (int i = 0; i < 4 && ::recv(fd, sink, sizeof sink, MSG_DONTWAIT) > 0; ++i) {
+    }
     ::close(fd);
 }
 
@@ -476,8 +485,9 @@ bool HttpFront::Server::Loop::readMore(Connection& c) {
         c.readable = false;
         return false;
     }
-    // A short read emptied the socket: the next byte to come raises a new edge.
-    if (static_cast<std::size_t>(n) < sizeof buf) c.readable = false;
+    // A short read emptied the socket: the next byte to come raises a new edge. Not so for the
+    // end of the stream when it has been signalled already: the next read must see it.
+    if (static_cast<std::size_t>(n) < sizeof buf && !c.ending) c.readable = false;
     c.in.append(buf, static_cast<std::size_t>(n));
     c.lastActivity = Clock::now();
     return true;
@@ -585,8 +595,9 @@ void HttpFront::Server::Loop::reply(Connection& c, Answer answer, bool close) {
     // Only the method, the path (never the query string, which carries the secret id), the status
     // and the client address, each as printable text.
     if (server_.settings_.accessLog || r.status >= 400)
-        logLine("zarvok-ranking: " + c.address + " " + (c.headRead ? printableForLog(c.head.method) : "-") + " " +
-                (c.headRead ? printableForLog(c.head.path) : "-") + " " + std::to_string(r.status) + "\n");
+        logLine("zarvok-ranking: " + c.address + " " + (c.headRead ? printableForLog(c.head.method) : "-") +
+                " " + (c.headRead ? printableForLog(c.head.path) : "-") + " " + std::to_string(r.status) +
+                "\n");
 }
 
 bool HttpFront::Server::Loop::stepWrite(Connection& c) {
@@ -728,7 +739,8 @@ void HttpFront::Server::run() {
     std::vector<std::thread> workers;
     for (int i = 0; i < std::max(1, settings_.threads); ++i) workers.emplace_back([this] { work(); });
     std::vector<std::thread> others;
-    for (int i = 1; i < loops; ++i) others.emplace_back([this, i] { loops_[static_cast<std::size_t>(i)]->run(); });
+    for (int i = 1; i < loops; ++i)
+        others.emplace_back([this, i] { loops_[static_cast<std::size_t>(i)]->run(); });
     running_ = true;
     loops_[0]->run();
     for (std::thread& t : others) t.join();
@@ -769,7 +781,8 @@ HttpFront::~HttpFront() {
 }
 
 std::optional<HttpFront::Answer> HttpFront::answerAtOnce(const Request& req) {
-    if (req.method != "GET" || req.path != settings_.basePath + "genrateranking_zarvok02") return std::nullopt;
+    if (req.method != "GET" || req.path != settings_.basePath + "genrateranking_zarvok02")
+        return std::nullopt;
     const auto params = parseQuery(req.query);
     if (!params) return std::nullopt;
     if (auto reply = service_.cachedRanking(*params)) return Answer{std::move(*reply), false};

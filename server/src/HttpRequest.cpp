@@ -22,7 +22,8 @@ bool isTokenChar(unsigned char c) {
 }
 
 bool isToken(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return isTokenChar(static_cast<unsigned char>(c)); });
+    return !s.empty() &&
+           std::all_of(s.begin(), s.end(), [](char c) { return isTokenChar(static_cast<unsigned char>(c)); });
 }
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
@@ -115,7 +116,8 @@ std::optional<HeadParse> readRequestLine(std::string_view line, RequestHead& hea
 // The Content-Length value: plain decimal digits. Values too large to hold become SIZE_MAX, which
 // every body limit refuses.
 std::optional<std::size_t> contentLength(std::string_view value) {
-    if (value.empty() || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (value.empty() ||
+        !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return std::nullopt;
     std::size_t n = 0;
     for (const char c : value) {
@@ -131,7 +133,8 @@ HeadParse parseRequestHead(std::string_view buffer, std::size_t maxHeadBytes) {
     // Too long: 414 while the request line is the part that is too long, 431 after it.
     const auto tooLong = [&] {
         const std::size_t lineEnd = buffer.find('\n');
-        if (lineEnd == std::string_view::npos || lineEnd > maxRequestLine) return refused(414, "request is too large");
+        if (lineEnd == std::string_view::npos || lineEnd > maxRequestLine)
+            return refused(414, "request is too large");
         return refused(431, "request headers are too large");
     };
     std::size_t pos = 0;
@@ -157,7 +160,8 @@ HeadParse parseRequestHead(std::string_view buffer, std::size_t maxHeadBytes) {
         }
         if (pos > maxHeadBytes) return tooLong();
         if (line->empty()) break;
-        if (line->front() == ' ' || line->front() == '\t') return refused(400, "folded header lines are not accepted");
+        if (line->front() == ' ' || line->front() == '\t')
+            return refused(400, "folded header lines are not accepted");
         const std::size_t colon = line->find(':');
         if (colon == std::string_view::npos || !isToken(line->substr(0, colon)))
             return refused(400, "malformed header line");
@@ -226,7 +230,6 @@ ChunkedDecoder::Status ChunkedDecoder::feed(std::string_view in, std::size_t& us
         }
         return false;
     };
-    std::size_t trailerBytes = 0;
     while (true) {
         bool bad = false;
         switch (state_) {
@@ -269,8 +272,8 @@ ChunkedDecoder::Status ChunkedDecoder::feed(std::string_view in, std::size_t& us
             case State::Trailer: {
                 const std::size_t before = used;
                 const bool complete = takeLine(maxChunkLine * 4, bad);
-                trailerBytes += used - before;
-                if (bad || trailerBytes > maxTrailerBytes) return Status::Bad;
+                trailerBytes_ += used - before;
+                if (bad || trailerBytes_ > maxTrailerBytes) return Status::Bad;
                 if (!complete) return Status::NeedMore;
                 if (line_.empty()) return Status::Done;
                 line_.clear();

@@ -49,6 +49,7 @@ class ChunkedDecoder {
     State state_ = State::Size;
     std::string line_;  // the size or trailer line read so far
     std::size_t left_ = 0;
+    std::size_t trailerBytes_ = 0;
 };
 
 // `text` with every byte outside printable ASCII, and the backslash, written as \xNN: a log line

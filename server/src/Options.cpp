@@ -55,6 +55,9 @@ command line wins.
                          a PostgreSQL database instead (several services may share it)
   --threads N            threads for the operations that wait on the          ZARVOK_RANKING_THREADS
                          database (default 64; connections hold none)
+  --address-connections N
+                         open connections one client address may hold      ZARVOK_RANKING_ADDRESS_CONNECTIONS
+                         (default 32; 0 = no limit, for a service behind a proxy)
   --register-limit N     registrations per minute per client address         ZARVOK_RANKING_REGISTER_LIMIT
                          (default 10; 0 = no limit)
   --submit-limit N       score submissions per minute per client address     ZARVOK_RANKING_SUBMIT_LIMIT
@@ -108,6 +111,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
     int verifierMegabytes = static_cast<int>(o.verifier.memoryBytes >> 20);
     const IntOption ints[] = {{"--port", "ZARVOK_RANKING_PORT", 0, 65535},
                               {"--threads", "ZARVOK_RANKING_THREADS", 1, 4096},
+                              {"--address-connections", "ZARVOK_RANKING_ADDRESS_CONNECTIONS", 0, 100000},
                               {"--register-limit", "ZARVOK_RANKING_REGISTER_LIMIT", 0, 1000000},
                               {"--submit-limit", "ZARVOK_RANKING_SUBMIT_LIMIT", 0, 1000000},
                               {"--upload-limit", "ZARVOK_RANKING_UPLOAD_LIMIT", 0, 1000000},
@@ -117,6 +121,7 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
                               {"--verifier-memory", "ZARVOK_RANKING_VERIFIER_MEMORY", 0, 1048576}};
     int* const intTargets[] = {&o.http.port,
                                &o.http.threads,
+                               &o.http.connectionsPerAddress,
                                &o.service.registrationsPerMinute,
                                &o.service.submissionsPerMinute,
                                &o.service.uploadsPerMinute,

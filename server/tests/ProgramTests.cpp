@@ -72,6 +72,8 @@ TEST(RankingProgram, HelpListsEveryOptionAndItsVariable) {
                              "--database",
                              "postgresql://",
                              "--threads",
+                             "--address-connections",
+                             "ZARVOK_RANKING_ADDRESS_CONNECTIONS",
                              "--register-limit",
                              "--submit-limit",
                              "ZARVOK_RANKING_HOST",

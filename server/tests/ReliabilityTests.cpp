@@ -34,19 +34,11 @@ int envInt(const char* name, int fallback) {
 class ServiceProcess {
   public:
     ServiceProcess(const std::string& database, int threads) : port_(freeLoopbackPort()) {
-        const std::vector<std::string> args = {ZARVOK_RANKING_BINARY,
-                                               "--port",
-                                               std::to_string(port_),
-                                               "--app-key",
-                                               appKey,
-                                               "--database",
-                                               database,
-                                               "--threads",
-                                               std::to_string(threads),
-                                               "--register-limit",
-                                               "0",
-                                               "--submit-limit",
-                                               "0"};
+        const std::vector<std::string> args = {
+            ZARVOK_RANKING_BINARY, "--port", std::to_string(port_), "--app-key", appKey, "--database",
+            database, "--threads", std::to_string(threads), "--register-limit", "0", "--submit-limit", "0",
+            // Every load client comes from this one address.
+            "--address-connections", "0"};
         pid_ = fork();
         if (pid_ == 0) {
             std::vector<char*> argv;
