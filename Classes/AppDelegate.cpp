@@ -1,16 +1,13 @@
 // The game's start-up: display, audio volumes, preloads, the first music track and the first
 // scene; the background and foreground handlers pause and resume the frame loop and the music.
 #include "AppDelegate.h"
-
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cstdio>
 
 #include "FightOptions.h"
 #include "FightReplay.h"
-#include "FightTrace.h"
 #include "ReplayFile.h"
+#include "ReplayWatch.h"
 #include "RunRecord.h"
 #include "GameManager.h"
 #include "SceneFighting.h"
@@ -171,54 +168,33 @@ bool AppDelegate::startReplay(const std::string& path, bool verifying) {
     // Checking a replay draws nothing: the fights step as they would on screen, as fast as the
     // machine runs the ticks.
     if (verifying) eng::Director::getInstance().setDrawingEnabled(false);
+    const auto trace = options().find("trace");
     std::string error;
-    std::optional<Replay> replay = readReplayFile(path, error);
-    if (!replay) {
-        refusal_ = error;
-        exitCode_ = kExitRefused;
+    const replaywatch::Refusal refusal = replaywatch::start(path, replaywatch::Origin::CommandLine, error,
+                                                            trace != options().end() ? trace->second : "");
+    switch (refusal) {
+        case replaywatch::Refusal::None:
+            return true;
+        case replaywatch::Refusal::Unreadable:
+            exitCode_ = kExitRefused;
+            break;
+        case replaywatch::Refusal::CharactersChanged:
+            exitCode_ = kExitNotEqual;
+            break;
+        case replaywatch::Refusal::NoFolder:
+            exitCode_ = kExitWriteFailed;
+            break;
+    }
+    refusal_ = error;
+    if (refusal == replaywatch::Refusal::NoFolder)
+        std::fprintf(stderr, "zarvok: %s\n", error.c_str());
+    else
         std::fprintf(stderr, "zarvok: %s: %s\n", path.c_str(), error.c_str());
-        return false;
-    }
-    if (replay->fights.empty()) {
-        refusal_ = "the replay holds no fight";
-        exitCode_ = kExitRefused;
-        std::fprintf(stderr, "zarvok: %s: %s\n", path.c_str(), refusal_.c_str());
-        return false;
-    }
-    if (const std::string changed = changedCharacterFiles(*replay); !changed.empty()) {
-        refusal_ = changed;
-        exitCode_ = kExitNotEqual;
-        std::fprintf(stderr, "zarvok: %s: %s\n", path.c_str(), changed.c_str());
-        return false;
-    }
-    std::string folder = (std::filesystem::temp_directory_path() / "zarvok-replay-XXXXXX").string();
-    if (::mkdtemp(folder.data()) == nullptr) {
-        refusal_ = "no temporary folder for the replay's settings";
-        exitCode_ = kExitWriteFailed;
-        std::fprintf(stderr, "zarvok: %s\n", refusal_.c_str());
-        return false;
-    }
-    replaySettingsDir_ = folder;
-    eng::setSettings(
-        std::make_unique<eng::Settings>((std::filesystem::path(folder) / "settings.txt").string()));
-    GameManager& g = *GameManager::getInstance();
-    prepareFirstFight(g, *replay);
-    if (const auto trace = options().find("trace"); trace != options().end())
-        FightTrace::open(trace->second, g);
-    ReplayPlayer& player = ReplayPlayer::start(std::move(*replay));
-    player.deliver = [](const ReplayInput& in) {
-        if (SceneFighting* fight = SceneFighting::running()) fight->replayInput(in);
-    };
-    player.onFinished = [] { eng::Director::getInstance().end(); };
-    return true;
+    return false;
 }
 
 int AppDelegate::finishRun(int hostCode) {
     int code = hostCode;
-    if (!replaySettingsDir_.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(replaySettingsDir_, ignored);
-    }
     if (FightRecorder* recorder = FightRecorder::active()) {
         recorder->endFight();
         const auto path = options().find("record");
@@ -288,6 +264,6 @@ int AppDelegate::finishRun(int hostCode) {
     } else if (exitCode_) {
         code = *exitCode_;
     }
-    ReplayPlayer::stop();
+    replaywatch::end();
     return code;
 }

@@ -24,9 +24,6 @@ class AppDelegate : public eng::Application {
   private:
     // --replay / --verify: reads the file and opens its first fight. False when it is refused.
     bool startReplay(const std::string& path, bool verifying);
-    // A replay plays on a settings store of its own in this folder, so what its fights save (a
-    // single-player run left with Save&Back, say) never reaches the player's stored settings.
-    std::string replaySettingsDir_;
     std::optional<int> exitCode_;
     bool verifying_ = false;
     std::string refusal_;

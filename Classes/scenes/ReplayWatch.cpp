@@ -8,8 +8,10 @@
 
 #include "FightReplay.h"
 #include "GameManager.h"
+#include "FightTrace.h"
 #include "ReplayFile.h"
 #include "SceneFighting.h"
+#include "SceneRouter.h"
 #include "eng/Director.h"
 #include "eng/Settings.h"
 
@@ -18,7 +20,8 @@ namespace {
 
 struct Watch {
     bool active = false;
-    std::unique_ptr<eng::Settings> playersStore;  // put back when the replay ends
+    Origin origin = Origin::List;
+    std::unique_ptr<eng::Settings> playersStore;  // put back when a replay from the list ends
     std::string folder;                           // the replay's own store, removed at the end
     int speed = 1;
     bool stepPending = false;
@@ -48,36 +51,56 @@ void installSpeed() {
 
 }  // namespace
 
-bool begin(const std::string& path, std::string& error) {
+Refusal start(const std::string& path, Origin origin, std::string& error, const std::string& tracePath) {
     std::optional<Replay> replay = readReplayFile(path, error);
-    if (!replay) return false;
+    if (!replay) return Refusal::Unreadable;
     if (replay->fights.empty()) {
         error = "the replay holds no fight";
-        return false;
+        return Refusal::Unreadable;
     }
     if (const std::string changed = changedCharacterFiles(*replay); !changed.empty()) {
         error = changed;
-        return false;
+        return Refusal::CharactersChanged;
     }
     std::string folder = (std::filesystem::temp_directory_path() / "zarvok-replay-XXXXXX").string();
     if (::mkdtemp(folder.data()) == nullptr) {
         error = "no temporary folder for the replay's settings";
-        return false;
+        return Refusal::NoFolder;
     }
     Watch& w = watch();
+    w.origin = origin;
     w.folder = folder;
     w.playersStore = eng::setSettings(
         std::make_unique<eng::Settings>((std::filesystem::path(folder) / "settings.txt").string()));
     w.active = true;
-    prepareFirstFight(*GameManager::getInstance(), *replay);
+    GameManager& g = *GameManager::getInstance();
+    prepareFirstFight(g, *replay);
+    if (!tracePath.empty()) FightTrace::open(tracePath, g);
     ReplayPlayer& player = ReplayPlayer::start(std::move(*replay));
     player.deliver = [](const ReplayInput& in) {
         if (SceneFighting* fight = SceneFighting::running()) fight->replayInput(in);
     };
     player.onFinished = [] {
-        if (SceneFighting* fight = SceneFighting::running()) fight->leaveReplay();
+        if (watch().origin == Origin::CommandLine) {
+            eng::Director::getInstance().end();
+        } else if (SceneFighting* fight = SceneFighting::running()) {
+            fight->leaveReplay();
+        }
     };
-    return true;
+    return Refusal::None;
+}
+
+bool begin(const std::string& path, std::string& error) {
+    return start(path, Origin::List, error) == Refusal::None;
+}
+
+void leave(const std::function<void()>& beforeLeaving) {
+    if (active() && watch().origin == Origin::List) {
+        end();
+        SceneRouter::go(SceneRouter::Destination::Replays, beforeLeaving);
+    } else {
+        eng::Director::getInstance().end();
+    }
 }
 
 bool active() {
@@ -90,7 +113,10 @@ void end() {
     w.active = false;
     ReplayPlayer::stop();
     setSpeed(1);
-    eng::setSettings(std::move(w.playersStore));
+    // From the command line the replay's store stays to the program's end: the player's store is
+    // never written by a replay, not even when the host closes it.
+    if (w.origin == Origin::List) eng::setSettings(std::move(w.playersStore));
+    w.playersStore.reset();
     std::error_code ignored;
     std::filesystem::remove_all(w.folder, ignored);
 }

@@ -5,13 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <type_traits>
+#include <utility>
 
 #include "BoardBuilder.h"
 #include "ChildLookup.h"
 #include "FightControls.h"
 #include "FightScoring.h"
 #include "FightReplay.h"
-#include "FightTrace.h"
 #include "FighterSheets.h"
 #include "GameManager.h"
 #include "GaugeLength.h"
@@ -101,11 +102,7 @@ SceneFighting::~SceneFighting() = default;
 bool SceneFighting::init() {
     auto& director = eng::Director::getInstance();
     GameManager& g = gm();
-    // A replayed fight is not recorded again.
-    if (ReplayPlayer* replay = ReplayPlayer::active())
-        replay->beginFight(g, this);
-    else if (FightRecorder* recorder = FightRecorder::active())
-        recorder->beginFight(g, this);
+    session_ = FightSession(g, this);
     visibleSize = director.getVisibleSize();
     visibleOrigin = director.getVisibleOrigin();
     setContentSize(visibleSize);
@@ -200,7 +197,7 @@ bool SceneFighting::init() {
     buildOpeningLabels();
     registerListeners();
     if (!roster::character(g.playerChara).hasGuard) childByTag(baseLayer, kTagGuardButton).setVisible(false);
-    if (g.gameMode == GameMode::kPractice && !ReplayPlayer::active()) {
+    if (g.gameMode == GameMode::kPractice && !session_.replaying()) {
         lab_ = std::make_unique<TrainingLab>(match, controls_->gestures(), *baseLayer, *ringSprite, [this] {
             resetControlVal();
             guardHeldSteps[0] = guardHeldSteps[1] = -1;
@@ -214,8 +211,8 @@ bool SceneFighting::init() {
     }
     updateStageCondition();
     scheduleUpdate();
-    if (FightTrace* trace = FightTrace::active()) trace->sceneBuilt(g);
-    if (ReplayPlayer::active())
+    session_.built(g);
+    if (session_.replaying())
         addChild(ReplayOverlay::create([this] { leaveReplay(); }), kTagReplayOverlay, kTagReplayOverlay);
     return true;
 }
@@ -416,78 +413,98 @@ std::string SceneFighting::runLine(const GameManager& g) {
     return "Stage " + std::to_string(g.stageNum) + "  Score " + std::to_string(g.scoreSum);
 }
 
+namespace {
+
+eng::Vec2 noted(const eng::Touch& t) {
+    return t.location;
+}
+eng::Vec2 noted(eng::KeyCode key) {
+    return {static_cast<float>(key), 0};
+}
+eng::Vec2 noted(eng::PadButton button) {
+    return {static_cast<float>(button), 0};
+}
+
+}  // namespace
+
+// The lab's button and menu take touches, under the pause menu and the quit dialog when those are
+// open; its keys are its own unless the fight binds them.
+bool SceneFighting::labTakes(int kind, const eng::Touch& t) {
+    return kind == ReplayInput::TouchBegan && lab_ && labCalled_ && !pauseMenuShown && !quitDialogShown &&
+           lab_->touchBegan(t.location);
+}
+
+bool SceneFighting::labTakes(int kind, eng::KeyCode key) {
+    return kind == ReplayInput::KeyPressed && lab_ && labCalled_ &&
+           lab_->keyPressed(key, controls().keyBindings());
+}
+
+bool SceneFighting::labTakes(int /*kind*/, eng::PadButton /*button*/) {
+    return false;
+}
+
+// A live input's handler: nothing for a scene that has gone or that plays a replay; the lab's own
+// inputs go to the lab; any other is noted by the session and handled by the controls. A touch-down
+// the lab took counts as claimed.
+template <class Input, class Handle>
+auto SceneFighting::liveInput(std::weak_ptr<SceneFighting> weak, int kind, Handle handle) {
+    return [weak, kind, handle](const Input& in) {
+        using Result = decltype(handle(std::declval<SceneFighting&>(), in));
+        auto s = weak.lock();
+        if (!s || s->session_.replaying()) return Result();
+        if (s->labTakes(kind, in)) {
+            if constexpr (std::is_void_v<Result>) {
+                return;
+            } else {
+                return Result(true);
+            }
+        }
+        s->session_.input(kind, noted(in));
+        return handle(*s, in);
+    };
+}
+
 void SceneFighting::registerListeners() {
     auto& dispatcher = eng::Director::getInstance().getEventDispatcher();
     std::weak_ptr<SceneFighting> weak = self_;
+    // A replay's fight takes only the replay's input; a recorded one notes each input it takes.
     touchListener = eng::TouchListener::create();
     touchListener->setSwallowTouches(true);
-    // A replay's fight takes only the replay's input; a recorded one notes each input it takes.
-    touchListener->onTouchBegan = [weak](const eng::Touch& t) {
-        auto s = weak.lock();
-        if (!s || ReplayPlayer::active()) return false;
-        // The lab's button and menu, under the pause menu and the quit dialog when those are open.
-        if (s->lab_ && s->labCalled_ && !s->pauseMenuShown && !s->quitDialogShown &&
-            s->lab_->touchBegan(t.location))
-            return true;
-        if (FightRecorder* recorder = FightRecorder::active())
-            recorder->input(ReplayInput::TouchBegan, t.location);
-        return s->carryOut(s->controls().onTouchBegan(t));
-    };
-    touchListener->onTouchMoved = [weak](const eng::Touch& t) {
-        auto s = weak.lock();
-        if (!s || ReplayPlayer::active()) return;
-        if (FightRecorder* recorder = FightRecorder::active())
-            recorder->input(ReplayInput::TouchMoved, t.location);
-        s->carryOut(s->controls().onTouchMoved(t));
-    };
-    touchListener->onTouchEnded = [weak](const eng::Touch& t) {
-        auto s = weak.lock();
-        if (!s || ReplayPlayer::active()) return;
-        if (FightRecorder* recorder = FightRecorder::active())
-            recorder->input(ReplayInput::TouchEnded, t.location);
-        s->carryOut(s->controls().onTouchEnded(t));
-    };
+    touchListener->onTouchBegan = liveInput<eng::Touch>(
+        weak, ReplayInput::TouchBegan,
+        [](SceneFighting& s, const eng::Touch& t) { return s.carryOut(s.controls().onTouchBegan(t)); });
+    touchListener->onTouchMoved = liveInput<eng::Touch>(
+        weak, ReplayInput::TouchMoved,
+        [](SceneFighting& s, const eng::Touch& t) { s.carryOut(s.controls().onTouchMoved(t)); });
+    touchListener->onTouchEnded = liveInput<eng::Touch>(
+        weak, ReplayInput::TouchEnded,
+        [](SceneFighting& s, const eng::Touch& t) { s.carryOut(s.controls().onTouchEnded(t)); });
     touchListener->onTouchCancelled = [](const eng::Touch&) {};
     dispatcher.addListenerWithFixedPriority(touchListener, 100);
 
     keyListener = eng::KeyListener::create();
-    keyListener->onKeyPressed = [weak](eng::KeyCode key) {
-        auto s = weak.lock();
-        if (!s || ReplayPlayer::active()) return;
-        if (s->lab_ && s->labCalled_ && s->lab_->keyPressed(key, s->controls().keyBindings())) return;
-        if (FightRecorder* recorder = FightRecorder::active())
-            recorder->input(ReplayInput::KeyPressed, {static_cast<float>(key), 0});
-        s->carryOut(s->controls().onKeyPressed(key));
-    };
-    keyListener->onKeyReleased = [weak](eng::KeyCode key) {
-        auto s = weak.lock();
-        if (!s || ReplayPlayer::active()) return;
-        if (FightRecorder* recorder = FightRecorder::active())
-            recorder->input(ReplayInput::KeyReleased, {static_cast<float>(key), 0});
-        s->carryOut(s->controls().onKeyReleased(key));
-    };
+    keyListener->onKeyPressed = liveInput<eng::KeyCode>(
+        weak, ReplayInput::KeyPressed,
+        [](SceneFighting& s, const eng::KeyCode& key) { s.carryOut(s.controls().onKeyPressed(key)); });
+    keyListener->onKeyReleased = liveInput<eng::KeyCode>(
+        weak, ReplayInput::KeyReleased,
+        [](SceneFighting& s, const eng::KeyCode& key) { s.carryOut(s.controls().onKeyReleased(key)); });
     dispatcher.addListenerWithSceneGraphPriority(keyListener, this);
     padListener = eng::PadListener::create();
-    padListener->onButtonPressed = [weak](eng::PadButton button) {
-        auto s = weak.lock();
-        if (!s || ReplayPlayer::active()) return;
-        if (FightRecorder* recorder = FightRecorder::active())
-            recorder->input(ReplayInput::PadPressed, {static_cast<float>(button), 0});
-        s->carryOut(s->controls().onPadPressed(button));
-    };
-    padListener->onButtonReleased = [weak](eng::PadButton button) {
-        auto s = weak.lock();
-        if (!s || ReplayPlayer::active()) return;
-        if (FightRecorder* recorder = FightRecorder::active())
-            recorder->input(ReplayInput::PadReleased, {static_cast<float>(button), 0});
-        s->carryOut(s->controls().onPadReleased(button));
-    };
+    padListener->onButtonPressed = liveInput<eng::PadButton>(
+        weak, ReplayInput::PadPressed, [](SceneFighting& s, const eng::PadButton& button) {
+            s.carryOut(s.controls().onPadPressed(button));
+        });
+    padListener->onButtonReleased = liveInput<eng::PadButton>(
+        weak, ReplayInput::PadReleased, [](SceneFighting& s, const eng::PadButton& button) {
+            s.carryOut(s.controls().onPadReleased(button));
+        });
     dispatcher.addListenerWithSceneGraphPriority(padListener, this);
     // The menus and boards without a mouse; a replay's fight takes no live input.
     frontend::MenuFocus::Setup focus;
     focus.items = [weak]() -> std::vector<eng::Node*> {
         auto s = weak.lock();
-        if (!s || ReplayPlayer::active()) return {};
+        if (!s || s->session_.replaying()) return {};
         if (s->optionsOpen()) return s->options_.focusItems();
         return s->controls().focusItems();
     };
@@ -550,10 +567,7 @@ void SceneFighting::update(float /*dt*/) {
         return;
     }
     const MatchStepResult result = match.step(input);
-    if (ReplayPlayer* replay = ReplayPlayer::active())
-        replay->stepped(this, match, g);
-    else if (FightRecorder* recorder = FightRecorder::active())
-        recorder->stepped(this, match, g);
+    session_.stepped(match, g);
     if (result.clockCounted && g.gameMode != GameMode::kPractice) {
         BoardBuilder::updateMessageBoard(baseLayer, result.clockText, kTagClock);
     }
@@ -962,17 +976,11 @@ void SceneFighting::backTitleScene() {
 }
 
 void SceneFighting::endRecordedFight() {
-    if (FightRecorder* recorder = FightRecorder::active(); recorder && !ReplayPlayer::active())
-        recorder->endFight();
+    session_.left();
 }
 
 void SceneFighting::leaveReplay() {
-    if (replaywatch::active()) {
-        replaywatch::end();
-        SceneRouter::go(SceneRouter::Destination::Replays, [this] { unregisterListeners(); });
-    } else {
-        eng::Director::getInstance().end();
-    }
+    replaywatch::leave([this] { unregisterListeners(); });
 }
 
 void SceneFighting::leaveFight() {
@@ -991,8 +999,8 @@ void SceneFighting::leaveFight() {
 // now, the pause menu opens as if it had been, so the match clock stops and the player resumes
 // from the menu on return.
 void SceneFighting::pauseForBackground() {
-    if (ReplayPlayer::active()) return;
-    if (FightRecorder* recorder = FightRecorder::active()) recorder->input(ReplayInput::Background);
+    if (session_.replaying()) return;
+    session_.input(ReplayInput::Background);
     backgroundPause();
 }
 
@@ -1073,7 +1081,7 @@ void SceneFighting::makeTutorial() {
 
 // Over the pause menu, which stays open beneath it; a replayed fight opens nothing.
 void SceneFighting::openOptions() {
-    if (ReplayPlayer::active()) return;
+    if (session_.replaying()) return;
     options_.open(this);
 }
 

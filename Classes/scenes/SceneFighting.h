@@ -11,6 +11,7 @@
 #include "OptionsBoard.h"
 #include "FightMatch.h"
 #include "FightScoring.h"
+#include "FightSession.h"
 #include "Fighter.h"
 #include "FighterSheets.h"
 #include "eng/Clock.h"
@@ -193,6 +194,11 @@ class SceneFighting : public eng::Node, public FightTags {
     static std::string runLine(const GameManager& g);
     void registerListeners();
     void unregisterListeners();
+    template <class Input, class Handle>
+    static auto liveInput(std::weak_ptr<SceneFighting> weak, int kind, Handle handle);
+    bool labTakes(int kind, const eng::Touch& t);
+    bool labTakes(int kind, eng::KeyCode key);
+    bool labTakes(int kind, eng::PadButton button);
     void showLoadError();
     void resetStageState();
     void finishAccessBoard(const std::string& body);
@@ -216,6 +222,8 @@ class SceneFighting : public eng::Node, public FightTags {
     void countHeldGuard(const MatchInput& input);
     const MotionItem* heldGuardEntry(int index) const;
 
+    // Recording, replay and trace of this fight.
+    FightSession session_;
     std::unique_ptr<FightControls> controls_;
     // The tutorial page's view, kept while the pause menu is closed: its page is painted once per
     // fight, not every time the menu opens.

@@ -35,11 +35,10 @@ void SceneFighting::sendScore() {
     accessBoard->getChildByTag(2)->setVisible(false);
 
     // The finished run's replay is saved now, with the fights as far as this summary.
-    if (FightRecorder* recorder = FightRecorder::active(); recorder && !ReplayPlayer::active())
-        recorder->finishRun();
+    session_.finishRun();
     const bool identityComplete = !g.userName.empty() && !g.userId.empty() && !g.secretId.empty();
     // A run watched again as a replay never sends its score a second time.
-    if (!g.netAvailable || !identityComplete || ReplayPlayer::active()) {
+    if (!g.netAvailable || !identityComplete || session_.replaying()) {
         // Nothing is sent; without an identity the board still offers its way out.
         finishAccessBoard(kOfflineScoreText);
         return;
@@ -77,8 +76,7 @@ void SceneFighting::callbackHttpRequest(const eng::HttpResponse& response) {
 // check the score by playing it again. Quietly: whatever the answer, only the log hears of it; the
 // board, the score and netAvailable stay as they are.
 void SceneFighting::uploadRunReplay(const std::string& place) {
-    const FightRecorder* recorder = FightRecorder::active();
-    const std::string path = recorder ? recorder->lastRunFile() : std::string();
+    const std::string path = session_.lastRunFile();
     if (path.empty()) {
         eng::logInfo("replay upload: the run has no saved replay");
         return;
