@@ -1,6 +1,7 @@
 // The game's start-up: display, audio volumes, preloads, the first music track and the first
 // scene; the background and foreground handlers pause and resume the frame loop and the music.
 #include "AppDelegate.h"
+
 #include <algorithm>
 #include <cstdio>
 
