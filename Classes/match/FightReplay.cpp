@@ -7,6 +7,7 @@
 //   files <player file> <its SHA-256> <opponent file> <its SHA-256>
 //   run <count> <values...>          the run record's fields when the fight began
 //   seeds <count> <values...>
+//   screens <count> <values...>      the seeds of screens after the fight (from version 3)
 //   clock <count> <microseconds...>  the first reading, then each change
 //   inputs <count> <tick kind x y>...
 //   result <outcome> <stage score> <count> <run score and counters...>
@@ -131,7 +132,7 @@ class Reader {
     std::istringstream in_;
 };
 
-bool readFight(Reader& r, ReplayFight& f) {
+bool readFight(Reader& r, int version, ReplayFight& f) {
     if (!r.word("fight") || !r.number(f.mode, "mode") || !r.number(f.stage, "stage") ||
         !r.number(f.player, "player") || !r.number(f.enemy, "enemy") || !r.number(f.southpaw, "southpaw") ||
         !r.number(f.ticks, "ticks"))
@@ -143,9 +144,10 @@ bool readFight(Reader& r, ReplayFight& f) {
     if (!r.word("files") || !r.text(f.playerFile, "player file") || !r.text(f.playerHash, "hash") ||
         !r.text(f.enemyFile, "opponent file") || !r.text(f.enemyHash, "hash"))
         return false;
-    if (!r.list("run", f.runBefore, RunRecord::kFields.size()) || !r.list("seeds", f.seeds, kMaxEntries) ||
-        !r.list("clock", f.clock, kMaxEntries))
+    if (!r.list("run", f.runBefore, RunRecord::kFields.size()) || !r.list("seeds", f.seeds, kMaxEntries))
         return false;
+    if (version >= 3 && !r.list("screens", f.screenSeeds, kMaxEntries)) return false;
+    if (!r.list("clock", f.clock, kMaxEntries)) return false;
     std::size_t n = 0;
     if (!r.word("inputs") || !r.number(n, "inputs")) return false;
     if (n > kMaxEntries) return r.fail("too many inputs");
@@ -207,6 +209,12 @@ std::vector<int> runResultValues(const std::vector<int>& fieldValues) {
 // ---------------------------------------------------------------------------------------------
 // Text form
 
+std::string Replay::formatRefusal(int version) {
+    return "replay format version " + std::to_string(version) + ", this game reads version " +
+           std::to_string(kFormatVersion) + " (and the older ones from version " +
+           std::to_string(kOldestFormatVersion) + ")";
+}
+
 std::string Replay::serialize() const {
     std::ostringstream out;
     out << "zarvok-replay " << kFormatVersion << '\n' << "game " << gameVersion << '\n';
@@ -219,6 +227,7 @@ std::string Replay::serialize() const {
             << '\n';
         writeList(out, "run", f.runBefore);
         writeList(out, "seeds", f.seeds);
+        writeList(out, "screens", f.screenSeeds);
         writeList(out, "clock", f.clock);
         out << "inputs " << f.inputs.size();
         for (const ReplayInput& in : f.inputs)
@@ -249,11 +258,11 @@ std::optional<Replay> Replay::parse(const std::string& file, std::string& error)
         error = r.error;
         return std::nullopt;
     }
-    if (version != kFormatVersion) {
-        error = "replay format version " + std::to_string(version) + ", this game reads version " +
-                std::to_string(kFormatVersion);
+    if (version < kOldestFormatVersion || version > kFormatVersion) {
+        error = formatRefusal(version);
         return std::nullopt;
     }
+    replay.formatVersion = version;
     std::size_t count = 0;
     if (r.word("game") && r.text(replay.gameVersion, "game version") && r.word("player") &&
         r.quoted(replay.userId, "user id") && r.quoted(replay.character, "character name") &&
@@ -261,7 +270,7 @@ std::optional<Replay> Replay::parse(const std::string& file, std::string& error)
         if (count > kMaxFights) r.fail("too many fights");
         for (std::size_t i = 0; i < count && r.error.empty(); ++i) {
             ReplayFight f;
-            if (readFight(r, f)) replay.fights.push_back(std::move(f));
+            if (readFight(r, version, f)) replay.fights.push_back(std::move(f));
         }
         if (r.error.empty() && r.word("end") && !r.atEnd()) r.fail("data after the end");
         if (r.error.empty() && (checkAt == std::string::npos || (checkAt > 0 && file[checkAt - 1] != '\n')))
@@ -409,6 +418,11 @@ eng::WallTime FightRecorder::read(eng::WallTime live) {
     return live;
 }
 
+long FightRecorder::screenSeed(long live) {
+    if (noting_ && !replay_.fights.empty()) replay_.fights.back().screenSeeds.push_back(live);
+    return live;
+}
+
 long FightRecorder::seed(long value) {
     if (noting_ && !replay_.fights.empty()) replay_.fights.back().seeds.push_back(value);
     return value;
@@ -461,7 +475,7 @@ void ReplayPlayer::beginFight(const GameManager& g, const void* owner) {
              std::to_string(previous->ticks));
     ++fight_;
     ticks_ = 0;
-    clockAt_ = seedAt_ = inputAt_ = 0;
+    clockAt_ = seedAt_ = screenSeedAt_ = inputAt_ = 0;
     const ReplayFight* f = current();
     ReplayFight seen;
     seen.mode = g.gameMode;
@@ -512,6 +526,17 @@ long ReplayPlayer::seed(long value) {
     const long recorded = f->seeds[seedAt_++];
     if (recorded != value) fail("a seed differs from the recorded one");
     return recorded;
+}
+
+long ReplayPlayer::screenSeed(long live) {
+    const ReplayFight* f = current();
+    // Files before version 3 never kept these: the screen draws from the clock as it would.
+    if (!f || replay_.formatVersion < 3) return live;
+    if (screenSeedAt_ >= f->screenSeeds.size()) {
+        fail("a screen seeded the random generator more often than recorded");
+        return live;
+    }
+    return f->screenSeeds[screenSeedAt_++];
 }
 
 void ReplayPlayer::tick() {

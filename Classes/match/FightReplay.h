@@ -44,6 +44,9 @@ struct ReplayFight {
     std::string playerHash, enemyHash;  // SHA-256 of the character files' bytes, in hex
     std::vector<int> runBefore;         // the run record's fields when the fight began
     std::vector<long> seeds;
+    // Seeds of the screens that came after the fight while this fight's ticks still ran (the title
+    // a run was left for); files of format version 2 have none recorded.
+    std::vector<long> screenSeeds;
     std::vector<std::int64_t> clock;  // microseconds: the first reading, then each change
     std::vector<ReplayInput> inputs;
     std::int64_t ticks = 0;  // ticks the fight ran
@@ -55,8 +58,12 @@ struct ReplayFight {
 };
 
 struct Replay {
-    // The file layout's version; files of another are refused.
-    static constexpr int kFormatVersion = 2;
+    // The file layout's version written; files from kOldestFormatVersion on are read, others are
+    // refused. Version 3 added the screens' seeds.
+    static constexpr int kFormatVersion = 3;
+    static constexpr int kOldestFormatVersion = 2;
+    // The version the replay was read from (kFormatVersion for one recorded now).
+    int formatVersion = kFormatVersion;
     std::string gameVersion;
     // Who fought: the registered user id of the player (never the secret id; empty when the
     // player has none) and the player's character name as a score submission sends it (code01).
@@ -68,6 +75,8 @@ struct Replay {
     // reason.
     std::string serialize() const;
     static std::optional<Replay> parse(const std::string& text, std::string& error);
+    // Why a file of `version` is refused.
+    static std::string formatRefusal(int version);
     bool operator==(const Replay&) const = default;
 };
 
@@ -119,6 +128,7 @@ class FightRecorder : public matchclock::Source {
 
     eng::WallTime read(eng::WallTime live) override;
     long seed(long value) override;
+    long screenSeed(long live) override;
     void tick();
 
   private:
@@ -161,6 +171,7 @@ class ReplayPlayer : public matchclock::Source {
 
     eng::WallTime read(eng::WallTime live) override;
     long seed(long value) override;
+    long screenSeed(long live) override;
     void tick();
 
     // Hands a recorded input to the running fight scene.
@@ -176,7 +187,7 @@ class ReplayPlayer : public matchclock::Source {
     std::string character_;
     int fight_ = -1;
     std::int64_t ticks_ = 0;
-    std::size_t clockAt_ = 0, seedAt_ = 0, inputAt_ = 0;
+    std::size_t clockAt_ = 0, seedAt_ = 0, screenSeedAt_ = 0, inputAt_ = 0;
     eng::WallTime reading_;
     std::string mismatch_;
     bool finished_ = false;

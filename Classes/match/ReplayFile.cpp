@@ -59,9 +59,8 @@ std::optional<Replay> replayFromFileBytes(const std::string& bytes, std::string&
         error = "damaged replay: bad format version";
         return std::nullopt;
     }
-    if (version != Replay::kFormatVersion) {
-        error = "replay format version " + std::to_string(version) + ", this game reads version " +
-                std::to_string(Replay::kFormatVersion);
+    if (version < Replay::kOldestFormatVersion || version > Replay::kFormatVersion) {
+        error = Replay::formatRefusal(static_cast<int>(version));
         return std::nullopt;
     }
     if (!(line >> packing)) return Replay::parse(bytes, error);  // the plain text form

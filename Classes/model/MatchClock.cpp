@@ -27,4 +27,9 @@ long seedValue() {
     return current() ? current()->seed(value) : value;
 }
 
+long screenSeedValue() {
+    const long live = static_cast<long>(eng::clock().timeSeconds());
+    return current() ? current()->screenSeed(live) : live;
+}
+
 }  // namespace matchclock

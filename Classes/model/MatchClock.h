@@ -17,6 +17,10 @@ class Source {
     // The random generator is about to be seeded with `value` (derived from a reading); the value
     // to hand it instead.
     virtual long seed(long value) = 0;
+    // A screen around the fight (the title) seeds the generator with `live`, the time in seconds
+    // now: the value to hand it instead. A run recorded on past its fight keeps these too, so its
+    // replay draws what the recording drew.
+    virtual long screenSeed(long live) { return live; }
 };
 
 // The installed source (nullptr: none), for the recorder and the replay.
@@ -27,5 +31,7 @@ Source* installed();
 eng::WallTime now();
 // A seed for the random generator from the match clock's whole seconds.
 long seedValue();
+// A seed for a screen around the fight: eng::clock()'s time in seconds, through the hook.
+long screenSeedValue();
 
 }  // namespace matchclock

@@ -7,6 +7,7 @@
 #include "ChildLookup.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
+#include "MatchClock.h"
 #include "Roster.h"
 #include "RunRecord.h"
 #include "SceneRouter.h"
@@ -83,7 +84,7 @@ std::string loadSecretId() {
 void SceneTitle::setUp() {
     auto& director = eng::Director::getInstance();
     GameManager* gm = GameManager::getInstance();
-    eng::random().seed(static_cast<long>(eng::clock().timeSeconds()));
+    eng::random().seed(matchclock::screenSeedValue());
     choiceMade = false;
     leaveFrames = 0;
     inputBoardShown = entryResultShown = entryFailShown = false;

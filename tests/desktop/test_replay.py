@@ -233,5 +233,72 @@ class Replays(unittest.TestCase):
         self.assertIn("chara_muaythai02.xml has changed", result.stdout + result.stderr)
 
 
+def with_check(body):
+    """A replay text whose check line matches its body."""
+    import hashlib
+    return body + "check " + hashlib.sha256(body.encode()).hexdigest() + "\n"
+
+
+def as_version_2(text):
+    """The replay text as the game wrote it before version 3: no screens' seeds."""
+    body = text[:text.rindex("check ")]
+    lines = [line for line in body.splitlines(keepends=True) if not line.startswith("screens ")]
+    lines[0] = "zarvok-replay 2\n"
+    return with_check("".join(lines))
+
+
+class PastTheFight(unittest.TestCase):
+    """A single-player fight left through the quit dialog: the recording goes on into the title,
+    which seeds the random generator from the clock."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.tmp = tempfile.TemporaryDirectory()
+        cls.dir = cls.tmp.name
+        inputs = os.path.join(cls.dir, "in.txt")
+        with open(inputs, "w") as f:
+            f.write("400 down 500 250\n401 up 500 250\n500 key back\n520 down 220 150\n521 up 220 150\n")
+        cls.replay = os.path.join(cls.dir, "run.replay")
+        cls.trace = os.path.join(cls.dir, "run.jsonl")
+        result = run("--headless", "--frames", "700", "--fight", "--mode", "0", "--player", "1", "--enemy",
+                     "6", "--seed", "7", "--input", inputs, "--trace", cls.trace, "--record", cls.replay)
+        assert result.returncode == 0, result.stderr
+        with open(cls.replay, "rb") as f:
+            cls.text = unpack(f.read())
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tmp.cleanup()
+
+    def test_the_replay_gives_the_recorded_trace_byte_for_byte_on_another_clock(self):
+        with open(self.trace, "rb") as f:
+            original = f.read()
+        self.assertGreater(original.count(b'{"seed":'), 3, "the title seeded after the fight")
+        trace = os.path.join(self.dir, "replayed.jsonl")
+        result = run("--headless", "--seed", "99", "--replay", self.replay, "--trace", trace)
+        self.assertEqual(result.returncode, 0, result.stderr)
+        with open(trace, "rb") as f:
+            self.assertEqual(original, f.read())
+
+    def test_a_file_of_version_2_still_plays_and_verifies(self):
+        path = os.path.join(self.dir, "v2.replay")
+        with open(path, "wb") as f:
+            f.write(pack(as_version_2(self.text)))
+        result = run("--headless", "--seed", "99", "--verify", path)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+        self.assertTrue(json.loads(result.stdout.strip().splitlines()[-1])["verified"])
+
+    def test_a_screen_seed_left_out_of_a_version_3_file_is_seen(self):
+        body = self.text[:self.text.rindex("check ")]
+        lines = ["screens 0\n" if line.startswith("screens ") else line
+                 for line in body.splitlines(keepends=True)]
+        path = os.path.join(self.dir, "cut.replay")
+        with open(path, "wb") as f:
+            f.write(pack(with_check("".join(lines))))
+        result = run("--headless", "--seed", "99", "--verify", path)
+        self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+        self.assertIn("more often than recorded", result.stdout)
+
+
 if __name__ == "__main__":
     unittest.main()
