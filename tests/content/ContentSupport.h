@@ -10,6 +10,7 @@
 #include <string>
 
 #include "Fighter.h"
+#include "GameEnvironment.h"
 #include "GameManager.h"
 #include "Roster.h"
 #include "eng/Audio.h"
@@ -47,21 +48,16 @@ inline std::string caseName(const ::testing::TestParamInfo<CharacterCase>& info)
 class ContentTest : public ::testing::Test {
   protected:
     void SetUp() override {
+        env_ = std::make_unique<testenv::GameEnvironment>(std::make_unique<eng::PlatformScope>());
         // Plays nothing: the tests read the sources, not the generated sounds.
-        services_ = std::make_unique<eng::PlatformScope>();
-        services_->audio(std::make_unique<eng::NullAudio>())
-            .clock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}))
-            .random(std::make_unique<eng::Lcg48>())
-            .searchPaths({kAssets});
-        GameManager::resetForTests();
-        game_ = GameManager::getInstance();
+        env_->services().audio(std::make_unique<eng::NullAudio>()).random(std::make_unique<eng::Lcg48>());
+        env_->tickClock();
+        env_->searchPaths({kAssets});
+        game_ = &env_->game();
         game_->stageLeft = 0.0f;
         game_->stageRight = 1600.0f;  // the ring picture's width
     }
-    void TearDown() override {
-        GameManager::resetForTests();
-        services_.reset();
-    }
+    void TearDown() override { env_.reset(); }
 
     // The character's file as the fight scene loads it; fails the test when it is refused.
     std::unique_ptr<Fighter> load(int number) {
@@ -74,7 +70,7 @@ class ContentTest : public ::testing::Test {
     GameManager* game_ = nullptr;
 
   private:
-    std::unique_ptr<eng::PlatformScope> services_;
+    std::unique_ptr<testenv::GameEnvironment> env_;
 };
 
 }  // namespace contenttest

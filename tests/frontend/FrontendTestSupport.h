@@ -3,8 +3,6 @@
 // state and a reset director; plus touch and tick helpers at design coordinates.
 #pragma once
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "GameEnvironment.h"
 #include "GameManager.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
@@ -62,47 +61,38 @@ class RecordingAudio : public eng::Audio {
     std::unique_ptr<eng::Audio> inner_;
 };
 
-inline constexpr eng::WallTime kStartTime{1700000000, 0};
+inline constexpr eng::WallTime kStartTime = testenv::kClockStart;
 
 class FrontendTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (std::filesystem::temp_directory_path() / "zarvok-frontend-XXXXXX").string();
-        dir_ = ::mkdtemp(pattern.data());
         eng::setLanguageOverride(language());
-        services_ = std::make_unique<eng::PlatformScope>();
-        services_->searchPaths({ZARVOK_TEST_RESOURCES});
+        env_ = std::make_unique<testenv::GameEnvironment>(std::make_unique<eng::PlatformScope>());
+        services_ = &env_->services();
+        dir_ = env_->scratch();
+        env_->searchPaths({ZARVOK_TEST_RESOURCES});
         openSettings();
-        auto clock = std::make_unique<eng::TickClock>(startTime());
-        clock_ = clock.get();
+        clock_ = &env_->tickClock(startTime());
         auto audio = std::make_unique<RecordingAudio>();
         audio_ = audio.get();
-        services_->clock(std::move(clock)).random(nullptr).audio(std::move(audio));
-        auto& director = eng::Director::getInstance();
-        director.reset();
-        director.setDesignResolution(800, 480, eng::ResolutionPolicy::ShowAll);
-        director.setFrameSize(800, 480);
+        services_->random(nullptr).audio(std::move(audio));
+        env_->freshDirector().setFrameSize(800, 480);
         GameManager::resetForTests();
     }
 
     void TearDown() override {
-        eng::Director::getInstance().reset();
-        GameManager::resetForTests();
-        services_.reset();
         clock_ = nullptr;
         audio_ = nullptr;
+        services_ = nullptr;
+        env_.reset();
         eng::clearLanguageOverride();
-        std::error_code ec;
-        std::filesystem::remove_all(dir_, ec);
     }
 
     virtual eng::Language language() const { return eng::Language::English; }
     virtual eng::WallTime startTime() const { return kStartTime; }
 
     // A new store object over the same file: what a restart of the game would read.
-    void openSettings() {
-        services_->settings(std::make_unique<eng::Settings>((dir_ / "settings.xml").string()));
-    }
+    void openSettings() { env_->settingsInScratch(); }
     // A restart: the store is read again from disk and the shared state is built anew.
     void restart() {
         eng::Director::getInstance().reset();
@@ -141,8 +131,9 @@ class FrontendTest : public ::testing::Test {
         tap(c.x, c.y);
     }
 
-    std::filesystem::path dir_;
-    std::unique_ptr<eng::PlatformScope> services_;  // asset paths, settings, clock, random and audio
+    std::unique_ptr<testenv::GameEnvironment> env_;  // asset paths, settings, clock, random and audio
+    eng::ServiceScope* services_ = nullptr;          // env_'s
+    std::filesystem::path dir_;                      // env_'s scratch folder
     eng::TickClock* clock_ = nullptr;
     RecordingAudio* audio_ = nullptr;
 };

@@ -5,10 +5,11 @@
 #include <sstream>
 
 #include "FrameData.h"
+#include "GameEnvironment.h"
 #include "GameManager.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
-#include "eng/PlatformScope.h"
+#include "eng/Services.h"
 
 namespace {
 
@@ -28,15 +29,16 @@ const FrameDataRow* rowFor(const FrameDataReport& r, int set, int code) {
 class FrameData : public ::testing::Test {
   protected:
     void SetUp() override {
-        GameManager::resetForTests();
-        services.audio(std::make_unique<eng::NullAudio>())
-            .clock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}));
+        env = std::make_unique<testenv::GameEnvironment>(std::make_unique<eng::ServiceScope>());
+        env->services().audio(std::make_unique<eng::NullAudio>());
+        env->tickClock();
         text = readText(file);
         ASSERT_FALSE(text.empty()) << file;
         std::string error;
         ASSERT_TRUE(framedata::measure(file, text, file, text, report, error)) << error;
     }
-    eng::PlatformScope services;
+    void TearDown() override { env.reset(); }
+    std::unique_ptr<testenv::GameEnvironment> env;
     const std::string file = LAB_FIXTURES "/chara_framedata.xml";
     std::string text;
     FrameDataReport report;

@@ -37,9 +37,7 @@ TEST_F(MatchClock, TheDisplayIsTheTimeLeftCutToTheMillisecond) {
         {0, "11:40.000", 700, 700.0}, {5000000, "09:55.000", 595, 600.0},
     };
     for (const Case& c : cases) {
-        auto fresh = std::make_unique<eng::TickClock>(kClockStart);
-        clock_ = fresh.get();
-        services_->clock(std::move(fresh));
+        clock_ = &env_->tickClock(kClockStart);
         game_->startTimeAttack();
         game_->timeLimit = c.timeLimit;
         clock_->advanceMicros(c.elapsedMicros);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Fighter.h"
+#include "GameEnvironment.h"
 #include "GameManager.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
@@ -56,7 +57,7 @@ class ScriptedRandom : public eng::Random {
     }
 };
 
-inline constexpr eng::WallTime kClockStart{1700000000, 0};
+using testenv::kClockStart;
 
 // Installs the doubles and a fresh shared state with a ring of 0 to 800; restores on tear-down.
 class ModelTest : public ::testing::Test {
@@ -67,19 +68,14 @@ class ModelTest : public ::testing::Test {
         auto random = std::make_unique<ScriptedRandom>();
         random_ = random.get();
         random_->fallback = 0;
-        auto clock = std::make_unique<eng::TickClock>(kClockStart);
-        clock_ = clock.get();
-        services_ = std::make_unique<eng::ServiceScope>();
-        services_->audio(std::move(audio)).random(std::move(random)).clock(std::move(clock));
-        GameManager::resetForTests();
-        game_ = GameManager::getInstance();
+        env_ = std::make_unique<testenv::GameEnvironment>(std::make_unique<eng::ServiceScope>());
+        env_->services().audio(std::move(audio)).random(std::move(random));
+        clock_ = &env_->tickClock(kClockStart);
+        game_ = &env_->game();
         game_->stageLeft = 0.0f;
         game_->stageRight = 800.0f;
     }
-    void TearDown() override {
-        GameManager::resetForTests();
-        services_.reset();
-    }
+    void TearDown() override { env_.reset(); }
 
     // From here on every draw must be scripted.
     void scriptDraws(std::initializer_list<long> values) {
@@ -92,7 +88,7 @@ class ModelTest : public ::testing::Test {
     ScriptedRandom* random_ = nullptr;
     eng::TickClock* clock_ = nullptr;
     GameManager* game_ = nullptr;
-    std::unique_ptr<eng::ServiceScope> services_;  // the doubles above, put back on tear-down
+    std::unique_ptr<testenv::GameEnvironment> env_;  // the doubles above, put back on tear-down
 };
 
 // A motion with the given frame entries and "next"; everything else 0 (no attack, no cost).

@@ -1,8 +1,6 @@
 // Shared set-up of the fight-scene tests.
 #include "SceneTestSupport.h"
 
-#include <unistd.h>
-
 #include "FightTrace.h"
 #include "NativeBridge.h"
 #include "eng/Director.h"
@@ -12,29 +10,20 @@
 #include "eng/Settings.h"
 
 void FightSceneTest::SetUp() {
-    static int caseNumber = 0;
-    auto& director = eng::Director::getInstance();
-    director.reset();
-    director.setDesignResolution(800, 480, eng::ResolutionPolicy::ShowAll);
-    GameManager::resetForTests();
-    tempDir = std::filesystem::temp_directory_path() /
-              ("zarvok_scene_tests_" + std::to_string(getpid()) + "_" + std::to_string(++caseNumber));
-    std::filesystem::create_directories(tempDir);
-    auto tickClock = std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0});
-    clock = tickClock.get();
-    services = std::make_unique<eng::PlatformScope>();
-    services->settings(std::make_unique<eng::Settings>((tempDir / "settings.xml").string()))
-        .clock(std::move(tickClock))
-        .searchPaths({SCENE_FIXTURE_ASSETS, ZARVOK_TEST_RESOURCES});
+    env = std::make_unique<testenv::GameEnvironment>(std::make_unique<eng::PlatformScope>());
+    env->freshDirector();
+    tempDir = env->scratch();
+    services = &env->services();
+    env->settingsInScratch();
+    clock = &env->tickClock();
+    env->searchPaths({SCENE_FIXTURE_ASSETS, ZARVOK_TEST_RESOURCES});
 }
 
 void FightSceneTest::TearDown() {
     FightTrace::close();
-    eng::Director::getInstance().reset();
-    services.reset();
     clock = nullptr;
-    std::error_code ignored;
-    std::filesystem::remove_all(tempDir, ignored);
+    services = nullptr;
+    env.reset();
 }
 
 SceneFighting* FightSceneTest::start(int mode, int playerChara, int enemyChara, int stage) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "GameEnvironment.h"
 #include "GameManager.h"
 #include "SceneFighting.h"
 #include "eng/Clock.h"
@@ -67,5 +68,6 @@ class FightSceneTest : public ::testing::Test {
     GameManager& gm() const { return *GameManager::getInstance(); }
     eng::TickClock* clock = nullptr;
     std::filesystem::path tempDir;
-    std::unique_ptr<eng::PlatformScope> services;  // settings, test clock and asset paths of the case
+    std::unique_ptr<testenv::GameEnvironment> env;  // settings, test clock and asset paths of the case
+    eng::ServiceScope* services = nullptr;          // env's, to replace a service within a case
 };
