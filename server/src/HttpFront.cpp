@@ -807,6 +807,9 @@ HttpFront::Answer HttpFront::answer(const Request& req) {
             out.noStore = true;
         } else if (path == base + "genrateranking_zarvok02") {
             reply = service_.ranking(*params);
+        } else if (lobby_ && path.rfind(base, 0) == 0 && Lobby::serves(path.substr(base.size()))) {
+            reply = lobby_->handle(path.substr(base.size()), *params, req.address);
+            out.noStore = true;
         } else {
             reply = {404, jsonError("no such operation")};
         }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "Lobby.h"
 #include "RankingService.h"
 
 namespace ranking {
@@ -50,6 +51,8 @@ class HttpFront {
     void run();
     void stop();
     bool running() const;
+    // Serves the versus lobby's operations as well (set before run()).
+    void setLobby(Lobby* lobby) { lobby_ = lobby; }
 
     // A request as the operations see it.
     struct Request {
@@ -77,6 +80,7 @@ class HttpFront {
     HttpSettings settings_;
     std::unique_ptr<Server> server_;
     int port_ = 0;
+    Lobby* lobby_ = nullptr;
 };
 
 // The base path with exactly one "/" at each end ("" and "/" both give "/").

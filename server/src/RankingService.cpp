@@ -94,6 +94,19 @@ bool RankingService::appKeyAccepted(const Params& params) const {
     return accepted;
 }
 
+std::optional<Reply> RankingService::checkPlayer(const Params& params, std::int64_t& playerId) {
+    if (!appKeyAccepted(params)) return refuse(403, "wrong or missing app_key");
+    const Identity who = readIdentity(params);
+    if (who.refusal) return who.refusal;
+    try {
+        if (!secretAccepted(who.playerId, *who.secret)) return refuse(403, "unknown id or wrong secret_id");
+    } catch (const StorageError& e) {
+        return storageFailed(e, false);
+    }
+    playerId = who.playerId;
+    return std::nullopt;
+}
+
 Reply RankingService::registerPlayer(const Params& params, const std::string& address) {
     if (!registrations_.allow(address))
         return refuse(429, "too many registrations from this address; try again in a minute");

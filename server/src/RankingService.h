@@ -82,6 +82,10 @@ class RankingService {
     // to the verification queue.
     Reply uploadReplay(const Params& params, const std::string& body, const std::string& address);
 
+    // Whether the request's app_key, id and secret_id are a registered player's: nullopt, with
+    // the id in `playerId`, when they are; else the refusal to answer (as a score submission's).
+    std::optional<Reply> checkPlayer(const Params& params, std::int64_t& playerId);
+
     // The verification queue; nullptr (the default) keeps uploads unverified.
     void setReplaySink(ReplaySink* sink) { sink_ = sink; }
     // A run's replay was verified: the ranking reply changes.

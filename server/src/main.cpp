@@ -70,6 +70,11 @@ int main(int argc, char** argv) {
         std::cerr << "zarvok-ranking: " << *error << "\n";
         return 4;
     }
+    // The versus lobby, its relay on UDP at the HTTP port's number.
+    Lobby lobby({}, [&](const Params& params, std::int64_t& id) { return service.checkPlayer(params, id); });
+    if (const auto error = lobby.startRelay(options.http.host, front.port()))
+        std::cerr << "zarvok-ranking: versus relay off: " << *error << "\n";
+    front.setLobby(&lobby);
     // The PostgreSQL address is not shown: it may hold a password.
     std::cout << "zarvok-ranking: listening on http://" << options.http.host << ":" << front.port()
               << normaliseBasePath(options.http.basePath) << " with "
