@@ -99,11 +99,12 @@ std::optional<Reply> RankingService::checkPlayer(const Params& params, std::int6
     const Identity who = readIdentity(params);
     if (who.refusal) return who.refusal;
     try {
-        if (!secretAccepted(who.playerId, *who.secret)) return refuse(403, "unknown id or wrong secret_id");
+        const auto player = acceptedPlayer(*who.publicId, *who.secret);
+        if (!player) return unknownPlayer();
+        playerId = *player;
     } catch (const StorageError& e) {
         return storageFailed(e, false);
     }
-    playerId = who.playerId;
     return std::nullopt;
 }
 
