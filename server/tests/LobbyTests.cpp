@@ -361,14 +361,17 @@ TEST(LobbyRelayTest, AFloodIsCutToTheSidesRateAndNothingIsAmplified) {
     const std::vector<std::uint8_t> packet(200, 3);
     // In bursts, so that the relay's own socket takes them all in (a busy machine may still lose
     // some before the relay reads them).
+    const auto began = std::chrono::steady_clock::now();
     for (int i = 0; i < kFlood; ++i) {
         f.a.sendTo(f.relay.port(), packet);
         if (i % 50 == 49) std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
     const auto atB = f.b.receiveAll();
-    // A full bucket and what refills while the flood lasts, out of 2,000 sent.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    // A full bucket and what refilled while the flood lasted, out of 2,000 sent.
     EXPECT_GE(atB.size(), 50u);
-    EXPECT_LE(atB.size(), 160u);
+    EXPECT_LE(static_cast<double>(atB.size()), 100 + 100 * seconds + 1);
+    EXPECT_LT(seconds, 5.0);
     for (const auto& got : atB) EXPECT_EQ(got.size(), packet.size());
     const auto counts = f.relay.counts();
     EXPECT_EQ(counts.forwarded, atB.size());
