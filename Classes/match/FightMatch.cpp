@@ -214,9 +214,14 @@ MatchStepResult FightMatch::step(const MatchInput& input) {
         player->updateMotion();
         opponent->updateMotion();
     }
-    if (fightPhase <= FightPhase::kKnockOutCalled && player->timeOutControlVariable()) {
-        resetControls();
-        out.events.push_back(event(MatchEvent::Type::ControlsTimedOut));
+    if (fightPhase <= FightPhase::kKnockOutCalled) {
+        const bool playerTimedOut = player->timeOutControlVariable();
+        const bool opponentTimedOut = opponentByPlayer && opponent->timeOutControlVariable();
+        if (playerTimedOut || opponentTimedOut) {
+            resetControls();
+            out.events.push_back(
+                event(MatchEvent::Type::ControlsTimedOut, playerTimedOut ? kPlayerSide : kOpponentSide));
+        }
     }
     if (FightTrace* trace = FightTrace::active()) trace->step(*this);
     return out;
@@ -232,8 +237,11 @@ void FightMatch::serveCommands(const MatchInput& input, MatchStepResult& out) {
         }
     }
     const int mode = game_.gameMode;
-    if (mode == GameMode::kSingle || mode == GameMode::kSingleContinued || mode == GameMode::kFreeFight ||
-        (mode == GameMode::kPractice && cpuInPractice)) {
+    if (opponentByPlayer) {
+        if (!opponent->servePlayerQueue())
+            out.events.push_back(event(MatchEvent::Type::OverHeat, kOpponentSide));
+    } else if (mode == GameMode::kSingle || mode == GameMode::kSingleContinued ||
+               mode == GameMode::kFreeFight || (mode == GameMode::kPractice && cpuInPractice)) {
         const CpuTurnResult turn = opponent->runCpuTurn(player.get());
         if (turn.switchedSet)
             out.events.push_back(event(MatchEvent::Type::OpponentSwitchedSet, kOpponentSide));
@@ -302,6 +310,7 @@ void FightMatch::runFightStep(bool clockAtZero, double matchTime, MatchStepResul
     GameManager& g = game_;
     const RunCounters countersBefore = captureRunCounters(g);
     GestureChains::expire(*player, matchTime);
+    if (opponentByPlayer) GestureChains::expire(*opponent, matchTime);
 
     const bool practice = g.gameMode == GameMode::kPractice;
     bool decisionCounted = false;

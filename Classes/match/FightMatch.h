@@ -45,7 +45,7 @@ struct MatchEvent {
         HeadShot,             // side: the attacker's blow landed on the head
         KnockOut,             // side: the winner; impact: the winner's motion's impact (0: none)
         TimeOut,              // side: the winner on decision
-        ControlsTimedOut,     // the player's queue waited too long: both queues and gestures are reset
+        ControlsTimedOut,     // side: whose queue waited too long; both queues and gestures are reset
     };
     Type type = Type::Message;
     int side = kPlayerSide;
@@ -66,7 +66,7 @@ struct MatchInput {
     bool paused = false;     // a menu is open: the clock, the fight and the motions stand still
     bool guardHeld = false;  // the Guard button is held
     // The opponent keeps its guard up as the player's Guard button does (the training lab's
-    // "always guarding" opponent).
+    // "always guarding" opponent, or the second person's Guard in versus).
     bool opponentGuardHeld = false;
 };
 
@@ -141,6 +141,9 @@ class FightMatch {
     // In practice the opponent takes the computer's turn as in a free fight (by the rules it stands
     // still there): the training lab's choice.
     bool cpuInPractice = false;
+    // Versus: the opponent is steered by a second person's commands (carryOut with kOpponentSide,
+    // its Guard in MatchInput::opponentGuardHeld) instead of the computer's turn.
+    bool opponentByPlayer = false;
     // The last step's attack results (player on opponent, opponent on player); -1 when none.
     int lastPlayerAttack = -1;
     int lastOpponentAttack = -1;

@@ -328,7 +328,8 @@ void FightRecorder::stop() {
 void FightRecorder::beginFight(const GameManager& g, const void* owner) {
     endFight();
     owner_ = owner;
-    noting_ = g.gameMode != GameMode::kPractice;
+    // Versus fights take two people's input, which a replay of today's kind does not hold.
+    noting_ = g.gameMode != GameMode::kPractice && !g.versus;
     if (!noting_) return;
     ReplayFight f;
     f.mode = g.gameMode;

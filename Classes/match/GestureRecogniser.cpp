@@ -66,7 +66,7 @@ int GestureRecogniser::ended(GestureReading::Kind kind, int code) {
 
 int GestureRecogniser::move(const eng::Vec2& at) {
     if (!flickTracking_) return ControlCode::kNoCode;
-    const float dx = at.x - touchStart_.x;
+    const float dx = mirrored_ ? touchStart_.x - at.x : at.x - touchStart_.x;
     const float dy = at.y - touchStart_.y;
     lastMove_ = {dx, dy};
     const float d = flickDistance_;

@@ -80,6 +80,9 @@ class GestureRecogniser {
     void holdTimer(eng::WallTime now);
     // What the gesture that ended last measured, with the code it gave.
     const GestureReading& lastReading() const { return reading_; }
+    // Mirrored, a move to the left is a right flick and the reverse: the right-hand player's
+    // "forward", toward the opponent, is to the left of the screen.
+    void setMirrored(bool on) { mirrored_ = on; }
 
     void holdGuard() { guardHeld_ = true; }
     void releaseGuard() { guardHeld_ = false; }
@@ -101,6 +104,7 @@ class GestureRecogniser {
     bool guardHeld_ = false;
     eng::Vec2 touchStart_;
     float flickDistance_ = kFlickDistance;
+    bool mirrored_ = false;
 };
 
 // The tap and flick chains: successive taps make a chain's blows 1, 2, 3 up to the character's

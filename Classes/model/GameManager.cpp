@@ -49,6 +49,7 @@ void GameManager::initialize() {
     secretId.clear();
     netAvailable = true;
     gameMode = GameMode::kFreeFight;
+    versus = false;
     stageNum = 0;
     playerChara = 1;
     enemyChara = 1;

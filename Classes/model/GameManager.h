@@ -31,6 +31,8 @@ class GameManager {
     bool netAvailable = true;
     bool soundMode = true;
     int gameMode = GameMode::kFreeFight;  // GameStates.h names the values
+    // Versus on one machine: a free fight whose right-hand fighter (enemyChara) is a second person's.
+    bool versus = false;
     int stageNum = 0;
     int playerChara = 1;
     int enemyChara = 1;

@@ -6,6 +6,21 @@
 #include "MatchClock.h"
 #include "eng/Clock.h"
 
+FightControls::FightControls(std::function<FightView()> view, ControlsSide side)
+    : view_(std::move(view)), side_(side) {
+    gestures_.setMirrored(side_.side == kOpponentSide);
+}
+
+bool FightControls::takesTouch(const eng::Touch& touch) const {
+    if (!side_.area || !side_.area->containsPoint(touch.location)) return false;
+    const FightView view = view_();
+    return gesturesMayStart(view);
+}
+
+bool FightControls::followsOtherTouch(const eng::Touch& touch) const {
+    return side_.area && touchId_ != touch.id;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Hit tests
 
@@ -34,8 +49,9 @@ bool FightControls::overTutorial(const FightView& view, const eng::Vec2& locatio
 }
 
 std::vector<eng::Node*> FightControls::focusItems() const {
-    const FightView view = view_();
     std::vector<eng::Node*> items;
+    if (!side_.menus) return items;
+    const FightView view = view_();
     const auto add = [&](int boardTag, std::initializer_list<int> buttonTags) {
         const eng::Node* board = view.layer->getChildByTag(boardTag);
         if (board == nullptr || !board->isVisible()) return;
@@ -55,6 +71,7 @@ std::vector<eng::Node*> FightControls::focusItems() const {
     } else if (phase >= FightPhase::kGetSet && view.pauseMenuOpen) {
         add(FightTags::kTagPauseMenu, {2, 3, kPauseOptionsButton});
     } else if (phase == FightPhase::kStageOver) {
+        add(FightTags::kTagVersusResult, {2, 3});
         add(FightTags::kTagResultBoard, {2});
         add(FightTags::kTagClearSummary, {2});
         add(FightTags::kTagAccessBoard, {2});
@@ -79,6 +96,7 @@ bool FightControls::gesturesMayEnd(const FightView& view) {
 ControlCommand FightControls::onTouchBegan(const eng::Touch& touch) {
     const FightView view = view_();
     const eng::Vec2 location = touch.location;
+    if (!side_.menus) return gesturesMayStart(view) ? fightInput(view, touch) : ControlCommand{};
     if (view.loadFailed) {
         if (boardButtonTouched(view, FightTags::kTagLoadErrorBoard, 2, location))
             return ControlCommand::of(MenuCommand::LoadErrorOk);
@@ -97,7 +115,7 @@ ControlCommand FightControls::onTouchBegan(const eng::Touch& touch) {
             return unclaimed;
         }
     } else if (phase >= FightPhase::kGetSet && phase != FightPhase::kStageOver) {
-        if (ControlCommand c = fightInput(view, location); !c.empty()) return c;
+        if (ControlCommand c = fightInput(view, touch); !c.empty()) return c;
     }
     return resultButtons(view, location);
 }
@@ -120,14 +138,21 @@ ControlCommand FightControls::pauseMenuButtons(const FightView& view, const eng:
     return {};
 }
 
-ControlCommand FightControls::fightInput(const FightView& view, const eng::Vec2& location) {
-    if (baseButtonTouched(view, FightTags::kTagPauseButton, location))
+ControlCommand FightControls::fightInput(const FightView& view, const eng::Touch& touch) {
+    const eng::Vec2 location = touch.location;
+    if (side_.menus && baseButtonTouched(view, FightTags::kTagPauseButton, location))
         return ControlCommand::of(MenuCommand::OpenPauseMenu);
-    if (baseButtonTouched(view, FightTags::kTagGuardButton, location)) {
-        if (ControlCommand c = pressGuard(view); !c.empty()) return c;
+    if (baseButtonTouched(view, side_.guardTag, location)) {
+        if (ControlCommand c = pressGuard(view); !c.empty()) {
+            if (side_.area) touchId_ = touch.id;
+            return c;
+        }
     }
-    if (baseButtonTouched(view, FightTags::kTagSwitchButton, location))
+    if (baseButtonTouched(view, side_.switchTag, location))
         return ControlCommand::of(FightCommand::of(FightCommand::Type::SwitchSet));
+    // In versus a touch beyond this side's half is the other person's.
+    if (side_.area && !side_.area->containsPoint(location)) return {};
+    if (side_.area && !gestures_.tracking() && !gestures_.guardHeld()) touchId_ = touch.id;
     gestures_.press(location, matchclock::now());
     return {};
 }
@@ -140,6 +165,13 @@ ControlCommand FightControls::pressGuard(const FightView& view) {
 
 ControlCommand FightControls::resultButtons(const FightView& view, const eng::Vec2& location) const {
     if (view.match->fightPhase != FightPhase::kStageOver) return {};
+    if (boardShown(view, FightTags::kTagVersusResult)) {
+        if (boardButtonTouched(view, FightTags::kTagVersusResult, 2, location))
+            return ControlCommand::of(MenuCommand::Rematch);
+        if (boardButtonTouched(view, FightTags::kTagVersusResult, 3, location))
+            return ControlCommand::of(MenuCommand::BackToSelect);
+        return {};
+    }
     if (view.match->stageOutcome == StageOutcome::kPlayerWon) {
         if (boardButtonTouched(view, FightTags::kTagResultBoard, 2, location))
             return ControlCommand::of(MenuCommand::ResultBoardOk);
@@ -173,17 +205,20 @@ ControlCommand FightControls::releaseGuard() {
 
 ControlCommand FightControls::onTouchMoved(const eng::Touch& touch) {
     const FightView view = view_();
-    if (!gesturesMayEnd(view)) return {};
+    if (!gesturesMayEnd(view) || followsOtherTouch(touch)) return {};
     const eng::Vec2 location = touch.location;
     if (gestures_.guardHeld() && view.hasGuard) {
-        if (!baseButtonTouched(view, FightTags::kTagGuardButton, location)) return releaseGuard();
+        if (!baseButtonTouched(view, side_.guardTag, location)) return releaseGuard();
         return {};
     }
-    return gesture(gestures_.move(location));
+    const ControlCommand c = gesture(gestures_.move(location));
+    if (!gestures_.tracking()) touchId_.reset();
+    return c;
 }
 
-ControlCommand FightControls::onTouchEnded(const eng::Touch& /*touch*/) {
-    if (!gesturesMayEnd(view_())) return {};
+ControlCommand FightControls::onTouchEnded(const eng::Touch& touch) {
+    if (!gesturesMayEnd(view_()) || followsOtherTouch(touch)) return {};
+    touchId_.reset();
     if (gestures_.guardHeld()) return releaseGuard();
     return gesture(gestures_.release());
 }
@@ -311,11 +346,13 @@ ControlCommand FightControls::onKeyReleased(eng::KeyCode key) {
     if (const std::optional<FightKeyAction> action = bindings_.actionFor(key))
         return releaseAction(*action, {false, static_cast<int>(key)});
     const FightView view = view_();
-    if (key != eng::KeyCode::Back || view.loadFailed) return {};
+    if (key != eng::KeyCode::Back || view.loadFailed || !side_.menus) return {};
     if (view.optionsOpen) return ControlCommand::of(MenuCommand::CloseOptions);
     const int phase = view.match->fightPhase;
     if (phase == FightPhase::kStageOver && boardShown(view, FightTags::kTagRetryDialog))
         return ControlCommand::of(MenuCommand::DeclineRetry);
+    if (phase == FightPhase::kStageOver && boardShown(view, FightTags::kTagVersusResult))
+        return ControlCommand::of(MenuCommand::BackToSelect);
     if (phase < FightPhase::kGo || phase > FightPhase::kKnockOutCalled) return {};
     if (view.quitDialogOpen) return ControlCommand::of(MenuCommand::CloseQuitDialog);
     if (view.pauseMenuOpen) return ControlCommand::of(MenuCommand::PauseMenuToQuitDialog);

@@ -46,7 +46,11 @@ struct FightTags {
         kTagPauseButton = 5015,
         kTagArenaLeft = 5016,  // on the ring, behind it
         kTagArenaRight = 5017,
-        kTagChargeGlow = 5018,    // the glow at a touch that became charged
+        kTagChargeGlow = 5018,  // the glow at a touch that became charged
+        // Versus: the right-hand person's buttons and glow.
+        kTagGuardButtonRight = 5019,
+        kTagSwitchButtonRight = 5020,
+        kTagChargeGlowRight = 5021,
         kTagRingWingLeft = 5019,  // on the ring: the cage's ends beyond the rules' ring
         kTagRingWingRight = 5020,
         kTagCurtain = 10000,
@@ -61,6 +65,7 @@ struct FightTags {
         kTagQuitDialog = 10009,
         kTagLoadErrorBoard = 10010,
         kTagOpeningRunLine = 10011,  // single-player run: stage and running score on the VS screen
+        kTagVersusResult = 10012,    // versus: who won and how, Rematch (2) and Select (3)
         kTagAccessBoard = 30004,
         kTagFlash = 50000,
         kTagTutorial = 60000,
@@ -104,6 +109,8 @@ enum class MenuCommand : std::uint8_t {
     Retry,           // the retry dialog's Yes
     DeclineRetry,    // its No (or the back key there)
     LoadErrorOk,
+    Rematch,       // versus: the same two fighters again
+    BackToSelect,  // versus: both choose again
 };
 
 // One input's answer: a command for the match, one for the scene, or neither.
@@ -119,12 +126,32 @@ struct ControlCommand {
     bool operator==(const ControlCommand&) const = default;
 };
 
+// Which fighter a set of controls steers, and with what. One set serves the whole screen in a
+// fight against the computer; in versus each person has a set of its own.
+struct ControlsSide {
+    int side = kPlayerSide;
+    // Versus: the half of the screen whose touch-downs are this side's (each touch is then
+    // followed by its id, so two thumbs play at once); unset, the whole screen and any finger.
+    std::optional<eng::Rect> area;
+    int guardTag = FightTags::kTagGuardButton;
+    int switchTag = FightTags::kTagSwitchButton;
+    // This set answers the Pause button, the menus, the boards and the back key.
+    bool menus = true;
+};
+
 class FightControls {
   public:
     // The pause menu's "Options" button (its other buttons are 2 and 3).
     static constexpr int kPauseOptionsButton = 4;
 
-    explicit FightControls(std::function<FightView()> view) : view_(std::move(view)) {}
+    // The right-hand side's gestures are mirrored, so that a flick toward the opponent is a right
+    // flick for both.
+    explicit FightControls(std::function<FightView()> view, ControlsSide side = {});
+
+    // Versus: whether a touch-down there is this side's to play now (inside its area, in the fight,
+    // no menu open).
+    bool takesTouch(const eng::Touch& touch) const;
+    const ControlsSide& side() const { return side_; }
 
     // The touch listener's handlers. Every touch-down is claimed but one over the tutorial page.
     ControlCommand onTouchBegan(const eng::Touch& touch);
@@ -155,7 +182,7 @@ class FightControls {
     // Each gives the command of the button the touch hit, or none.
     ControlCommand quitDialogButtons(const FightView& view, const eng::Vec2& location) const;
     ControlCommand pauseMenuButtons(const FightView& view, const eng::Vec2& location) const;
-    ControlCommand fightInput(const FightView& view, const eng::Vec2& location);
+    ControlCommand fightInput(const FightView& view, const eng::Touch& touch);
     ControlCommand resultButtons(const FightView& view, const eng::Vec2& location) const;
 
     // Buttons on the controls layer (which sits at the origin): their bounding box holds the
@@ -189,7 +216,13 @@ class FightControls {
     ControlCommand pressAction(FightKeyAction action, BoundInput input);
     ControlCommand releaseAction(FightKeyAction action, BoundInput input);
 
+    // Versus: a touch followed by another set is not this one's.
+    bool followsOtherTouch(const eng::Touch& touch) const;
+
     std::function<FightView()> view_;
+    ControlsSide side_;
+    // Versus: the touch whose gesture or guard this set follows.
+    std::optional<int> touchId_;
     GestureRecogniser gestures_;
     KeyBindings bindings_ = KeyBindings::defaults();
     // The tap or flick key (or button) whose gesture is tracked, if one started it, and whether

@@ -11,6 +11,8 @@
 
 namespace {
 
+const std::string kRightPrefix = "right";
+
 struct ActionName {
     FightKeyAction action;
     const char* name;
@@ -60,14 +62,14 @@ std::string codesOf(const std::map<Code, FightKeyAction>& map, FightKeyAction ac
     return out;
 }
 
-// Keys that mean something else everywhere (the back and menu keys, text editing) cannot be bound.
+// Keys that mean something else everywhere (the back and menu keys) cannot be bound. Backspace can:
+// a fight has no text field.
 bool bindable(eng::KeyCode key) {
     switch (key) {
         case eng::KeyCode::Unknown:
         case eng::KeyCode::Other:
         case eng::KeyCode::Back:
         case eng::KeyCode::Menu:
-        case eng::KeyCode::Backspace:
         case eng::KeyCode::M:
             return false;
         default:
@@ -122,6 +124,11 @@ KeyBindings KeyBindings::defaults() {
 }
 
 void KeyBindings::applyText(const std::string& text, const std::string& where, KeyBindings& into) {
+    applyText(text, where, into, nullptr);
+}
+
+void KeyBindings::applyText(const std::string& text, const std::string& where, KeyBindings& into,
+                            KeyBindings* right) {
     std::istringstream in(text);
     std::string line;
     int number = 0;
@@ -130,14 +137,23 @@ void KeyBindings::applyText(const std::string& text, const std::string& where, K
         const std::string content = trim(line);
         if (content.empty() || content[0] == '#') continue;
         const auto eq = content.find('=');
-        const std::string name = eq == std::string::npos ? "" : trim(content.substr(0, eq));
+        std::string name = eq == std::string::npos ? "" : trim(content.substr(0, eq));
+        // "rightTap", "rightPadGuard": the right-hand person's set in versus.
+        const bool forRight =
+            name.size() > kRightPrefix.size() && name.compare(0, kRightPrefix.size(), kRightPrefix) == 0;
+        if (forRight) {
+            name = name.substr(kRightPrefix.size());
+            name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+        }
         bool pad = false;
         const ActionName* action = findAction(name, pad);
+        if (action != nullptr && forRight && right == nullptr) continue;  // read where versus is played
         if (action == nullptr) {
             eng::logInfo(
                 "%s:%d: expected \"ACTION = KEY, ...\" with ACTION one of tap, chargedTap, flickRight, "
                 "flickLeft, flickUp, flickDown, charge, guard, switch, pause (or padTap, ..., padCharge for "
-                "controller buttons); line skipped",
+                "controller buttons; rightTap, ..., rightPadCharge for the right-hand player in versus); "
+                "line skipped",
                 where.c_str(), number);
             continue;
         }
@@ -165,25 +181,65 @@ void KeyBindings::applyText(const std::string& text, const std::string& where, K
             }
         }
         if (!ok || (keys.empty() && buttons.empty())) continue;
+        KeyBindings& target = forRight ? *right : into;
         if (pad) {
-            replaceAction(into.buttons, action->action, buttons);
+            replaceAction(target.buttons, action->action, buttons);
         } else {
-            replaceAction(into.keys, action->action, keys);
+            replaceAction(target.keys, action->action, keys);
         }
     }
 }
 
-KeyBindings KeyBindings::load(const std::string& configFolder) {
-    KeyBindings bindings = defaults();
-    if (configFolder.empty()) return bindings;
+// The text of controls.conf in the folder, and its path; nothing when there is none.
+std::optional<std::pair<std::string, std::string>> KeyBindings::readFile(const std::string& configFolder) {
+    if (configFolder.empty()) return std::nullopt;
     const std::string path = (std::filesystem::path(configFolder) / kFileName).string();
     std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return bindings;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
     std::ifstream file(path, std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
-    applyText(text.str(), path, bindings);
+    return std::make_pair(text.str(), path);
+}
+
+KeyBindings KeyBindings::load(const std::string& configFolder) {
+    KeyBindings bindings = defaults();
+    if (const auto file = readFile(configFolder)) applyText(file->first, file->second, bindings);
     return bindings;
+}
+
+KeyBindings KeyBindings::rightDefaults() {
+    using eng::KeyCode;
+    KeyBindings b;
+    b.keys = {
+        {KeyCode::Enter, FightKeyAction::Tap},        {KeyCode::Right, FightKeyAction::FlickRight},
+        {KeyCode::Left, FightKeyAction::FlickLeft},   {KeyCode::Up, FightKeyAction::FlickUp},
+        {KeyCode::Down, FightKeyAction::FlickDown},   {KeyCode::RightShift, FightKeyAction::Guard},
+        {KeyCode::Backspace, FightKeyAction::Switch}, {KeyCode::RightCtrl, FightKeyAction::Charge},
+    };
+    b.buttons = defaults().buttons;
+    return b;
+}
+
+VersusBindings VersusBindings::load(const std::string& configFolder) {
+    VersusBindings v{KeyBindings::defaults(), KeyBindings::rightDefaults()};
+    if (const auto file = KeyBindings::readFile(configFolder))
+        KeyBindings::applyText(file->first, file->second, v.left, &v.right);
+    v.settle();
+    return v;
+}
+
+VersusBindings VersusBindings::defaults() {
+    VersusBindings v{KeyBindings::defaults(), KeyBindings::rightDefaults()};
+    v.settle();
+    return v;
+}
+
+void VersusBindings::settle() {
+    for (const auto& [key, action] : right.keys) left.keys.erase(key);
+    // The controllers count as one: they are the right-hand person's, the keyboard's left-hand set
+    // the left-hand person's.
+    left.buttons.clear();
 }
 
 std::optional<FightKeyAction> KeyBindings::actionFor(eng::KeyCode key) const {

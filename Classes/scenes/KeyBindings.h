@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "eng/Input.h"
 
@@ -36,13 +37,23 @@ struct KeyBindings {
     static KeyBindings defaults();
     // The defaults with the file's lines applied: "ACTION = KEY, KEY, ..." where ACTION is one of
     // tap, flickRight, flickLeft, flickUp, flickDown, guard, switch, pause, chargedTap, charge and
-    // a KEY is a letter or left, right, up, down, space, enter. The same actions with "pad" before
-    // them (padTap, padFlickRight, ..., padCharge) take controller buttons instead ("a", "dpleft",
-    // "stickright", "righttrigger", ...: eng::padButtonName). A line replaces every key (or button)
+    // a KEY is a letter or left, right, up, down, space, enter, backspace, rshift, rctrl. The same actions
+    // with "pad" before them (padTap, padFlickRight, ..., padCharge) take controller buttons instead ("a",
+    // "dpleft", "stickright", "righttrigger", ...: eng::padButtonName). A line replaces every key (or button)
     // of its action; a key named by a later line leaves its earlier action. '#' starts a comment
     // line; a bad line is logged with its number and skipped; a missing file keeps the defaults.
     static KeyBindings load(const std::string& configFolder);
     static void applyText(const std::string& text, const std::string& where, KeyBindings& into);
+    // The same, and lines of the right-hand person's set ("rightTap = enter", "rightPadGuard = x")
+    // into `right`; with `right` null those lines are skipped without a word.
+    static void applyText(const std::string& text, const std::string& where, KeyBindings& into,
+                          KeyBindings* right);
+    // The right-hand person's set in versus on one keyboard: Enter = tap, the arrows = flicks, right
+    // Shift = Guard, Backspace = Switch, right Ctrl held = the flicks charged; the controller's
+    // buttons as in the usual set.
+    static KeyBindings rightDefaults();
+    // controls.conf's text and path in the folder, when there is one.
+    static std::optional<std::pair<std::string, std::string>> readFile(const std::string& configFolder);
 
     std::optional<FightKeyAction> actionFor(eng::KeyCode key) const;
     std::optional<FightKeyAction> actionFor(eng::PadButton button) const;
@@ -54,4 +65,20 @@ struct KeyBindings {
 
     std::map<eng::KeyCode, FightKeyAction> keys;
     std::map<eng::PadButton, FightKeyAction> buttons;
+};
+
+// Versus on one machine: two people, one keyboard split in two sets, and the controllers. The left
+// set is the usual one less every key the right set takes; the controllers play the right-hand
+// fighter (all controllers count as one).
+struct VersusBindings {
+    KeyBindings left;
+    KeyBindings right;
+
+    static VersusBindings defaults();
+    // controls.conf's lines in the folder: the usual actions for the left set, "right..." ones
+    // for the right set.
+    static VersusBindings load(const std::string& configFolder);
+
+  private:
+    void settle();
 };

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "BoardBuilder.h"
 #include "ChildLookup.h"
@@ -160,6 +161,8 @@ bool SceneFighting::init() {
         .addChild(limitOpponent, kTagLimitSparksOpponent, kTagLimitSparksOpponent);
 
     buildMessageBoards();
+    // A replay plays one person's recorded input; versus is played live only.
+    if (g.versus && !session_.replaying()) setUpVersus();
     buildButtons();
     buildMenus();
 
@@ -197,6 +200,7 @@ bool SceneFighting::init() {
     buildOpeningLabels();
     registerListeners();
     if (!roster::character(g.playerChara).hasGuard) childByTag(baseLayer, kTagGuardButton).setVisible(false);
+    if (rightControls_) buildVersusButtons();
     if (g.gameMode == GameMode::kPractice && !session_.replaying()) {
         lab_ = std::make_unique<TrainingLab>(match, controls_->gestures(), *baseLayer, *ringSprite, [this] {
             resetControlVal();
@@ -288,27 +292,39 @@ void SceneFighting::buildButtons() {
         int x;
         int xSouthpaw;
     };
-    const Button buttons[] = {
-        {kTagGuardButton, "Guard", 0, W - 80},
-        {kTagSwitchButton, "Switch", 80, W - 160},
-        {kTagPauseButton, "Pause", W - 80, 0},
-    };
+    // Versus: each person's Guard and Switch at their own corner, Pause between them.
+    const std::vector<Button> buttons =
+        rightControls_ ? std::vector<Button>{{kTagGuardButton, "Guard", 0, 0},
+                                             {kTagSwitchButton, "Switch", 80, 80},
+                                             {kTagPauseButton, "Pause", W / 2 - 80, W / 2 - 80},
+                                             {kTagSwitchButtonRight, "Switch", W - 160, W - 160},
+                                             {kTagGuardButtonRight, "Guard", W - 80, W - 80}}
+                       : std::vector<Button>{{kTagGuardButton, "Guard", 0, W - 80},
+                                             {kTagSwitchButton, "Switch", 80, W - 160},
+                                             {kTagPauseButton, "Pause", W - 80, 0}};
     for (const Button& b : buttons) {
         BoardBuilder::createCtrlButton(baseLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 20,
                                        b.text, b.tag, b.tag, southpaw ? b.xSouthpaw : b.x, 0, 80, 80);
     }
-    // The active move set, in the Switch button's upper corner.
-    auto set = eng::Label::createWithTTF("A", kFont, 18);
-    set->setTextColor({255, 255, 255, 255});
-    set->setAlignment(eng::TextAlign::Center);
-    set->setPosition(66, 66);
-    baseLayer->getChildByTag(kTagSwitchButton)->addChild(set, kTagMoveSet, kTagMoveSet);
-    // The glow of a charged touch: the soft round spark in amber, under the boards and menus.
-    auto glow = eng::Sprite::create("particles/spark.png");
-    glow->setColor(kAmber);
-    glow->setScale(2.0f);
-    glow->setVisible(false);
-    baseLayer->addChild(glow, kTagChargeGlow, kTagChargeGlow);
+    for (const int tag : {kTagSwitchButton, kTagSwitchButtonRight}) {
+        eng::Node* button = baseLayer->getChildByTag(tag);
+        if (button == nullptr) continue;
+        // The active move set, in the Switch button's upper corner.
+        auto set = eng::Label::createWithTTF("A", kFont, 18);
+        set->setTextColor({255, 255, 255, 255});
+        set->setAlignment(eng::TextAlign::Center);
+        set->setPosition(66, 66);
+        button->addChild(set, kTagMoveSet, kTagMoveSet);
+    }
+    for (const int tag : {kTagChargeGlow, kTagChargeGlowRight}) {
+        if (tag == kTagChargeGlowRight && !rightControls_) continue;
+        // The glow of a charged touch: the soft round spark in amber, under the boards and menus.
+        auto glow = eng::Sprite::create("particles/spark.png");
+        glow->setColor(kAmber);
+        glow->setScale(2.0f);
+        glow->setVisible(false);
+        baseLayer->addChild(glow, tag, tag);
+    }
 }
 
 void SceneFighting::buildMenus() {
@@ -470,34 +486,47 @@ void SceneFighting::registerListeners() {
     // A replay's fight takes only the replay's input; a recorded one notes each input it takes.
     touchListener = eng::TouchListener::create();
     touchListener->setSwallowTouches(true);
-    touchListener->onTouchBegan = liveInput<eng::Touch>(
-        weak, ReplayInput::TouchBegan,
-        [](SceneFighting& s, const eng::Touch& t) { return s.carryOut(s.controls().onTouchBegan(t)); });
-    touchListener->onTouchMoved = liveInput<eng::Touch>(
-        weak, ReplayInput::TouchMoved,
-        [](SceneFighting& s, const eng::Touch& t) { s.carryOut(s.controls().onTouchMoved(t)); });
-    touchListener->onTouchEnded = liveInput<eng::Touch>(
-        weak, ReplayInput::TouchEnded,
-        [](SceneFighting& s, const eng::Touch& t) { s.carryOut(s.controls().onTouchEnded(t)); });
+    touchListener->onTouchBegan =
+        liveInput<eng::Touch>(weak, ReplayInput::TouchBegan, [](SceneFighting& s, const eng::Touch& t) {
+            if (s.rightControls_ && s.rightControls_->takesTouch(t))
+                return s.carryOut(s.rightControls_->onTouchBegan(t), kOpponentSide);
+            return s.carryOut(s.controls().onTouchBegan(t));
+        });
+    touchListener->onTouchMoved =
+        liveInput<eng::Touch>(weak, ReplayInput::TouchMoved, [](SceneFighting& s, const eng::Touch& t) {
+            s.carryOut(s.controls().onTouchMoved(t));
+            if (s.rightControls_) s.carryOut(s.rightControls_->onTouchMoved(t), kOpponentSide);
+        });
+    touchListener->onTouchEnded =
+        liveInput<eng::Touch>(weak, ReplayInput::TouchEnded, [](SceneFighting& s, const eng::Touch& t) {
+            s.carryOut(s.controls().onTouchEnded(t));
+            if (s.rightControls_) s.carryOut(s.rightControls_->onTouchEnded(t), kOpponentSide);
+        });
     touchListener->onTouchCancelled = [](const eng::Touch&) {};
     dispatcher.addListenerWithFixedPriority(touchListener, 100);
 
     keyListener = eng::KeyListener::create();
-    keyListener->onKeyPressed = liveInput<eng::KeyCode>(
-        weak, ReplayInput::KeyPressed,
-        [](SceneFighting& s, const eng::KeyCode& key) { s.carryOut(s.controls().onKeyPressed(key)); });
+    keyListener->onKeyPressed =
+        liveInput<eng::KeyCode>(weak, ReplayInput::KeyPressed, [](SceneFighting& s, const eng::KeyCode& key) {
+            s.carryOut(s.controls().onKeyPressed(key));
+            if (s.rightControls_) s.carryOut(s.rightControls_->onKeyPressed(key), kOpponentSide);
+        });
     keyListener->onKeyReleased = liveInput<eng::KeyCode>(
-        weak, ReplayInput::KeyReleased,
-        [](SceneFighting& s, const eng::KeyCode& key) { s.carryOut(s.controls().onKeyReleased(key)); });
+        weak, ReplayInput::KeyReleased, [](SceneFighting& s, const eng::KeyCode& key) {
+            s.carryOut(s.controls().onKeyReleased(key));
+            if (s.rightControls_) s.carryOut(s.rightControls_->onKeyReleased(key), kOpponentSide);
+        });
     dispatcher.addListenerWithSceneGraphPriority(keyListener, this);
     padListener = eng::PadListener::create();
     padListener->onButtonPressed = liveInput<eng::PadButton>(
         weak, ReplayInput::PadPressed, [](SceneFighting& s, const eng::PadButton& button) {
             s.carryOut(s.controls().onPadPressed(button));
+            if (s.rightControls_) s.carryOut(s.rightControls_->onPadPressed(button), kOpponentSide);
         });
     padListener->onButtonReleased = liveInput<eng::PadButton>(
         weak, ReplayInput::PadReleased, [](SceneFighting& s, const eng::PadButton& button) {
             s.carryOut(s.controls().onPadReleased(button));
+            if (s.rightControls_) s.carryOut(s.rightControls_->onPadReleased(button), kOpponentSide);
         });
     dispatcher.addListenerWithSceneGraphPriority(padListener, this);
     // The menus and boards without a mouse; a replay's fight takes no live input.
@@ -511,9 +540,16 @@ void SceneFighting::registerListeners() {
     focus.scrollArea = [this] { return getChildByTag(kTagTutorial); };
     focus.frameParent = baseLayer;
     menuFocus_.add(this, std::move(focus));
-    // The fight's keys: the defaults, remapped by controls.conf beside the settings.
-    controls_->setKeyBindings(
-        KeyBindings::load(std::filesystem::path(eng::settings().filePath()).parent_path().string()));
+    // The fight's keys: the defaults, remapped by controls.conf beside the settings; in versus the
+    // keyboard's two sets.
+    const std::string configFolder = std::filesystem::path(eng::settings().filePath()).parent_path().string();
+    if (rightControls_) {
+        VersusBindings versusKeys = VersusBindings::load(configFolder);
+        controls_->setKeyBindings(std::move(versusKeys.left));
+        rightControls_->setKeyBindings(std::move(versusKeys.right));
+    } else {
+        controls_->setKeyBindings(KeyBindings::load(configFolder));
+    }
 
     eng::setAccelerometerEnabled(true);
     accelerationListener = eng::AccelerationListener::create();
@@ -560,6 +596,7 @@ void SceneFighting::update(float /*dt*/) {
     }
     const bool paused = pauseMenuShown || quitDialogShown;
     MatchInput input{paused, controls_->gestures().guardHeld()};
+    if (rightControls_) input.opponentGuardHeld = rightControls_->gestures().guardHeld();
     // The lab's step control may hold this tick's step back.
     if (lab_ && labCalled_ && !lab_->beforeStep(input)) {
         showControlState(paused);
@@ -593,6 +630,7 @@ void SceneFighting::update(float /*dt*/) {
 
     if (match.fightPhase <= FightPhase::kKnockOutCalled) {
         controls_->gestures().holdTimer(matchclock::now());
+        if (rightControls_) rightControls_->gestures().holdTimer(matchclock::now());
         if (timedOut) resetControlVal();
     }
     showControlState(paused);
@@ -604,16 +642,25 @@ void SceneFighting::update(float /*dt*/) {
 // a glow at a touch held past the charge time (its release will be a charged move), and the
 // Guard button pressed in while it is held.
 void SceneFighting::showControlState(bool paused) {
-    const GestureRecogniser& gestures = controls_->gestures();
-    if (auto* set = baseLayer->getChildByTag(kTagSwitchButton)->getChildByTag<eng::Label>(kTagMoveSet)) {
-        const char* const shown = match.player->ctrlSet == 0 ? "A" : "B";
+    showSideControlState(kPlayerSide, paused);
+    if (rightControls_) showSideControlState(kOpponentSide, paused);
+}
+
+void SceneFighting::showSideControlState(int side, bool paused) {
+    const bool left = side == kPlayerSide;
+    const FightControls& controls = left ? *controls_ : *rightControls_;
+    const GestureRecogniser& gestures = controls.gestures();
+    const Fighter& fighter = left ? *match.player : *match.opponent;
+    if (auto* set =
+            baseLayer->getChildByTag(controls.side().switchTag)->getChildByTag<eng::Label>(kTagMoveSet)) {
+        const char* const shown = fighter.ctrlSet == 0 ? "A" : "B";
         if (set->getString() != shown) set->setString(shown);
     }
-    eng::Node* glow = baseLayer->getChildByTag(kTagChargeGlow);
+    eng::Node* glow = baseLayer->getChildByTag(left ? kTagChargeGlow : kTagChargeGlowRight);
     const bool charged = !paused && gestures.tracking() && gestures.charged();
     glow->setVisible(charged);
     if (charged) glow->setPosition(gestures.touchStart());
-    eng::Node* guard = baseLayer->getChildByTag(kTagGuardButton);
+    eng::Node* guard = baseLayer->getChildByTag(controls.side().guardTag);
     const bool pressed = !paused && gestures.guardHeld();
     guard->setScale(pressed ? kPressedScale : 1.0f);
     guard->setColor(pressed ? eng::Color3B{170, 170, 170} : eng::colors::White);
@@ -626,7 +673,7 @@ void SceneFighting::showEvent(const MatchEvent& e) {
             showPhaseChange(e.phase);
             break;
         case MatchEvent::Type::Message:
-            showMessage(e.text, e.fade, e.hold);
+            showMessage(rightControls_ ? versusMessage(e.text) : e.text, e.fade, e.hold);
             break;
         case MatchEvent::Type::OverHeat:
             slideLabel(byPlayer ? kTagOverHeatPlayer : kTagOverHeatOpponent, byPlayer);
@@ -657,9 +704,12 @@ void SceneFighting::showEvent(const MatchEvent& e) {
             break;
         case MatchEvent::Type::KnockOut:
             if (e.impact > 0) runImpactBanner(byPlayer ? 0 : 1, e.impact);
+            if (rightControls_) versusDecision_ = versusDecision(e);
+            break;
+        case MatchEvent::Type::TimeOut:
+            if (rightControls_) versusDecision_ = versusDecision(e);
             break;
         case MatchEvent::Type::Guard:
-        case MatchEvent::Type::TimeOut:
         case MatchEvent::Type::ControlsTimedOut:
             break;
     }
@@ -672,7 +722,9 @@ void SceneFighting::showPhaseChange(int phase) {
         }
         curtainSprite->setOpacity(0);
     } else if (phase == FightPhase::kStageOver) {
-        if (match.stageOutcome == StageOutcome::kPlayerWon) {
+        if (rightControls_) {
+            showVersusResult();
+        } else if (match.stageOutcome == StageOutcome::kPlayerWon) {
             makeScoreboard();
             // The next stage's opponent is decoded while the scoreboard is read.
             GameManager& g = gm();
@@ -885,7 +937,12 @@ void SceneFighting::resetOctagonScaleAnimation() {
 
 void SceneFighting::resetControlVal() {
     match.resetControls();
+    clearGestures();
+}
+
+void SceneFighting::clearGestures() {
     controls_->gestures().clear();
+    if (rightControls_) rightControls_->gestures().clear();
 }
 
 void SceneFighting::makeScoreboard() {
@@ -957,6 +1014,9 @@ void SceneFighting::resetStageState() {
     opponentGuardRequested = false;
     ringZooming = false;
     controls_->gestures().reset(matchclock::now());
+    if (rightControls_) rightControls_->gestures().reset(matchclock::now());
+    versusDecision_.clear();
+    if (eng::Node* board = baseLayer->getChildByTag(kTagVersusResult)) board->setVisible(false);
 }
 
 void SceneFighting::back2FightingScene() {

@@ -115,9 +115,10 @@ class SceneFighting : public eng::Node, public FightTags {
     void replayInput(const ReplayInput& in);
 
     // --- What the controls read, and the commands they give (SceneFighting_Commands.cpp).
-    FightView fightView() const;
-    // One input's answer carried out; false when a touch-down is not claimed.
-    bool carryOut(const ControlCommand& command);
+    FightView fightView(int side = kPlayerSide) const;
+    // One input's answer carried out for the side whose controls gave it; false when a touch-down
+    // is not claimed.
+    bool carryOut(const ControlCommand& command, int side = kPlayerSide);
     // The one road from a side's controls into the match: every command the match is given
     // passes here, then the screen follows it (pictures, the switch sound, the lab's display).
     void carryOut(int side, const FightCommand& command);
@@ -173,6 +174,9 @@ class SceneFighting : public eng::Node, public FightTags {
 
     FightControls& controls() { return *controls_; }
     const FightControls& controls() const { return *controls_; }
+    // Versus on one machine: the right-hand person's controls; nullptr in the other fights.
+    FightControls* rightControls() { return rightControls_.get(); }
+    bool versus() const { return rightControls_ != nullptr; }
     // The training lab of practice mode; nullptr in the other modes and in a replayed fight.
     TrainingLab* trainingLab() const { return lab_.get(); }
     // Off: the lab stays on the screen but the scene no longer calls it (no step, touch or key
@@ -224,7 +228,24 @@ class SceneFighting : public eng::Node, public FightTags {
 
     // Recording, replay and trace of this fight.
     FightSession session_;
+
+    // Versus: the two people's controls, the right-hand buttons, and the board of the result.
+    void setUpVersus();
+    void buildVersusButtons();
+    void showVersusResult();
+    // The match's messages are the player's against the computer ("K.O. You Win."); in versus
+    // they name no one, and the result board says who won.
+    static std::string versusMessage(const std::string& text);
+    // "by K.O.", "by counter K.O.", "on time": how a knock-out or time-out event decided the stage.
+    static std::string versusDecision(const MatchEvent& e);
+    // The recognisers of both sides cleared (gestures and guards dropped).
+    void clearGestures();
+    void showSideControlState(int side, bool paused);
+
     std::unique_ptr<FightControls> controls_;
+    std::unique_ptr<FightControls> rightControls_;
+    // Versus: how the stage was decided, for the result board ("by K.O.").
+    std::string versusDecision_;
     // The tutorial page's view, kept while the pause menu is closed: its page is painted once per
     // fight, not every time the menu opens.
     std::shared_ptr<eng::WebView> tutorialView_;

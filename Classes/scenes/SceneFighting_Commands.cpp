@@ -18,7 +18,7 @@ GameManager& gm() {
 
 }  // namespace
 
-FightView SceneFighting::fightView() const {
+FightView SceneFighting::fightView(int side) const {
     FightView view;
     view.match = &match;
     view.layer = baseLayer;
@@ -27,18 +27,25 @@ FightView SceneFighting::fightView() const {
     view.pauseMenuOpen = pauseMenuShown;
     view.quitDialogOpen = quitDialogShown;
     view.optionsOpen = options_.isOpen();
-    view.hasGuard = roster::character(gm().playerChara).hasGuard;
+    view.hasGuard = roster::character(side == kOpponentSide ? gm().enemyChara : gm().playerChara).hasGuard;
     return view;
 }
 
-bool SceneFighting::carryOut(const ControlCommand& command) {
-    if (!command.fight.empty()) carryOut(kPlayerSide, command.fight);
+bool SceneFighting::carryOut(const ControlCommand& command, int side) {
+    if (!command.fight.empty()) carryOut(side, command.fight);
     if (command.menu != MenuCommand::None) carryOut(command.menu);
     return command.claimed;
 }
 
 void SceneFighting::carryOut(int side, const FightCommand& command) {
     const int queued = match.carryOut(side, command);
+    const auto refreshPicture = [&] {
+        if (side == kOpponentSide) {
+            changeMotionPicture_Plyer02();
+        } else {
+            changeMotionPicture_Plyer01();
+        }
+    };
     switch (command.type) {
         case FightCommand::Type::Gesture:
             if (lab_ && queued != ControlCode::kNoCode) {
@@ -49,11 +56,11 @@ void SceneFighting::carryOut(int side, const FightCommand& command) {
             }
             break;
         case FightCommand::Type::ReleaseGuard:
-            changeMotionPicture_Plyer01();
+            refreshPicture();
             break;
         case FightCommand::Type::SwitchSet:
-            controls_->gestures().clear();
-            changeMotionPicture_Plyer01();
+            clearGestures();
+            refreshPicture();
             eng::audio().playEffect("sound/switch.mp3", false, 1.0f, 0.0f, 1.0f);
             break;
         case FightCommand::Type::HoldGuard:
@@ -177,6 +184,13 @@ void SceneFighting::carryOut(MenuCommand command) {
         case MenuCommand::LoadErrorOk:
             hideBoard(kTagLoadErrorBoard);
             leaveFight();
+            break;
+        case MenuCommand::Rematch:
+            hideBoard(kTagVersusResult);
+            retryGame();
+            break;
+        case MenuCommand::BackToSelect:
+            back2SelectScene();
             break;
     }
 }

@@ -18,7 +18,11 @@
 #include "eng/Director.h"
 #include "eng/Label.h"
 #include "eng/Random.h"
+#include "eng/Settings.h"
 #include "eng/Sprite.h"
+
+#include <algorithm>
+#include <filesystem>
 
 using namespace frontend;
 
@@ -126,7 +130,7 @@ void SceneSelect::buildLayout() {
     mainLayer_->addChild(cover, kCoverTag, kCoverTag);
 
     const int shown = roster::isCharacter(gm->playerChara) ? gm->playerChara : 1;
-    auto name = eng::Label::createWithTTF(roster::character(shown).name, kFont, 48);
+    auto name = eng::Label::createWithTTF(nameText(shown, false), kFont, 48);
     styleAsTitle(*name);
     placeByUpperLeft(*name, ox + 400, oy + h);
     mainLayer_->addChild(name, kNameTag, kNameTag);
@@ -168,11 +172,54 @@ void SceneSelect::registerHandlers() {
         this, {[this](const eng::Touch& t) { return onTouchBegan(t); },
                [this](const eng::Touch& t) { onTouchMoved(t); }, [this](eng::KeyCode k) { onKeyReleased(k); },
                [this] { return focusItems(); }, nullptr});
+    if (!GameManager::getInstance()->versus) return;
+    // Versus: each person chooses with their own keys (the keyboard's two sets) and the right-hand
+    // person also with the controller; the menu focus stays off, so the keys are the scene's.
+    versusKeys_ =
+        VersusBindings::load(std::filesystem::path(eng::settings().filePath()).parent_path().string());
+    auto pad = eng::PadListener::create();
+    pad->onButtonReleased = [this](eng::PadButton button) {
+        if (const auto action = versusKeys_.right.actionFor(button)) versusAction(kRightHand, *action);
+    };
+    eng::Director::getInstance().getEventDispatcher().addListenerWithSceneGraphPriority(pad, this);
+}
+
+std::string SceneSelect::nameText(int chara, bool asOpponent) {
+    const std::string name = roster::character(chara).name;
+    if (!GameManager::getInstance()->versus) return name;
+    return (asOpponent ? "2P " : "1P ") + name;
+}
+
+void SceneSelect::versusAction(int hand, FightKeyAction action) {
+    GameManager* gm = GameManager::getInstance();
+    if (choiceMade || selectStep != (hand == kLeftHand ? 1 : 3)) return;
+    const int current = hand == kLeftHand ? gm->playerChara : gm->enemyChara;
+    int chara = roster::isCharacter(current) ? current : 1;
+    switch (action) {
+        case FightKeyAction::Tap:
+            pressOk();
+            return;
+        case FightKeyAction::FlickUp:
+            chara = chara == 1 ? kCharacters : chara - 1;
+            break;
+        case FightKeyAction::FlickDown:
+            chara = chara % kCharacters + 1;
+            break;
+        case FightKeyAction::FlickLeft:
+        case FightKeyAction::FlickRight:
+            // The grid's two columns: entries 1-8 and 9-12.
+            chara = chara <= 8 ? std::min(chara + 8, kCharacters) : chara - 8;
+            break;
+        default:
+            return;
+    }
+    choose(chara);
 }
 
 // The characters' entries, OK and Back while a choice may be made; Back alone after it.
 std::vector<eng::Node*> SceneSelect::focusItems() const {
     std::vector<eng::Node*> items;
+    if (GameManager::getInstance()->versus) return items;
     if (!choiceMade) {
         for (int i = 0; i < kCharacters; ++i) items.push_back(node(kEntryTag + i));
         items.push_back(node(kOkTag));
@@ -187,7 +234,7 @@ void SceneSelect::showCharacter(int chara, bool asOpponent) {
     portrait->setTexture(cache.addImage(portraitOf(chara)));
     portrait->setTextureRect(kPortraitRect);
     auto* name = static_cast<eng::Label*>(node(kNameTag));
-    name->setString(roster::character(chara).name);
+    name->setString(nameText(chara, asOpponent));
     const float x = visibleOrigin.x + 400, y = visibleOrigin.y + visibleSize.height;
     if (asOpponent) {
         placeByUpperRight(*name, x, y);
@@ -197,22 +244,25 @@ void SceneSelect::showCharacter(int chara, bool asOpponent) {
 }
 
 bool SceneSelect::selectChara(const eng::Touch& touch) {
-    GameManager* gm = GameManager::getInstance();
     for (int i = 0; i < kCharacters; ++i) {
         if (!hits(node(kEntryTag + i), touch.location)) continue;
-        const int chara = i + 1;
-        childByTag(mainLayer_, kHighlightTag + i).setOpacity(255);
-        const bool opponent = gm->gameMode == GameMode::kFreeFight && selectStep == 3;
-        int& target = opponent ? gm->enemyChara : gm->playerChara;
-        if (chara != target) eng::audio().playEffect(kChangeSound, false, 1.0f, 0.0f, 1.0f);
-        target = chara;
-        showCharacter(chara, opponent);
-        for (int j = 0; j < kCharacters; ++j) {
-            if (j + 1 != chara) childByTag(mainLayer_, kHighlightTag + j).setOpacity(0);
-        }
+        choose(i + 1);
         return true;
     }
     return false;
+}
+
+void SceneSelect::choose(int chara) {
+    GameManager* gm = GameManager::getInstance();
+    childByTag(mainLayer_, kHighlightTag + chara - 1).setOpacity(255);
+    const bool opponent = gm->gameMode == GameMode::kFreeFight && selectStep == 3;
+    int& target = opponent ? gm->enemyChara : gm->playerChara;
+    if (chara != target) eng::audio().playEffect(kChangeSound, false, 1.0f, 0.0f, 1.0f);
+    target = chara;
+    showCharacter(chara, opponent);
+    for (int j = 0; j < kCharacters; ++j) {
+        if (j + 1 != chara) childByTag(mainLayer_, kHighlightTag + j).setOpacity(0);
+    }
 }
 
 void SceneSelect::moveButtons() {
@@ -221,7 +271,7 @@ void SceneSelect::moveButtons() {
     const int enemy = roster::isCharacter(gm->enemyChara) ? gm->enemyChara : 1;
 
     auto* name = static_cast<eng::Label*>(node(kNameTag));
-    name->setString(roster::character(enemy).name);
+    name->setString(nameText(enemy, true));
     const eng::Size ns = name->getContentSize();
     name->runAction(slideTo({visibleOrigin.x + 400 - ns.width / 2, visibleOrigin.y + h - ns.height / 2}));
 
@@ -277,13 +327,7 @@ bool SceneSelect::onTouchBegan(const eng::Touch& touch) {
     const bool onOk = hits(node(kOkTag), touch.location);
     if (gm->gameMode == GameMode::kFreeFight) {
         if (onOk) {
-            if (selectStep == 1 && roster::isCharacter(gm->playerChara)) {
-                confirm(false);
-                selectStep = 2;
-                moveButtons();
-            } else if (selectStep == 3 && roster::isCharacter(gm->enemyChara)) {
-                confirm(true);
-            }
+            pressOk();
             return true;
         }
     } else if (onOk && roster::isCharacter(gm->playerChara)) {
@@ -300,11 +344,26 @@ bool SceneSelect::onTouchBegan(const eng::Touch& touch) {
     return true;
 }
 
+void SceneSelect::pressOk() {
+    GameManager* gm = GameManager::getInstance();
+    if (selectStep == 1 && roster::isCharacter(gm->playerChara)) {
+        confirm(false);
+        selectStep = 2;
+        moveButtons();
+    } else if (selectStep == 3 && roster::isCharacter(gm->enemyChara)) {
+        confirm(true);
+    }
+}
+
 void SceneSelect::onTouchMoved(const eng::Touch& touch) {
     if (!choiceMade) selectChara(touch);
 }
 
 void SceneSelect::onKeyReleased(eng::KeyCode key) {
+    if (GameManager::getInstance()->versus) {
+        if (const auto action = versusKeys_.left.actionFor(key)) versusAction(kLeftHand, *action);
+        if (const auto action = versusKeys_.right.actionFor(key)) versusAction(kRightHand, *action);
+    }
     if (key == eng::KeyCode::Back) {
         backTitleScene();
     } else if (key == eng::KeyCode::Menu) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "KeyBindings.h"
 #include "Roster.h"
 #include "SceneListeners.h"
 #include "eng/Input.h"
@@ -72,6 +73,16 @@ class SceneSelect : public eng::Node {
 
     // Selects the character whose entry holds the touch; false when no entry does.
     bool selectChara(const eng::Touch& touch);
+    // The character becomes the one being chosen (the player's, or in a free fight's second step
+    // the opponent's): its highlight, name and portrait.
+    void choose(int chara);
+    // OK: confirms the choice of this step.
+    void pressOk();
+    // Versus: a key or controller action of the left-hand (0) or right-hand (1) person, who moves
+    // the choice over the grid (flicks) and confirms it (tap) in their own step.
+    static constexpr int kLeftHand = 0;
+    static constexpr int kRightHand = 1;
+    void versusAction(int hand, FightKeyAction action);
     // Free fight, after the player's character is confirmed: the grid slides to the right half.
     void moveButtons();
     // Asks for an interstitial advertisement, removes both listeners and opens the title scene.
@@ -87,7 +98,11 @@ class SceneSelect : public eng::Node {
     eng::Node* node(int tag) const;
     std::vector<eng::Node*> focusItems() const;
 
+    // The name as the select shows it: in versus with whose choice it is ("1P", "2P").
+    static std::string nameText(int chara, bool asOpponent);
+
     eng::LayerColor* mainLayer_ = nullptr;
+    VersusBindings versusKeys_ = VersusBindings::defaults();
     frontend::SceneListeners listeners_;
 
   public:

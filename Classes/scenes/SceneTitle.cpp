@@ -191,6 +191,9 @@ void SceneTitle::buildMenu() {
     BoardBuilder::createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 16,
                                      "Replays", kReplaysTag, kReplaysTag, kSouthpawOpacity, kBoardWidth + 6,
                                      0, 110, 44);
+    BoardBuilder::createMessageBoard(mainLayer, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont, 16,
+                                     "Versus", kVersusTag, kVersusTag, kSouthpawOpacity, kBoardWidth + 122, 0,
+                                     110, 44);
 }
 
 void SceneTitle::buildPanels() {
@@ -243,6 +246,7 @@ std::vector<eng::Node*> SceneTitle::focusItems() const {
     items.push_back(node(GameManager::getInstance()->southpaw == 1 ? kSouthpawOnTag : kSouthpawOffTag));
     items.push_back(node(kOptionsTag));
     items.push_back(node(kReplaysTag));
+    items.push_back(node(kVersusTag));
     return items;
 }
 
@@ -279,6 +283,7 @@ bool SceneTitle::onTouchBegan(const eng::Touch& touch) {
         return true;
     }
     if (touchReplays(p)) return true;
+    if (touchVersus(p)) return true;
     touchMenu(p);
     touchSouthpaw(p);
     return true;
@@ -286,8 +291,20 @@ bool SceneTitle::onTouchBegan(const eng::Touch& touch) {
 
 bool SceneTitle::touchReplays(const eng::Vec2& location) {
     if (!hits(node(kReplaysTag), location)) return false;
+    GameManager::getInstance()->versus = false;
     choiceMade = true;
     SceneRouter::go(SceneRouter::Destination::Replays, listeners_);
+    return true;
+}
+
+bool SceneTitle::touchVersus(const eng::Vec2& location) {
+    if (!hits(node(kVersusTag), location)) return false;
+    GameManager* gm = GameManager::getInstance();
+    gm->gameMode = GameMode::kFreeFight;
+    gm->versus = true;
+    eng::audio().playEffect(kChoiceSound, false, 1.0f, 0.0f, 1.0f);
+    choiceMade = true;
+    SceneRouter::go(SceneRouter::Destination::Select, listeners_);
     return true;
 }
 
@@ -346,6 +363,7 @@ void SceneTitle::touchMenu(const eng::Vec2& location) {
     }
     childByTag(mainLayer, kHighlightTag + chosen).setOpacity(255);
     GameManager::getInstance()->gameMode = chosen;
+    GameManager::getInstance()->versus = false;
     eng::audio().playEffect(kChoiceSound, false, 1.0f, 0.0f, 1.0f);
     choiceMade = true;
     leaveFrames = 0;

@@ -41,6 +41,7 @@ class SceneTitle : public eng::Node {
     static constexpr int kOptionsTag = 20010;  // the small "Options" button, top right
     static constexpr int kSouthpawOnTag = 21007;
     static constexpr int kReplaysTag = 21008;  // the small "Replays" button beside the southpaw switch
+    static constexpr int kVersusTag = 21009;   // the small "Versus" button beside "Replays"
     static constexpr int kFlashTag = 50000;
     static constexpr int kInputBoardTag = 50002;
     static constexpr int kFailBoardTag = 50003;
@@ -121,6 +122,8 @@ class SceneTitle : public eng::Node {
     void touchSouthpaw(const eng::Vec2& location);
     // Opens the Replays list when the touch is on its button; true when it was.
     bool touchReplays(const eng::Vec2& location);
+    // Two people on this machine: the select scene for two, then a free fight between them.
+    bool touchVersus(const eng::Vec2& location);
     bool touchInputBoard(const eng::Vec2& location);
     bool touchTutorialPanel(const eng::Vec2& location);
     void enterName();

@@ -142,6 +142,10 @@ class WindowHost {
                 return KeyCode::Down;
             case SDLK_SPACE:
                 return typing ? KeyCode::Unknown : KeyCode::Space;
+            case SDLK_RSHIFT:
+                return typing ? KeyCode::Unknown : KeyCode::RightShift;
+            case SDLK_RCTRL:
+                return typing ? KeyCode::Unknown : KeyCode::RightCtrl;
             default:
                 // Letters for the fight's key bindings, never while text is typed.
                 if (!typing && k.sym >= SDLK_a && k.sym <= SDLK_z)

@@ -91,12 +91,14 @@ std::optional<PadAxis> padAxisByName(const std::string& name) {
 const char* keyName(KeyCode key) {
     const int k = static_cast<int>(key);
     if (key >= KeyCode::A && key <= KeyCode::Z) return kLetters[k - static_cast<int>(KeyCode::A)];
+    if (key == KeyCode::RightShift) return "rshift";
+    if (key == KeyCode::RightCtrl) return "rctrl";
     return k >= 0 && k < static_cast<int>(std::size(kNamedKeys)) ? kNamedKeys[k] : "";
 }
 
 KeyCode keyByName(const std::string& name) {
     if (name.empty()) return KeyCode::Unknown;
-    for (int k = static_cast<int>(KeyCode::Unknown); k <= static_cast<int>(KeyCode::Z); ++k) {
+    for (int k = static_cast<int>(KeyCode::Unknown); k <= static_cast<int>(KeyCode::RightCtrl); ++k) {
         if (name == keyName(static_cast<KeyCode>(k))) return static_cast<KeyCode>(k);
     }
     return KeyCode::Unknown;

@@ -309,3 +309,43 @@ TEST_F(SelectTest, TheSceneStartsANewRunRecordInMemory) {
 }
 
 }  // namespace
+
+TEST_F(SelectTest, InVersusEachPersonChoosesWithTheirOwnKeysInTheirOwnStep) {
+    gm().versus = true;
+    gm().playerChara = 1;
+    gm().enemyChara = 1;
+    openSelect(GameMode::kFreeFight);
+    EXPECT_EQ(nameLabel()->getString(), "1P Karate01");
+    keyRelease(eng::KeyCode::Down);  // the right-hand set: not this person's step
+    keyRelease(eng::KeyCode::Enter);
+    EXPECT_EQ(gm().playerChara, 1);
+    EXPECT_EQ(select()->selectStep, 1);
+
+    keyRelease(eng::KeyCode::S);  // the left-hand set's down flick: the next entry
+    keyRelease(eng::KeyCode::S);
+    keyRelease(eng::KeyCode::D);  // the other column
+    EXPECT_EQ(gm().playerChara, 11);
+    EXPECT_EQ(nameLabel()->getString(), "1P Capoeira");
+    keyRelease(eng::KeyCode::J);  // tap: OK
+    ticks(26);
+    ASSERT_EQ(select()->selectStep, 3);
+    EXPECT_EQ(nameLabel()->getString(), "2P Karate01");
+
+    keyRelease(eng::KeyCode::S);
+    EXPECT_EQ(gm().enemyChara, 1) << "the left-hand person has chosen";
+    keyRelease(eng::KeyCode::Up);  // wraps to the last character
+    director().getEventDispatcher().padButtonDown(eng::PadButton::DpadUp);
+    director().getEventDispatcher().padButtonUp(eng::PadButton::DpadUp);
+    EXPECT_EQ(gm().enemyChara, 11) << "the controller is the right-hand person's";
+    keyRelease(eng::KeyCode::Enter);
+    EXPECT_TRUE(select()->choiceMade);
+    EXPECT_EQ(gm().playerChara, 11);
+    EXPECT_EQ(gm().enemyChara, 11);
+    EXPECT_TRUE(select()->listeners().focus().focused() == nullptr) << "no menu focus in versus";
+
+    ticks(122);
+    SceneFighting* fight = running() ? running()->getChildByTag<SceneFighting>(0) : nullptr;
+    ASSERT_NE(fight, nullptr);
+    EXPECT_TRUE(fight->versus());
+    EXPECT_TRUE(fight->match.opponentByPlayer);
+}

@@ -482,3 +482,20 @@ TEST_F(TitleIdentityTest, ASecretLeftInTheSettingsByAnOlderVersionMovesIntoProte
 }
 
 }  // namespace
+
+TEST_F(TitleTest, VersusBesideReplaysOpensTheSelectForTwoAndAnotherEntryEndsVersus) {
+    openTitleWithoutBoard();
+    eng::Node* versus = layerChild(SceneTitle::kVersusTag);
+    ASSERT_NE(versus, nullptr);
+    EXPECT_GT(versus->getBoundingBox().minX(), layerChild(SceneTitle::kReplaysTag)->getBoundingBox().maxX())
+        << "beside Replays, clear of the menu";
+    tapNode(versus);
+    EXPECT_TRUE(gm().versus);
+    EXPECT_EQ(gm().gameMode, GameMode::kFreeFight);
+    ticks(2);
+    ASSERT_NE(SceneSelect::from(running()), nullptr);
+
+    run(SceneTitle::createScene());
+    tapNode(entry(SceneTitle::FreeFight));
+    EXPECT_FALSE(gm().versus) << "a free fight against the computer again";
+}

@@ -69,9 +69,13 @@ enum class KeyCode {
     X,
     Y,
     Z,
+    // After the letters, so that the numbers of the keys before them stay as recordings keep them.
+    RightShift,
+    RightCtrl,
 };
 
-// The key's lower-case name as input files and key bindings write it ("back", "enter", "j"), or
+// The key's lower-case name as input files and key bindings write it ("back", "enter", "j",
+// "rshift", "rctrl"), or
 // "" for Unknown and Other; keyByName is its inverse (Unknown for a name it does not know).
 const char* keyName(KeyCode key);
 KeyCode keyByName(const std::string& name);
