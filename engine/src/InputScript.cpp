@@ -97,6 +97,18 @@ bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::strin
             why = "\"" + kind + "\" needs X and Y in design units";
             return false;
         }
+        // An optional finger number, 1 to 9, for a second touch at once (two thumbs in versus);
+        // without it the event is the mouse's touch.
+        int finger = 0;
+        if (args >> finger) {
+            if (finger < 1 || finger > 9) {
+                why = "the finger of \"" + kind + "\" is 1 to 9";
+                return false;
+            }
+            ev.touchId = finger;
+        } else {
+            args.clear();
+        }
         return nothingMore(args, kind, why);
     }
     if (kind == "scroll") {
@@ -115,7 +127,8 @@ bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::strin
         ev.key = scriptKey(name);
         if (ev.key == KeyCode::Unknown) {
             why = "unknown key \"" + name +
-                  "\" (back, menu, enter, backspace, left, right, up, down, space, or a letter a to z)";
+                  "\" (back, menu, enter, backspace, left, right, up, down, space, rshift, rctrl, or a "
+                  "letter a to z)";
             return false;
         }
         ev.kind = kind == "key"       ? ScriptedEvent::Kind::Key

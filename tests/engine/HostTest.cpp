@@ -121,6 +121,18 @@ TEST(InputScript, ReadsTimedTouchesKeysTextAndScrolls) {
     EXPECT_EQ(e[5].line, 7);
 }
 
+TEST(InputScript, AFingerNumberMakesASecondTouchBesideTheMouse) {
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(eng::InputScript::parse("1 down 10 20\n1 down 600 20 2\n2 move 540 20 2\n3 up 540 20 2\n",
+                                        script, error))
+        << error;
+    ASSERT_EQ(script.events.size(), 4u);
+    EXPECT_EQ(script.events[0].touchId, 0) << "the mouse";
+    for (int i = 1; i < 4; ++i) EXPECT_EQ(script.events[i].touchId, 2);
+    EXPECT_EQ(script.events[2].at, (eng::Vec2{540, 20}));
+}
+
 TEST(InputScript, HeldKeysAndLettersHaveTheirOwnEvents) {
     eng::InputScript script;
     std::string error;
@@ -132,7 +144,7 @@ TEST(InputScript, HeldKeysAndLettersHaveTheirOwnEvents) {
     EXPECT_EQ(script.events[1].kind, K::KeyUp);
     EXPECT_EQ(script.events[2].kind, K::Key);
     EXPECT_EQ(script.events[2].key, eng::KeyCode::P);
-    for (int k = static_cast<int>(eng::KeyCode::Back); k <= static_cast<int>(eng::KeyCode::Z); ++k) {
+    for (int k = static_cast<int>(eng::KeyCode::Back); k <= static_cast<int>(eng::KeyCode::RightCtrl); ++k) {
         const auto key = static_cast<eng::KeyCode>(k);
         if (key == eng::KeyCode::Other) continue;
         EXPECT_EQ(eng::keyByName(eng::keyName(key)), key) << eng::keyName(key);
@@ -170,7 +182,9 @@ TEST(InputScript, NamesTheLineThatCannotBeRead) {
         {"-3 up 1 2\n", "1: expected a frame number"},
         {"1 scroll 1 2\n", "1: \"scroll\" needs X, Y and DY"},
         {"9000000000000000000 up 1 2\n", "1: frame 9000000000000000000 is past the last frame"},
-        {"10 down 5 6 7\n", "1: \"down\" takes no more than its values; \"7\" is left over"},
+        {"10 down 5 6 7 8\n", "1: \"down\" takes no more than its values; \"8\" is left over"},
+        {"10 down 5 6 12\n", "1: the finger of \"down\" is 1 to 9"},
+        {"10 up 5 6 two\n", "1: \"up\" takes no more than its values; \"two\""},
         {"10 key back now\n", "1: \"key\" takes no more than its values; \"now\""},
         {"10 keydown jj\n", "1: unknown key \"jj\""},
         {"10 scroll 1 2 3 4 # four\n", "1: \"scroll\" takes no more than its values; \"4\""},
