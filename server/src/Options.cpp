@@ -1,6 +1,7 @@
 // Command line and environment of zarvok-ranking.
 #include "Options.h"
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -51,6 +52,9 @@ command line wins.
                          (the variable holds a comma-separated list)
   --database FILE        SQLite database file (default                       ZARVOK_RANKING_DATABASE
                          $XDG_DATA_HOME/zarvok/ranking.db or ~/.local/share/zarvok/ranking.db)
+  --create-database      make the SQLite database's folder when it is missing  ZARVOK_RANKING_CREATE_DATABASE=1
+                         (otherwise refused: a mistyped path would start an empty ranking;
+                         the default place is always made)
   --database postgresql://USER@HOST:PORT/NAME
                          a PostgreSQL database instead (several services may share it)
   --threads N            threads for the operations that wait on the          ZARVOK_RANKING_THREADS
@@ -69,6 +73,8 @@ command line wins.
                          it uploads are kept and runs stay unverified
   --verifier-resources DIR
                          the game's resources folder for the verifier       ZARVOK_RANKING_VERIFIER_RESOURCES
+  --verifier-user NAME   the user the verifier runs as when the service runs ZARVOK_RANKING_VERIFIER_USER
+                         as root (default nobody; it must not be able to write the database)
   --verifier-workers N   verifier processes at a time (default 2)           ZARVOK_RANKING_VERIFIER_WORKERS
   --verifier-queue N     replays waiting or being verified at most          ZARVOK_RANKING_VERIFIER_QUEUE
                          (default 16; an upload beyond is refused with 429)
@@ -103,10 +109,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
     if (const char* v = getEnv("ZARVOK_RANKING_APP_KEYS")) o.service.appKeys = splitKeys(v);
     if (const char* v = getEnv("ZARVOK_RANKING_DATABASE")) o.database = v;
     if (const char* v = getEnv("ZARVOK_RANKING_ACCESS_LOG")) o.http.accessLog = std::string(v) == "1";
+    if (const char* v = getEnv("ZARVOK_RANKING_CREATE_DATABASE")) o.createDatabase = std::string(v) == "1";
     if (const char* v = getEnv("ZARVOK_RANKING_VERIFIED_ONLY"))
         o.service.verifiedOnly = std::string(v) == "1";
     if (const char* v = getEnv("ZARVOK_RANKING_VERIFIER")) o.verifier.program = v;
     if (const char* v = getEnv("ZARVOK_RANKING_VERIFIER_RESOURCES")) o.verifier.resources = v;
+    if (const char* v = getEnv("ZARVOK_RANKING_VERIFIER_USER")) o.verifier.user = v;
     int verifierSeconds = static_cast<int>(o.verifier.wallTime.count());
     int verifierMegabytes = static_cast<int>(o.verifier.memoryBytes >> 20);
     const IntOption ints[] = {{"--port", "ZARVOK_RANKING_PORT", 0, 65535},
@@ -151,9 +159,13 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
             o.service.verifiedOnly = true;
             continue;
         }
+        if (arg == "--create-database") {
+            o.createDatabase = true;
+            continue;
+        }
         const bool takesValue =
             arg == "--host" || arg == "--base-path" || arg == "--app-key" || arg == "--database" ||
-            arg == "--verifier" || arg == "--verifier-resources" ||
+            arg == "--verifier" || arg == "--verifier-resources" || arg == "--verifier-user" ||
             std::any_of(std::begin(ints), std::end(ints), [&](const IntOption& x) { return arg == x.flag; });
         if (!takesValue) return fail("unknown option '" + arg + "' (see --help)");
         if (i + 1 >= args.size()) return fail(arg + " needs a value (see --help)");
@@ -168,6 +180,8 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
             o.verifier.program = value;
         } else if (arg == "--verifier-resources") {
             o.verifier.resources = value;
+        } else if (arg == "--verifier-user") {
+            o.verifier.user = value;
         } else if (arg == "--app-key") {
             if (!keysOnCommandLine) o.service.appKeys.clear();
             keysOnCommandLine = true;
@@ -192,6 +206,12 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
         return fail("the verifier " + o.verifier.program + " is not an executable file");
     if (!o.verifier.resources.empty() && !std::filesystem::is_directory(o.verifier.resources))
         return fail("the verifier's resources folder " + o.verifier.resources + " does not exist");
+    if (!o.verifier.program.empty() && ::geteuid() == 0) {
+        const passwd* account = ::getpwnam(o.verifier.user.c_str());
+        if (!account || account->pw_uid == 0)
+            return fail("the verifier's user " + o.verifier.user +
+                        " is not an unprivileged user of this system (see --verifier-user)");
+    }
     // The verifier runs in a temporary working folder: relative names would point elsewhere there.
     if (!o.verifier.program.empty()) {
         o.verifier.program = std::filesystem::absolute(o.verifier.program).string();
@@ -200,7 +220,10 @@ ParsedOptions parseOptions(const std::vector<std::string>& args, const GetEnv& g
     o.verifier.wallTime = std::chrono::seconds(verifierSeconds);
     o.verifier.cpuSeconds = verifierSeconds;
     o.verifier.memoryBytes = static_cast<std::size_t>(verifierMegabytes) << 20;
-    if (o.database.empty()) o.database = defaultDatabasePath(getEnv);
+    if (o.database.empty()) {
+        o.database = defaultDatabasePath(getEnv);
+        o.createDatabase = true;  // the program's own choice: no typo to guard against
+    }
     return {o, ""};
 }
 

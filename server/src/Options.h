@@ -18,6 +18,9 @@ struct Options {
     ServiceSettings service;
     VerifierSettings verifier;
     std::string database;  // empty: the default file in the user's data folder
+    // A SQLite database in a folder that does not exist is made, folder and all, only when
+    // asked (or at the default place): otherwise a mistyped path would open a new, empty ranking.
+    bool createDatabase = false;
     bool help = false;
 };
 

@@ -3,10 +3,15 @@
 #include "Verifier.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <pwd.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/file.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,9 +39,11 @@ constexpr double playerWonOutcome = 1;
 // A temporary folder for one verifier run: the replay file and the child's home.
 class Workspace {
   public:
-    Workspace() {
-        std::string pattern = (fs::temp_directory_path() / "zarvok-verify-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
+    explicit Workspace(const std::string& root) {
+        std::error_code ec;
+        const fs::path under = root.empty() ? fs::temp_directory_path(ec) : fs::path(root);
+        std::string pattern = (under / "zarvok-verify-XXXXXX").string();
+        if (!ec && ::mkdtemp(pattern.data())) path_ = pattern;
     }
     ~Workspace() {
         std::error_code ignored;
@@ -97,6 +104,31 @@ bool isolateNetwork(const std::string& uidMap, const std::string& gidMap) {
     return writeProcFile("/proc/self/uid_map", uidMap) && writeProcFile("/proc/self/gid_map", gidMap);
 }
 
+// The user a verifier runs as instead of root.
+struct Account {
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+std::optional<Account> lookUpAccount(const std::string& name) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwnam_r(name.c_str(), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return std::nullopt;
+    return Account{found->pw_uid, found->pw_gid};
+}
+
+// Hands the workspace to the verifier's user: its home must be writable by it.
+bool handOver(const fs::path& folder, const Account& to) {
+    bool ok = ::lchown(folder.c_str(), to.uid, to.gid) == 0;
+    std::error_code ec;
+    for (auto it = fs::recursive_directory_iterator(folder, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        ok = ::lchown(it->path().c_str(), to.uid, to.gid) == 0 && ok;
+    return ok && !ec;
+}
+
 void killGroup(pid_t pid) {
     ::kill(-pid, SIGKILL);
     ::kill(pid, SIGKILL);
@@ -124,7 +156,18 @@ std::string logSafe(const std::string& text) {
 VerifierRun runVerifier(const VerifierSettings& settings, const std::string& replay,
                         const std::atomic<bool>* stop) {
     VerifierRun result;
-    Workspace work;
+    // Run as root, the service hands the verifier to an unprivileged user: a replay is outside
+    // input, and root's verifier could write the database (and everything else).
+    std::optional<Account> account;
+    if (::geteuid() == 0) {
+        account = lookUpAccount(settings.user);
+        if (!account || account->uid == 0) {
+            result.problem =
+                "no unprivileged user \"" + settings.user + "\" to run the verifier as (--verifier-user)";
+            return result;
+        }
+    }
+    Workspace work(settings.workRoot);
     if (work.path().empty()) {
         result.problem = "no temporary folder";
         return result;
@@ -143,6 +186,10 @@ VerifierRun runVerifier(const VerifierSettings& settings, const std::string& rep
             result.problem = "cannot write the replay to a temporary file";
             return result;
         }
+    }
+    if (account && !handOver(work.path(), *account)) {
+        result.problem = "cannot hand the temporary folder to the user " + settings.user;
+        return result;
     }
 
     // Everything the child needs is made before fork: after it, only system calls.
@@ -169,6 +216,7 @@ VerifierRun runVerifier(const VerifierSettings& settings, const std::string& rep
     const rlimit cpuLimit{cpu, cpu + 1};
     const rlimit memoryLimit{settings.memoryBytes, settings.memoryBytes};
     const rlimit noCore{0, 0};
+    const pid_t service = ::getpid();
 
     Pipe output, status;
     const int devNull = ::open("/dev/null", O_RDWR | O_CLOEXEC);
@@ -196,7 +244,16 @@ VerifierRun runVerifier(const VerifierSettings& settings, const std::string& rep
         if (report != 3) report = ::dup3(status.write, 3, O_CLOEXEC);
         ::close_range(4, ~0U, 0);
         writeAll(report, &isolated, 1);
-        if (::chdir(workDir.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
+        bool ready = true;
+        if (account)
+            ready =
+                ::setgroups(0, nullptr) == 0 && ::setgid(account->gid) == 0 && ::setuid(account->uid) == 0;
+        // Nothing it runs gains privileges, and it dies with the service (even a killed one):
+        // set last, because a change of credentials clears the parent-death signal.
+        ready = ready && ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) == 0;
+        if (ready && ::getppid() != service) ::_exit(127);  // the service ended before the signal was set
+        if (ready && ::chdir(workDir.c_str()) == 0) ::execve(argv[0], argv.data(), envp.data());
         const int error = errno;
         writeAll(report, "E", 1);
         writeAll(report, reinterpret_cast<const char*>(&error), sizeof error);
@@ -227,6 +284,7 @@ VerifierRun runVerifier(const VerifierSettings& settings, const std::string& rep
         return result;
     }
     result.started = true;
+    result.unprivileged = account.has_value();
 
     const auto deadline = Clock::now() + settings.wallTime;
     const auto stopped = [&] { return stop && stop->load(); };
@@ -354,9 +412,65 @@ std::optional<std::string> judgeVerifierRun(const VerifierRun& run, const Replay
     return std::nullopt;
 }
 
+namespace {
+
+constexpr const char* verifierFolderPrefix = "zarvok-verifier-";
+
+// A folder of the sweep: made by this user, a real folder (not a link to elsewhere), and not
+// locked by a living service. A folder whose lock file is not made yet may be one a starting
+// service is making: only one older than a minute is taken as left behind.
+bool staleVerifierFolder(const fs::directory_entry& entry) {
+    struct stat info {};
+    if (::lstat(entry.path().c_str(), &info) != 0 || !S_ISDIR(info.st_mode) || info.st_uid != ::geteuid())
+        return false;
+    const int lock = ::open((entry.path() / "lock").c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (lock < 0) return errno == ENOENT && ::time(nullptr) - info.st_mtime > 60;
+    const bool unheld = ::flock(lock, LOCK_EX | LOCK_NB) == 0;
+    ::close(lock);
+    return unheld;
+}
+
+}  // namespace
+
+VerifierFolder::VerifierFolder() {
+    std::error_code ec;
+    const fs::path temp = fs::temp_directory_path(ec);
+    if (ec) return;
+    std::vector<fs::path> stale;
+    for (const fs::directory_entry& entry : fs::directory_iterator(temp, ec))
+        if (entry.path().filename().string().rfind(verifierFolderPrefix, 0) == 0 &&
+            staleVerifierFolder(entry))
+            stale.push_back(entry.path());
+    for (const fs::path& folder : stale) {
+        std::error_code ignored;
+        if (fs::remove_all(folder, ignored) > 0) ++swept_;
+    }
+    std::string pattern = (temp / (verifierFolderPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) return;
+    // Others may pass through to the workspace handed to the verifier's user, not list it.
+    ::chmod(pattern.c_str(), 0711);
+    lock_ = ::open((fs::path(pattern) / "lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (lock_ < 0 || ::flock(lock_, LOCK_EX) != 0) {
+        std::error_code ignored;
+        fs::remove_all(pattern, ignored);
+        return;
+    }
+    path_ = pattern;
+}
+
+VerifierFolder::~VerifierFolder() {
+    std::error_code ignored;
+    if (!path_.empty()) fs::remove_all(path_, ignored);
+    if (lock_ >= 0) ::close(lock_);
+}
+
 VerificationQueue::VerificationQueue(Storage& storage, VerifierSettings settings,
                                      std::function<void()> verified)
     : storage_(storage), settings_(std::move(settings)), verified_(std::move(verified)) {
+    if (folder_.swept() > 0)
+        std::cerr << "zarvok-ranking: removed " << folder_.swept()
+                  << " temporary folders left by verifiers of a service that did not stop cleanly\n";
+    if (settings_.workRoot.empty()) settings_.workRoot = folder_.path();
     for (int i = 0; i < std::max(1, settings_.workers); ++i) workers_.emplace_back([this] { work(); });
 }
 

@@ -35,6 +35,33 @@ struct VerifierSettings {
     std::size_t outputLimit = 64 * 1024;                // bytes of its standard output kept
     // More NAME=VALUE entries for the child's environment (tests run it under sanitizers).
     std::vector<std::string> extraEnvironment;
+    // The user the verifier runs as when the service runs as root: it must not be able to
+    // write the database (nor anything else of the service's). Ignored otherwise.
+    std::string user = "nobody";
+    // Where each verification gets its temporary folder; empty: the system's temporary folder.
+    // The queue sets its own (see VerifierFolder).
+    std::string workRoot;
+};
+
+// The folder under the system's temporary folder ("zarvok-verifier-PID-XXXXXX") that holds the
+// temporary folders of one service process's verifications, locked for as long as that process
+// lives. Making one first removes every such folder that no living process holds: what a
+// service killed before it could clean up left behind.
+class VerifierFolder {
+  public:
+    VerifierFolder();
+    ~VerifierFolder();
+    VerifierFolder(const VerifierFolder&) = delete;
+    VerifierFolder& operator=(const VerifierFolder&) = delete;
+    // Empty when it could not be made (verifications then use the temporary folder itself).
+    const std::string& path() const { return path_; }
+    // How many stale folders the sweep removed.
+    int swept() const { return swept_; }
+
+  private:
+    std::string path_;
+    int lock_ = -1;
+    int swept_ = 0;
 };
 
 // How one verifier process went.
@@ -47,6 +74,7 @@ struct VerifierRun {
     int signal = 0;     // the signal that ended it, if one did
     std::string output;
     bool networkIsolated = false;
+    bool unprivileged = false;  // it ran as VerifierSettings::user (the service runs as root)
 };
 
 // Runs `PROGRAM --headless --resources DIR --verify FILE` on `replay` in the sandbox. `stop`, when
@@ -84,6 +112,7 @@ class VerificationQueue final : public ReplaySink {
     // False when the storage failed (the replay stays pending).
     bool check(std::int64_t replayId);
 
+    VerifierFolder folder_;
     Storage& storage_;
     VerifierSettings settings_;
     std::function<void()> verified_;

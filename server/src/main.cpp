@@ -46,7 +46,15 @@ int main(int argc, char** argv) {
         if (!isPostgres(options.database)) {
             const auto folder = std::filesystem::path(options.database).parent_path();
             std::error_code ignored;  // a failure shows when the database is opened
-            if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+            if (!folder.empty() && !std::filesystem::exists(folder, ignored)) {
+                if (!options.createDatabase) {
+                    std::cerr << "zarvok-ranking: the folder " << folder.string() << " of the database "
+                              << options.database
+                              << " does not exist; check the path, or give --create-database to make it\n";
+                    return 3;
+                }
+                std::filesystem::create_directories(folder, ignored);
+            }
         }
         storage = openStorage(options.database);
     } catch (const StorageError& e) {

@@ -9,7 +9,9 @@
 //   spin              burns CPU time forever
 //   flood             prints without end
 //   exit N            exits with code N at once
+//   touch PATH        tries to open PATH for writing; prints its user id and "written" or "denied"
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -98,6 +100,13 @@ int main(int argc, char** argv) {
     if (what == "flood") {
         const std::string line(1000, 'x');
         for (;;) std::printf("%s\n", line.c_str());
+    }
+    if (what == "touch") {
+        std::string path;
+        words >> path;
+        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND);
+        std::printf("uid=%u %s\n", static_cast<unsigned>(::getuid()), fd >= 0 ? "written" : "denied");
+        return 0;
     }
     if (what == "exit") {
         int code = 0;

@@ -3,7 +3,9 @@
 // service answering while replays are verified.
 #include <gtest/gtest.h>
 #include <picojson.h>
+#include <pwd.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -65,6 +67,32 @@ TEST(RankingVerifierSandbox, TheChildGetsOnlyTheDummyDriversAndAFreshHome) {
     const VerifierRun write = runVerifier(stubSettings(), "write");
     EXPECT_NE(write.output.find(" ok"), std::string::npos) << write.output;
     EXPECT_EQ(write.output.find(cwd), std::string::npos);
+}
+
+// Started as root, the service runs the verifier as an unprivileged user: it cannot write the
+// database (a root-owned file it can reach), and its home is still its own to write.
+TEST(RankingVerifierSandbox, UnderRootTheChildRunsAsAnUserThatCannotWriteTheDatabase) {
+    if (::geteuid() != 0) GTEST_SKIP() << "the service runs as an unprivileged user already";
+    const passwd* nobody = ::getpwnam("nobody");
+    ASSERT_NE(nobody, nullptr);
+    TempDir dir;
+    fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec |
+                                    fs::perms::group_read | fs::perms::others_read);
+    const std::string database = (dir.path() / "rank.db").string();
+    openStorage(database).reset();
+    ASSERT_TRUE(fs::exists(database));
+    const VerifierRun run = runVerifier(stubSettings(), "touch " + database);
+    ASSERT_TRUE(run.started) << run.problem;
+    EXPECT_TRUE(run.unprivileged);
+    EXPECT_EQ(run.output, "uid=" + std::to_string(nobody->pw_uid) + " denied\n");
+    const VerifierRun write = runVerifier(stubSettings(), "write");
+    EXPECT_NE(write.output.find(" ok"), std::string::npos) << write.output;
+
+    VerifierSettings noSuchUser = stubSettings();
+    noSuchUser.user = "zarvok-no-such-user";
+    const VerifierRun refused = runVerifier(noSuchUser, "touch " + database);
+    EXPECT_FALSE(refused.started);
+    EXPECT_NE(refused.problem.find("no unprivileged user"), std::string::npos) << refused.problem;
 }
 
 TEST(RankingVerifierSandbox, TheChildHasNoNetworkWhereTheSystemPermits) {
