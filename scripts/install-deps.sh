@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake pkg-config clang-format
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libtinyxml2-dev picojson-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev zlib1g-dev
-  postgresql libpq-dev
+  postgresql libpq-dev sqlite3
   libcpp-httplib-dev liblitehtml-dev libgumbo-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-lato fonts-dejavu-core fonts-ipafont-gothic

@@ -810,6 +810,9 @@ HttpFront::Answer HttpFront::answer(const Request& req) {
         } else if (lobby_ && path.rfind(base, 0) == 0 && Lobby::serves(path.substr(base.size()))) {
             reply = lobby_->handle(path.substr(base.size()), *params, req.address);
             out.noStore = true;
+        } else if (path == base + "health") {
+            reply = service_.health();
+            out.noStore = true;
         } else {
             reply = {404, jsonError("no such operation")};
         }

@@ -271,6 +271,16 @@ std::optional<Reply> RankingService::cachedRanking(const Params& params) {
     return std::nullopt;
 }
 
+Reply RankingService::health() {
+    try {
+        const int version = storage_.schemaVersion();
+        return {200, "{\"status\":\"ok\",\"schema_version\":" + std::to_string(version) + "}"};
+    } catch (const StorageError& e) {
+        std::cerr << "zarvok-ranking: health check: storage error: " << e.what() << "\n";
+        return {503, "{\"status\":\"failing\",\"error\":\"the ranking database does not answer\"}"};
+    }
+}
+
 void RankingService::invalidateRanking() {
     std::lock_guard lock(cacheMutex_);
     ++generation_;

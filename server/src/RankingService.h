@@ -85,6 +85,9 @@ class RankingService {
     // Whether the request's app_key, id and secret_id are a registered player's: nullopt, with
     // the id in `playerId`, when they are; else the refusal to answer (as a score submission's).
     std::optional<Reply> checkPlayer(const Params& params, std::int64_t& playerId);
+    // For monitors and load balancers, without the app key: 200 {"status":"ok","schema_version":N}
+    // when the database answers, 503 with the reason otherwise.
+    Reply health();
 
     // The verification queue; nullptr (the default) keeps uploads unverified.
     void setReplaySink(ReplaySink* sink) { sink_ = sink; }

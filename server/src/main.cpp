@@ -1,5 +1,6 @@
 // zarvok-ranking: the online ranking service of Zarvok (register, submit a run, ranking).
 #include <signal.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "HttpFront.h"
+#include "LogLines.h"
 #include "Options.h"
 #include "RankingService.h"
 #include "Storage.h"
@@ -33,6 +35,9 @@ int main(int argc, char** argv) {
         std::cout << helpText();
         return 0;
     }
+    // Every line of the log (the access log, refusals, the verifier's findings) says when.
+    const StampedLines stampedOutput(std::cout, STDOUT_FILENO);
+    const StampedLines stampedErrors(std::cerr, STDERR_FILENO);
 
     // SIGINT and SIGTERM are taken by one watcher thread, which stops the server cleanly.
     sigset_t stopSignals;

@@ -11,9 +11,12 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "Run.h"
+#include "Storage.h"
 #include "TestSupport.h"
 
 namespace ranking::test {
@@ -166,6 +169,37 @@ TEST(RankingProgram, ServesOnLoopbackAndStopsCleanlyOnSigterm) {
     EXPECT_NE(readFile(out).find("listening on http://127.0.0.1:" + std::to_string(port) + "/"),
               std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "new" / "rank.db"));
+    // Every line of its log starts with the time it was written.
+    const std::string log = readFile(out);
+    std::istringstream lines(log);
+    int count = 0;
+    for (std::string line; std::getline(lines, line); ++count)
+        EXPECT_TRUE(std::regex_search(
+            line, std::regex(R"(^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z zarvok-ranking: )")))
+            << line;
+    EXPECT_GE(count, 2) << log;
+}
+
+// A monitor asks whether the service and its database answer, without the app key.
+TEST(RankingProgram, TheHealthCheckAnswersWhileTheDatabaseDoes) {
+    TempDir dir;
+    const int port = freeLoopbackPort();
+    const std::string out = (dir.path() / "out.txt").string();
+    const pid_t pid = spawn({"--port", std::to_string(port), "--app-key", "ABCDEFGHIJKL", "--base-path",
+                             "/zarvok/", "--database", (dir.path() / "rank.db").string()},
+                            out);
+    httplib::Client client("127.0.0.1", port);
+    auto res = client.Get("/zarvok/health");
+    for (int i = 0; i < 200 && !res; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        res = client.Get("/zarvok/health");
+    }
+    ASSERT_TRUE(res) << readFile(out);
+    EXPECT_EQ(res->status, 200);
+    EXPECT_EQ(res->body,
+              "{\"status\":\"ok\",\"schema_version\":" + std::to_string(currentSchemaVersion) + "}");
+    kill(pid, SIGTERM);
+    EXPECT_EQ(waitExit(pid), 0);
 }
 
 TEST(RankingProgram, WithAVerifierAnUploadedReplayMarksItsRun) {

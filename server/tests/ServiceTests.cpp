@@ -484,6 +484,18 @@ TEST_P(RankingServiceTest, OperationsLiveUnderTheBasePath) {
     EXPECT_FALSE(parseJson(res->body).get("error").to_str().empty());
 }
 
+TEST_P(RankingServiceTest, TheHealthCheckNeedsNoKeyAndNamesTheSchemaVersion) {
+    HttpSettings http;
+    http.basePath = "zarvok/api";
+    start(0, 0, http);
+    const auto res = service_->get("/zarvok/api/health");
+    ASSERT_TRUE(res);
+    EXPECT_EQ(res->status, 200);
+    const picojson::value reply = parseJson(res->body);
+    EXPECT_EQ(reply.get("status").to_str(), "ok");
+    EXPECT_EQ(reply.get("schema_version").get<double>(), currentSchemaVersion);
+}
+
 TEST_P(RankingServiceTest, OversizedAndTricklingRequestsAreCutOffWithAnError) {
     HttpSettings http;
     http.requestDeadline = std::chrono::milliseconds(1500);
@@ -797,6 +809,47 @@ TEST_P(RankingServiceTest, ADatabaseFromBeforeReplaysOpensWithItsRows) {
     start();
     EXPECT_EQ(ranking().size(), 2u);
     EXPECT_EQ(service_->storage().pendingReplays(10).size(), 1u);
+}
+
+// The backup procedure of docs/ranking-service.md, taken while the service runs: the copy opens
+// with every player, run and replay of the original.
+TEST_P(RankingServiceTest, TheDocumentedBackupTakenWhileServingRestoresEverything) {
+    ServiceSettings settings;
+    settings.uploadsPerMinute = 0;
+    start(0, 0, {}, settings);
+    const Identity who = registerPlayer("alice");
+    RunValues run;
+    for (const int score : {900, 700}) {
+        run.v[ScoreSum] = score;
+        submitForPlace(who, run);
+    }
+    ASSERT_EQ(upload(who, "1st", binaryReplay('b'))->status, 200);
+    const std::string before = service_->get("/genrateranking_zarvok02?app_key=" + appKey)->body;
+
+    std::string copy;
+    int status = 0;
+    if (GetParam() == Engine::PostgreSQL) {
+        const std::string dump = (dir_.path() / "ranking.dump").string();
+        copy = PostgresCluster::shared()->createDatabase();
+        const std::string bin = PostgresCluster::shared()->bin();
+        status =
+            std::system((bin + "/pg_dump --format=custom --file='" + dump + "' '" + database_ + "'").c_str());
+        ASSERT_EQ(status, 0);
+        status = std::system((bin + "/pg_restore --no-owner --dbname='" + copy + "' '" + dump + "'").c_str());
+    } else {
+        copy = (dir_.path() / "backup.db").string();
+        status = std::system(("sqlite3 '" + database_ + "' \".backup '" + copy + "'\"").c_str());
+    }
+    ASSERT_EQ(status, 0);
+    service_.reset();
+    database_ = copy;
+    start(0, 0, {}, settings);
+    EXPECT_EQ(service_->get("/genrateranking_zarvok02?app_key=" + appKey)->body, before);
+    EXPECT_EQ(service_->storage().pendingReplays(10).size(), 1u);
+    EXPECT_EQ(service_->storage().integrityProblems(), "");
+    RunValues next;
+    next.v[ScoreSum] = 800;
+    EXPECT_EQ(submitForPlace(who, next), "2nd") << "the player's identity works on the copy";
 }
 
 // A database of the last layout without a version: its players keep their numbers as ids (their

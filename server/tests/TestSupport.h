@@ -44,6 +44,8 @@ class PostgresCluster {
     std::string createDatabase();
     // Runs one SQL statement on database `url` and returns the first column of every row.
     static std::string query(const std::string& url, const std::string& sql);
+    // The folder of PostgreSQL's programs (pg_dump, pg_restore, ...).
+    const std::string& bin() const { return bin_; }
 
     ~PostgresCluster();
 
