@@ -134,6 +134,9 @@ class RankingGameVerifier : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
         dir_ = new TempDir();
+        // Readable by the verifier's user (a service started as root runs the game as nobody).
+        fs::permissions(dir_->path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                          fs::perms::others_read | fs::perms::others_exec);
         const fs::path input = dir_->path() / "input.txt";
         // Pause, then "Save & Back": a single-player fight of the first stage left unfinished.
         std::ofstream(input) << "400 down 760 40\n401 up 760 40\n430 down 290 150\n431 up 290 150\n";
