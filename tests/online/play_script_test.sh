@@ -31,11 +31,14 @@ if pgrep -f -- "--port $port " >/dev/null; then
 fi
 
 # The service stops first: its port is taken, so it cannot listen and ends at once.
-port=$(free_port)
+# The blocker picks its own port and says which, so no other test can take it in between.
 python3 -c 'import socket, sys, time
-s = socket.socket(); s.bind(("127.0.0.1", int(sys.argv[1]))); s.listen(); time.sleep(120)' "$port" &
+s = socket.socket(); s.bind(("127.0.0.1", 0)); s.listen()
+open(sys.argv[1] + ".tmp", "w").write(str(s.getsockname()[1])); __import__("os").rename(sys.argv[1] + ".tmp", sys.argv[1])
+time.sleep(120)' "$work/port" &
 blocker_pid=$!
-sleep 0.3
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.05; done
+port=$(cat "$work/port")
 ZARVOK_PLAY_RANKING_PORT=$port bash "$source_dir/scripts/play.sh" --headless --frames 30 >"$work/stopped.log" 2>&1
 status=$?
 if [ "$status" -ne 0 ]; then
