@@ -96,9 +96,16 @@ class Skeleton:
         self.shoulder = {"near": add(shoulder, fwd, 5 * s * twist), "far": add(add(shoulder, fwd, -6 * s * twist), up, 2 * s)}
         self.hip_j = {"near": add(hip, fwd, 3 * s * twist), "far": add(hip, fwd, -3 * s * twist)}
         self.arm, self.leg, self.foot = {}, {}, {}
+        # A heavy build's raised hands cover its face; "guard_lower" brings hands held above the
+        # shoulder down by that many pixels (and forward by half as many), so that the head shows
+        # over them.
+        guard_lower = build.get("guard_lower", 0)
         for side in ("near", "far"):
             sh = self.shoulder[side]
-            ua, fa = limb_angles(pose.get(side + "_arm", [20, 150]), L["upper_arm"], L["forearm"], -1, s)
+            arm = pose.get(side + "_arm", [20, 150])
+            if guard_lower and isinstance(arm, dict) and arm["ik"][1] < 0:
+                arm = dict(arm, ik=[arm["ik"][0] + 0.5 * guard_lower, arm["ik"][1] + guard_lower])
+            ua, fa = limb_angles(arm, L["upper_arm"], L["forearm"], -1, s)
             el = add(sh, vec(ua, L["upper_arm"]))
             wr = add(el, vec(fa, L["forearm"]))
             self.arm[side] = (sh, el, wr, fa)
@@ -295,6 +302,8 @@ class Look:
         self.bottom = bottom["type"]
         self.bottom_color = hex_color(bottom.get("color", "#cc2020"))
         self.bottom_trim = hex_color(bottom.get("trim", "#ffffff"))
+        # A stripe of the trim colour down the outer seam (long trunks always have one).
+        self.bottom_stripe = bottom.get("stripe", bottom["type"] == "long_trunks")
         # How far down the leg the garment reaches: 0..1 of the thigh, 1..2 of the shin.
         self.leg_cover = bottom.get("length", {"trunks": 0.45, "shorts": 0.38, "long_trunks": 1.92,
                                                "trousers": 1.9, "gi": 1.78, "dobok": 1.9}.get(self.bottom, 0.4))
@@ -517,12 +526,16 @@ def _hand(p, sk, look, wr, fa_angle, g, depth, open_hand):
         p.capsule(add(wr, d, 1 * g), add(wr, d, 6 * g), 6.2 * g, 6.6 * g, skin)
         if look.wraps:
             p.capsule(add(wr, d, 2 * g), add(wr, d, 6 * g), 6.0 * g, 6.3 * g, _tint(look.wraps, depth))
-        # Knuckles: the folded fingers' joints across the front of the fist.
-        ink = shade(look.wraps if look.wraps else skin, 0.55)
+        # Knuckles: the folded fingers' joints across the front of the fist, and the thumb folded
+        # over them, so that the fist reads as a hand and not a stump.
+        ink = shade(look.wraps if look.wraps else skin, 0.5)
         front = add(wr, d, 9.5 * g)
         for off in (-3.2, 0.0, 3.2):
             q = add(front, n, off * g)
-            p.line([add(q, d, -2.2 * g), add(q, d, -0.4 * g)], ink, 0.9)
+            p.line([add(q, d, -3.2 * g), add(q, d, -0.2 * g)], ink, 1.1)
+        thumb_root = add(add(wr, d, 2.5 * g), n, -4.5 * g)
+        p.capsule(thumb_root, add(add(wr, d, 7.5 * g), n, -0.5 * g), 2.4 * g, 2.0 * g, shade(skin, 1.05),
+                  outline=1.0)
 
 
 def _joint_mark(p, root, joint, end, r, skin):
@@ -617,9 +630,10 @@ def _leg(p, sk, look, side, g, depth):
         if cover > 1.0:
             end2 = lerp(kn, an, cover - 1.0)
             p.capsule(kn, end2, tb * loose, sb * loose * 1.25, bc)
-        if look.bottom in ("long_trunks",):
-            # Satin side stripe down the outer seam.
-            p.line([lerp(hp, kn, 0.1), kn, lerp(kn, an, cover - 1.05)], _tint(look.bottom_trim, depth), 2.2 * g)
+        if look.bottom_stripe and cover > 1.0:
+            # Side stripe down the outer seam.
+            p.line([lerp(hp, kn, 0.1), kn, lerp(kn, an, cover - 1.05)], _tint(look.bottom_trim, depth),
+                   (2.2 if look.bottom == "long_trunks" else 3.4) * g)
         if look.bottom in ("trunks", "shorts") and cover <= 1.0:
             ra_, rb_ = ta * (loose + 0.05), lerp((ta, 0), (tb, 0), min(cover, 1.0))[0] * loose
             p.band(hp, end, 0.8, 1.0, ra_ * 1.02, rb_ * 1.02, _tint(look.bottom_trim, depth))
@@ -684,9 +698,10 @@ def _torso(p, sk, look, g):
         trim = look.top_trim
         if top in ("gi", "dobok"):
             # Crossed lapels from the neck down to the belt.
-            p.line([pt(0.97, -2), pt(0.55, 10), pt(0.25, 11.5)], shade(body_color, 0.55), 4.6 * g if top == "dobok" else 2.0)
+            p.line([pt(0.97, -2), pt(0.55, 10), pt(0.25, 11.5)], shade(body_color, 0.55), 6.6 * g if top == "dobok" else 2.0)
             if top == "dobok":
-                p.line([pt(0.97, -2), pt(0.55, 10), pt(0.25, 11.5)], trim, 3.6 * g)
+                # The dobok's dark collar is the one detail that tells it from a gi at fight size.
+                p.line([pt(0.97, -2), pt(0.55, 10), pt(0.25, 11.5)], trim, 5.6 * g)
             p.line([pt(0.9, -8), pt(0.7, 4)], shade(body_color, 0.6), 1.2)
         elif top == "jacket":
             # Standing collar and a row of knotted buttons.
@@ -751,10 +766,13 @@ def _head(p, sk, look, g, pose):
     _smooth_path(ctx, pts)
     p.fill_shaded(skin, hp(-1, 0), hp(1, 0), r)
     ink = shade(skin, 0.3)
-    # Eye and brow.
-    p.capsule(hp(0.2, 0.62), hp(0.2, 0.7), 1.5, 1.5, (0.08, 0.06, 0.05), outline=0.5)
-    p.line([hp(0.42, 0.5), hp(0.38, 0.82)], shade(look.hair, 0.9), 1.8)
-    p.line([hp(-0.5, 0.62), hp(-0.5, 0.82)], ink, 1.0)
+    # Eye (the white, and the iris looking ahead), brow, nostril and mouth: drawn large enough to
+    # read at fight size, where the head is about twenty pixels across.
+    p.capsule(hp(0.2, 0.55), hp(0.2, 0.78), 2.1, 1.9, (0.97, 0.95, 0.92), outline=0.6)
+    p.capsule(hp(0.2, 0.72), hp(0.2, 0.76), 1.5, 1.5, (0.1, 0.07, 0.05), outline=0.0)
+    p.line([hp(0.45, 0.45), hp(0.42, 0.86)], shade(look.hair, 0.9), 2.4)
+    p.line([hp(-0.08, 0.98), hp(-0.16, 0.9)], shade(skin, 0.55), 1.1)
+    p.line([hp(-0.48, 0.58), hp(-0.46, 0.84)], shade(skin, 0.38), 1.5)
     # Ear.
     p.capsule(hp(0.1, -0.14), hp(-0.12, -0.18), 2.6, 2.2, shade(skin, 0.9), outline=0.8)
     if look.beard:
