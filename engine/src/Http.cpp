@@ -1,8 +1,7 @@
 // The HTTP client on libcurl: one thread and one easy handle per transfer, a queue of finished
-// transfers that the main thread drains between frames.
+// transfers that the main thread drains between frames. libcurl is loaded on the first request
+// (CurlLibrary.h).
 #include "eng/Http.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -11,6 +10,8 @@
 #include <list>
 #include <mutex>
 #include <thread>
+
+#include "CurlLibrary.h"
 
 namespace eng {
 namespace {
@@ -27,11 +28,6 @@ bool hasWebScheme(const std::string& url) {
         return true;
     };
     return startsWith("http://") || startsWith("https://");
-}
-
-void initCurlOnce() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
 struct Transfer {
@@ -65,54 +61,56 @@ void perform(Transfer& t, const HttpLimits& limits) {
         r.error = "only http and https addresses are fetched";
         return;
     }
-    CURL* curl = curl_easy_init();
+    const lazycurl::Api* api = lazycurl::load(r.error);
+    if (api == nullptr) return;
+    CURL* curl = api->easy_init();
     if (curl == nullptr) {
         r.error = "the HTTP library could not start a transfer";
         return;
     }
     t.cap = limits.maxBodyBytes;
-    curl_easy_setopt(curl, CURLOPT_URL, t.request->getUrl().c_str());
+    api->easy_setopt(curl, CURLOPT_URL, t.request->getUrl().c_str());
     curl_slist* headers = nullptr;
     if (t.request->getRequestType() == HttpRequest::Type::Post) {
         const std::string& body = t.request->getRequestData();
-        curl_easy_setopt(curl, CURLOPT_POST, 1L);
+        api->easy_setopt(curl, CURLOPT_POST, 1L);
         // The request, which holds the body, lives until the transfer has been delivered.
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+        api->easy_setopt(curl, CURLOPT_POSTFIELDS, body.data());
+        api->easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
         const std::string type =
             "Content-Type: " + (t.request->getContentType().empty() ? std::string("application/octet-stream")
                                                                     : t.request->getContentType());
-        headers = curl_slist_append(headers, type.c_str());
+        headers = api->slist_append(headers, type.c_str());
         // No "Expect: 100-continue" round trip before a larger body.
-        headers = curl_slist_append(headers, "Expect:");
-        curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+        headers = api->slist_append(headers, "Expect:");
+        api->easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
     } else {
-        curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+        api->easy_setopt(curl, CURLOPT_HTTPGET, 1L);
     }
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
+    api->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    api->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     // Worker threads must not use signals (name resolution time-outs would otherwise raise one).
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAbort);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+    api->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    api->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(limits.connectTimeout.count()));
+    api->easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(limits.totalTimeout.count()));
+    api->easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    api->easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    api->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    api->easy_setopt(curl, CURLOPT_WRITEFUNCTION, collectBody);
+    api->easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+    api->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    api->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, checkAbort);
+    api->easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
 
-    const CURLcode code = curl_easy_perform(curl);
+    const CURLcode code = api->easy_perform(curl);
     long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    curl_slist_free_all(headers);
+    api->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    api->easy_cleanup(curl);
+    api->slist_free_all(headers);
     r.status = status;
     if (code != CURLE_OK) {
         r.error = t.overCap || code == CURLE_FILESIZE_EXCEEDED ? "the reply is larger than the size cap"
-                                                               : curl_easy_strerror(code);
+                                                               : api->easy_strerror(code);
         r.body.clear();
         return;
     }
@@ -137,7 +135,6 @@ struct HttpClient::Impl {
 
 HttpClient::HttpClient(HttpLimits limits) : impl_(std::make_unique<Impl>()) {
     impl_->limits = limits;
-    initCurlOnce();
 }
 
 HttpClient::~HttpClient() {

@@ -76,3 +76,19 @@ class Trace(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class OfflineStart(unittest.TestCase):
+    """The HTTP client's library (libcurl, with the TLS and auth libraries it needs) is loaded by the
+    first request: a start that never goes online does not map it."""
+
+    def test_the_title_and_a_fight_load_no_http_library(self):
+        env = dict(os.environ, LD_DEBUG="files")
+        for args in (["--headless", "--frames", "30"], ["--headless", "--fight", "--frames", "30"]):
+            with self.subTest(args=args), tempfile.TemporaryDirectory() as config:
+                result = subprocess.run([BIN, "--config-dir", config, *args], capture_output=True, text=True,
+                                        timeout=120, env=env)
+                self.assertEqual(result.returncode, 0, result.stderr[-2000:])
+                loaded = [line for line in result.stderr.splitlines() if "file=" in line]
+                self.assertTrue(any("libSDL2" in line for line in loaded), "the loader's report is missing")
+                self.assertFalse([line for line in loaded if "libcurl" in line])
