@@ -13,7 +13,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzzsupport::QuietEngine engine;
-    static const fuzzsupport::ScratchCleanup cleanup;
     static const bool setUp = [] {
         eng::setRenderer(eng::makeNullRenderer());
         eng::files().addSearchPath(fuzzsupport::scratchDir().string());

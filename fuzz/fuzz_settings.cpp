@@ -44,7 +44,6 @@ void check(bool condition) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const fuzzsupport::QuietEngine engine;
-    static const fuzzsupport::ScratchCleanup cleanup;
     const std::string input(reinterpret_cast<const char*>(data), size);
     const std::string path = (fuzzsupport::scratchDir() / "settings.txt").string();
     std::filesystem::remove(path + ".damaged");

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the fuzz targets (the fuzz preset: clang's libFuzzer with ASan and UBSan) and runs each for
-# a bounded time on a corpus seeded from fuzz/corpus/ and the shipped files.
+# Builds the fuzz targets (the fuzz preset: clang's libFuzzer with ASan and UBSan) and runs them all
+# at once, each for a bounded time on a corpus seeded from fuzz/corpus/ and the shipped files.
 #   bash scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]      default: 10 seconds, every target
 # The corpora grow in build/fuzz/corpus/<target>; a crash is saved as build/fuzz/crash-<target>-*
 # and fails the run. Needs the default build's Resources (the tutorial pages' fonts and pictures).
@@ -27,14 +27,24 @@ seed() {
   esac
 }
 
-failed=0
+# Every target runs at the same time (each is one process with its own time limit), so the whole
+# run takes about SECONDS_EACH however many targets there are.
+declare -A pids
 for target in "${TARGETS[@]}"; do
   seed "$target"
+  build/fuzz/fuzz/fuzz_"$target" -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 \
+    -max_len=65536 -print_final_stats=1 -artifact_prefix=build/fuzz/crash-"$target"- \
+    build/fuzz/corpus/"$target" >"build/fuzz/fuzz_$target.log" 2>&1 &
+  pids[$target]=$!
+done
+echo "fuzzing ${TARGETS[*]}: ${SECONDS_EACH}s each, all at once"
+
+failed=0
+for target in "${TARGETS[@]}"; do
   log=build/fuzz/fuzz_$target.log
-  echo "fuzz_$target: ${SECONDS_EACH}s"
-  if ! build/fuzz/fuzz/fuzz_"$target" -max_total_time="$SECONDS_EACH" -timeout=20 -rss_limit_mb=2048 \
-      -max_len=65536 -print_final_stats=1 -artifact_prefix=build/fuzz/crash-"$target"- \
-      build/fuzz/corpus/"$target" >"$log" 2>&1; then
+  if wait "${pids[$target]}"; then
+    echo "fuzz_$target:"
+  else
     echo "fuzz_$target FAILED; see $log"
     tail -40 "$log"
     failed=1
