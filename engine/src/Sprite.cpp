@@ -51,9 +51,11 @@ std::shared_ptr<Texture> TextureCache::addImage(const std::string& assetName) {
     if (!texture) {
         log(LogLevel::Warning, "picture \"%s\" %s; showing a placeholder", assetName.c_str(),
             path.empty() ? "not found in the asset folders" : "could not be decoded");
+        if (placeholders_ >= kMaxKeptPlaceholders) dropUnusedPlaceholders();
         texture = r.createTexture(placeholderImage());
         if (!texture) return nullptr;
         texture->setPlaceholder(true);
+        ++placeholders_;
     }
     texture->setName(assetName);
     // A missing picture is cached as its placeholder too: one log line per name.
@@ -111,8 +113,17 @@ std::shared_ptr<Texture> TextureCache::cacheUploaded(const std::string& assetNam
     return texture;
 }
 
+void TextureCache::dropUnusedPlaceholders() {
+    std::erase_if(textures_, [](const auto& entry) {
+        return entry.second->isPlaceholder() && entry.second.use_count() == 1;
+    });
+    placeholders_ = static_cast<std::size_t>(std::count_if(
+        textures_.begin(), textures_.end(), [](const auto& entry) { return entry.second->isPlaceholder(); }));
+}
+
 void TextureCache::removeAll() {
     ahead_->shutDown();
+    placeholders_ = 0;
     textures_.clear();
     cellSheets_.clear();
 }
@@ -120,6 +131,8 @@ void TextureCache::removeAll() {
 void TextureCache::removeUnused() {
     ahead_->dropAll();
     std::erase_if(textures_, [](const auto& entry) { return entry.second.use_count() == 1; });
+    placeholders_ = static_cast<std::size_t>(std::count_if(
+        textures_.begin(), textures_.end(), [](const auto& entry) { return entry.second->isPlaceholder(); }));
     std::erase_if(cellSheets_, [](const auto& entry) { return entry.second.use_count() == 1; });
 }
 

@@ -302,6 +302,18 @@ TEST_F(RenderTest, AMissingPictureShowsAPlaceholderOnce) {
     EXPECT_EQ(c, (Color4B{255, 0, 255, 255}));
 }
 
+TEST_F(RenderTest, PlaceholdersOfEverNewMissingNamesStayBoundedWhileHeldOnesAreKept) {
+    auto previous = eng::setLogSink([](eng::LogLevel, const std::string&) {});
+    eng::TextureCache& cache = eng::Director::getInstance().getTextureCache();
+    const std::size_t before = cache.size();
+    const auto held = eng::Sprite::create("missing/held.png");
+    for (int i = 0; i < 5000; ++i) cache.addImage("missing/" + std::to_string(i) + ".png");
+    eng::setLogSink(previous);
+    EXPECT_LE(cache.size(), before + eng::TextureCache::kMaxKeptPlaceholders + 1);
+    EXPECT_EQ(cache.get("missing/held.png").get(), held->getTexture());
+    EXPECT_TRUE(cache.get("missing/4999.png")->isPlaceholder());
+}
+
 TEST_F(RenderTest, TheSameScriptGivesTheSameFramesByteForByte) {
     auto run = [](std::vector<eng::Image>& frames) {
         eng::HeadlessHost h;

@@ -40,7 +40,8 @@ class TextureCache {
     TextureCache& operator=(const TextureCache&) = delete;
 
     // Loads (once) and returns the picture; a missing or broken picture gives a visible placeholder
-    // texture of 64 x 64 pixels and one log line naming it. Never null. A picture given to
+    // texture of 64 x 64 pixels and one log line naming it (again only after more than
+    // kMaxKeptPlaceholders other missing names came and went). Never null. A picture given to
     // decodeAhead is taken from the worker (waiting for it if it is being decoded right now), so
     // the texture is the same whether the worker had finished or not.
     std::shared_ptr<Texture> addImage(const std::string& assetName);
@@ -63,6 +64,8 @@ class TextureCache {
     // gone do not pile up over a long session.
     void removeUnused();
     std::size_t size() const { return textures_.size(); }
+    // Placeholders of missing pictures kept while nothing else holds them.
+    static constexpr std::size_t kMaxKeptPlaceholders = 64;
 
     // Decodes these pictures on a worker thread, in this order, while the player waits for the
     // scene that shows them (a confirmation, a VS screen, a result board). Only the decoding runs
@@ -87,10 +90,14 @@ class TextureCache {
     struct Ahead;
     std::shared_ptr<Texture> cacheUploaded(const std::string& assetName, const Image& image);
     void queueAhead(const std::vector<std::string>& assetNames, int cellWidth, int cellHeight);
+    void dropUnusedPlaceholders();
 
     std::map<std::string, std::shared_ptr<Texture>> textures_;
     std::map<std::string, std::shared_ptr<const CellSheet>> cellSheets_;
     std::unique_ptr<Ahead> ahead_;
+    // Placeholders in textures_ (one per missing name, to log each name once); bounded, so that
+    // a stream of ever new missing names cannot fill the memory between scene changes.
+    std::size_t placeholders_ = 0;
 };
 
 class Sprite : public Node {
