@@ -58,7 +58,7 @@ eng::WallTime wallTime(std::int64_t us) {
 }
 
 std::string fileHash(const std::string& file) {
-    const std::optional<std::string> bytes = eng::files().readAll(file);
+    const std::optional<std::string> bytes = eng::files().readAll(file, eng::FileKind::Character);
     return bytes ? sha256Hex(*bytes) : std::string("missing");
 }
 

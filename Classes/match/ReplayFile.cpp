@@ -108,14 +108,12 @@ bool writeReplayFile(const std::string& path, const Replay& replay, std::string&
 }
 
 std::optional<Replay> readReplayFile(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot read " + path;
+    const eng::FileRead file = eng::readBoundedFile(path, eng::FileKind::Replay);
+    if (!file.ok()) {
+        error = "cannot read " + path + ": " + file.reason;
         return std::nullopt;
     }
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    return replayFromFileBytes(bytes.str(), error);
+    return replayFromFileBytes(file.bytes, error);
 }
 
 std::string changedCharacterFiles(const Replay& replay) {
@@ -125,7 +123,7 @@ std::string changedCharacterFiles(const Replay& replay) {
             return "the replay names other character files than the roster's";
         for (const auto& [file, hash] :
              {std::pair{f.playerFile, f.playerHash}, std::pair{f.enemyFile, f.enemyHash}}) {
-            const std::optional<std::string> bytes = eng::files().readAll(file);
+            const std::optional<std::string> bytes = eng::files().readAll(file, eng::FileKind::Character);
             if (!bytes) return "character file " + file + " is missing";
             if (sha256Hex(*bytes) != hash)
                 return "character file " + file + " has changed since the fight was recorded";

@@ -628,7 +628,8 @@ tinyxml2::XMLElement* CharacterLoader::readDataFromXml(const char* path) {
     readProblems_.clear();
     const std::string file = path != nullptr ? path : "";
     document_ = std::make_unique<XMLDocument>(true, tinyxml2::PRESERVE_WHITESPACE);
-    XMLElement* root = parseDocument(file, eng::files().readAll(file), *document_, readProblems_);
+    XMLElement* root =
+        parseDocument(file, eng::files().readAll(file, eng::FileKind::Character), *document_, readProblems_);
     if (root == nullptr) document_.reset();
     return root;
 }
@@ -665,7 +666,7 @@ CharaLoadStatus CharacterLoader::validateCharacterText(const std::string& file, 
 }
 
 CharaLoadStatus CharacterLoader::validateCharacterFile(const std::string& path) {
-    const std::optional<std::string> text = eng::files().readAll(path);
+    const std::optional<std::string> text = eng::files().readAll(path, eng::FileKind::Character);
     if (!text) return statusOf({CharaProblem{path, 0, "", "cannot read the file"}});
     return validateCharacterText(path, *text);
 }

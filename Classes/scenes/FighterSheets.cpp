@@ -26,7 +26,7 @@ namespace {
 // cannot be read or is refused.
 bool readFighter(int chara, Fighter& out) {
     const char* file = characterFileFor(chara);
-    const std::optional<std::string> text = eng::files().readAll(file);
+    const std::optional<std::string> text = eng::files().readAll(file, eng::FileKind::Character);
     return text && GameManager::loadCharacterText(file, *text, &out).ok;
 }
 

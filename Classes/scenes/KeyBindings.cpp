@@ -7,6 +7,7 @@
 #include <sstream>
 #include <vector>
 
+#include "eng/Files.h"
 #include "eng/Log.h"
 
 namespace {
@@ -190,16 +191,14 @@ void KeyBindings::applyText(const std::string& text, const std::string& where, K
     }
 }
 
-// The text of controls.conf in the folder, and its path; nothing when there is none.
+// The text of controls.conf in the folder, and its path; nothing when there is none or the bounded
+// reader refuses it (a FIFO, a device, a file larger than a configuration file can be).
 std::optional<std::pair<std::string, std::string>> KeyBindings::readFile(const std::string& configFolder) {
     if (configFolder.empty()) return std::nullopt;
     const std::string path = (std::filesystem::path(configFolder) / kFileName).string();
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    std::ostringstream text;
-    text << file.rdbuf();
-    return std::make_pair(text.str(), path);
+    const eng::FileRead file = eng::readBoundedFile(path, eng::FileKind::Config);
+    if (!file.ok()) return std::nullopt;
+    return std::make_pair(file.bytes, path);
 }
 
 KeyBindings KeyBindings::load(const std::string& configFolder) {

@@ -2,15 +2,13 @@
 // request with the run's score, and the service's answer or the offline text on that board.
 #include "SceneFighting.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "BoardBuilder.h"
 #include "FightReplay.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "OnlineProtocol.h"
 #include "Roster.h"
+#include "eng/Files.h"
 #include "eng/Http.h"
 #include "eng/Label.h"
 #include "eng/Log.h"
@@ -81,10 +79,8 @@ void SceneFighting::uploadRunReplay(const std::string& place) {
         eng::logInfo("replay upload: the run has no saved replay");
         return;
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    if (!in || bytes.str().empty() || bytes.str().size() > online::kMaxUploadBytes) {
+    const eng::FileRead bytes = eng::readBoundedFile(path, eng::FileKind::Replay);
+    if (!bytes.ok() || bytes.bytes.empty() || bytes.bytes.size() > online::kMaxUploadBytes) {
         eng::logInfo("replay upload: the run's replay cannot be read or is too large; not sent");
         return;
     }
@@ -92,7 +88,7 @@ void SceneFighting::uploadRunReplay(const std::string& place) {
     auto request = eng::HttpRequest::create();
     request->setUrl(online::uploadUrl(g.onlineConfig, g, place));
     request->setRequestType(eng::HttpRequest::Type::Post);
-    request->setRequestData(bytes.str(), "application/octet-stream");
+    request->setRequestData(bytes.bytes, "application/octet-stream");
     request->setResponseCallback(nullptr, [](const eng::HttpResponse& r) {
         const auto answer = online::readScoreReply(online::bodyText(r), "replay upload");
         if (r.succeeded)

@@ -400,7 +400,15 @@ void startControllers(const std::string& file) {
         return;
     }
     if (file.empty()) return;
-    const int added = SDL_GameControllerAddMappingsFromFile(file.c_str());
+    // Read by the bounded reader, not by SDL's own open: a FIFO or a device named here must not
+    // block or fill the memory before the first frame.
+    const FileRead text = readBoundedFile(file, FileKind::PadMappings, RefusalLog::Quiet);
+    if (!text.ok()) {
+        log(LogLevel::Error, "cannot read the controller mappings %s: %s", file.c_str(), text.reason.c_str());
+        return;
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(text.bytes.data(), static_cast<int>(text.bytes.size()));
+    const int added = rw ? SDL_GameControllerAddMappingsFromRW(rw, 1) : -1;
     if (added < 0) {
         log(LogLevel::Error, "cannot read the controller mappings %s: %s", file.c_str(), SDL_GetError());
     } else {

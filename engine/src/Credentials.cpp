@@ -1,7 +1,9 @@
 // Protected credential storage over the atomic key-value file, restricted to the user.
 #include "eng/Credentials.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -11,19 +13,24 @@
 namespace eng {
 namespace {
 
-// Takes group and other permissions off a file that exists (one copied in by hand, say).
+// Takes group and other permissions off a regular file that exists (one copied in by hand, say).
+// Opened without waiting and changed through its descriptor, so a path that names a FIFO or a
+// device (directly or by a link) is neither waited on nor has its permissions changed.
 void restrictToOwner(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return;
     struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && (st.st_mode & 077) != 0 && ::chmod(path.c_str(), 0600) != 0) {
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 077) != 0 && ::fchmod(fd, 0600) != 0) {
         log(LogLevel::Warning, "credentials: cannot restrict %s to its owner", path.c_str());
     }
+    ::close(fd);
 }
 
 }  // namespace
 
 Credentials::Credentials(std::string filePath) {
     restrictToOwner(filePath);
-    store_ = std::make_unique<Settings>(std::move(filePath));
+    store_ = std::make_unique<Settings>(std::move(filePath), FileKind::Credentials);
 }
 
 Credentials::~Credentials() = default;

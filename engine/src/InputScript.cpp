@@ -1,18 +1,15 @@
 // Files of timed input for headless runs: parsing, and delivery of one event to the engine.
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 
 #include "eng/Director.h"
+#include "eng/Files.h"
 #include "eng/Host.h"
 #include "eng/Log.h"
 
 namespace eng {
 namespace {
-
-constexpr std::uintmax_t kMaxInputFileBytes = 64u << 20;
 
 // A key's name in an input file: the engine's key names, and "return" for Enter.
 KeyCode scriptKey(const std::string& name) {
@@ -199,30 +196,24 @@ bool InputScript::parse(const std::string& text, InputScript& out, std::string& 
 bool InputScript::load(const std::string& path, InputScript& out, std::string& error) {
     // Only a regular file of sensible size: a folder opens as an empty stream on Linux, and a
     // device or an endless file would never finish reading.
-    std::error_code ec;
-    const auto status = std::filesystem::status(path, ec);
-    if (ec || !std::filesystem::is_regular_file(status)) {
-        error = ec || !std::filesystem::exists(status) ? "cannot read the input file " + path
-                                                       : "the input file " + path + " is not a regular file";
-        return false;
-    }
-    if (std::filesystem::file_size(path, ec) > kMaxInputFileBytes) {
-        error = "the input file " + path + " is larger than " + std::to_string(kMaxInputFileBytes) + " bytes";
-        return false;
-    }
-    std::ifstream file(path, std::ios::binary);
-    if (!file) {
-        error = "cannot read the input file " + path;
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = "cannot read the input file " + path;
-        return false;
+    const FileRead text = readBoundedFile(path, FileKind::InputScript, RefusalLog::Quiet);
+    switch (text.status) {
+        case FileRead::Status::Read:
+            break;
+        case FileRead::Status::NotRegular:
+            error = "the input file " + path + " is not a regular file";
+            return false;
+        case FileRead::Status::TooLarge:
+            error = "the input file " + path + " is larger than " +
+                    std::to_string(maxFileBytes(FileKind::InputScript)) + " bytes";
+            return false;
+        case FileRead::Status::Missing:
+        case FileRead::Status::Unreadable:
+            error = "cannot read the input file " + path;
+            return false;
     }
     std::string why;
-    if (!parse(text.str(), out, why)) {
+    if (!parse(text.bytes, out, why)) {
         error = path + ":" + why;
         return false;
     }

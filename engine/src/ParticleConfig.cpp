@@ -83,7 +83,7 @@ class Reader {
 }  // namespace
 
 bool loadParticleConfig(const std::string& assetName, ParticleConfig& out) {
-    const auto data = files().readAll(assetName);
+    const auto data = files().readAll(assetName, FileKind::Particles);
     if (!data) {
         log(LogLevel::Warning, "particles: %s not found", assetName.c_str());
         return false;

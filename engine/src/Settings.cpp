@@ -17,6 +17,7 @@
 #include <set>
 #include <sstream>
 
+#include "eng/Files.h"
 #include "eng/Log.h"
 
 namespace eng {
@@ -129,47 +130,6 @@ std::string asideName(const std::string& filePath) {
     return candidate;
 }
 
-// A settings file is a few hundred bytes; anything past this is not one of ours.
-constexpr std::size_t kMaxFileBytes = 1 << 20;
-
-// The whole file when it is a regular file of at most kMaxFileBytes. A FIFO, a device or a folder
-// is refused without reading (the open does not wait for a FIFO's writer), and so is a file that
-// keeps growing past the cap.
-enum class ReadStatus { Missing, Read, Unreadable, TooLarge };
-ReadStatus readRegularFile(const std::string& path, std::string& out, std::string& why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        if (errno == ENOENT) return ReadStatus::Missing;
-        why = std::strerror(errno);
-        return ReadStatus::Unreadable;
-    }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        why = "not a regular file";
-        ::close(fd);
-        return ReadStatus::Unreadable;
-    }
-    out.clear();
-    char buffer[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            why = std::strerror(errno);
-            ::close(fd);
-            return ReadStatus::Unreadable;
-        }
-        if (n == 0) break;
-        out.append(buffer, static_cast<std::size_t>(n));
-        if (out.size() > kMaxFileBytes) {
-            ::close(fd);
-            return ReadStatus::TooLarge;
-        }
-    }
-    ::close(fd);
-    return ReadStatus::Read;
-}
-
 // Parses the text of a settings file of either format. False with the failing line's number.
 bool parseStore(const std::string& text, std::map<std::string, Settings::StoredValue>& parsed,
                 int& lineNumber) {
@@ -250,7 +210,7 @@ class StoreLock {
 };
 }  // namespace
 
-Settings::Settings(std::string filePath) : filePath_(std::move(filePath)) {
+Settings::Settings(std::string filePath, FileKind kind) : filePath_(std::move(filePath)), kind_(kind) {
     load();
 }
 
@@ -268,12 +228,15 @@ bool Settings::flushPending() {
 }
 
 void Settings::load() {
-    std::string text;
-    std::string why;
-    switch (readRegularFile(filePath_, text, why)) {
-        case ReadStatus::Missing:
+    // A FIFO, a device or a folder is refused without reading (the open does not wait for a FIFO's
+    // writer), a file larger than a settings file can be is moved aside as damaged.
+    FileRead read = readBoundedFile(filePath_, kind_, RefusalLog::Quiet);
+    const std::string& why = read.reason;
+    switch (read.status) {
+        case FileRead::Status::Missing:
             return;
-        case ReadStatus::Unreadable:
+        case FileRead::Status::NotRegular:
+        case FileRead::Status::Unreadable:
             // Never write defaults over a file that may hold the player's data: this run keeps its
             // changes in memory only.
             readOnly_ = true;
@@ -282,18 +245,19 @@ void Settings::load() {
                 "not saved this run)",
                 filePath_.c_str(), why.c_str());
             return;
-        case ReadStatus::TooLarge:
-        case ReadStatus::Read:
+        case FileRead::Status::TooLarge:
+        case FileRead::Status::Read:
             break;
     }
     std::map<std::string, Value> parsed;
     int lineNumber = 0;
-    if (text.size() > kMaxFileBytes || !parseStore(text, parsed, lineNumber)) {
+    if (!read.ok() || !parseStore(read.bytes, parsed, lineNumber)) {
         std::error_code ec;
         const std::string aside = asideName(filePath_);
         fs::rename(filePath_, aside, ec);
-        log(LogLevel::Warning, "settings: %s is damaged (line %d); moved to %s, using defaults",
-            filePath_.c_str(), lineNumber, ec ? "nowhere (rename failed)" : aside.c_str());
+        const std::string where = read.ok() ? "line " + std::to_string(lineNumber) : read.reason;
+        log(LogLevel::Warning, "settings: %s is damaged (%s); moved to %s, using defaults", filePath_.c_str(),
+            where.c_str(), ec ? "nowhere (rename failed)" : aside.c_str());
         return;
     }
     values_ = std::move(parsed);
@@ -390,12 +354,10 @@ bool Settings::flush() {
     fs::create_directories(dir, ec);
     const StoreLock lock(target.string());
     // What another copy of the game wrote since we read the file stays; only our changes go over it.
-    std::string current;
-    std::string why;
     std::map<std::string, Value> onDisk;
     int lineNumber = 0;
-    if (readRegularFile(target.string(), current, why) == ReadStatus::Read &&
-        parseStore(current, onDisk, lineNumber)) {
+    const FileRead current = readBoundedFile(target.string(), kind_, RefusalLog::Quiet);
+    if (current.ok() && parseStore(current.bytes, onDisk, lineNumber)) {
         for (const std::string& key : changed_) {
             const auto it = values_.find(key);
             if (it == values_.end()) {

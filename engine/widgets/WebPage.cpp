@@ -320,7 +320,8 @@ struct Page::Impl final : public litehtml::document_container {
     void import_css(litehtml::tstring& text, const litehtml::tstring& url,
                     litehtml::tstring& baseurl) override {
         const std::string name = resolve(url, baseurl.c_str());
-        const auto css = name.empty() || hasScheme(name) ? std::nullopt : files().readAll(name);
+        const auto css =
+            name.empty() || hasScheme(name) ? std::nullopt : files().readAll(name, FileKind::Page);
         if (!css) {
             log(LogLevel::Warning, "webview: style sheet %s not found", url.c_str());
             text.clear();

@@ -136,7 +136,7 @@ float WebView::outputDensity() const {
 
 void WebView::navigate(const std::string& url) {
     if (const auto shouldStart = onShouldStartLoading; shouldStart && !shouldStart(*this, url)) return;
-    const auto html = isLocalTarget(url) ? files().readAll(url) : std::nullopt;
+    const auto html = isLocalTarget(url) ? files().readAll(url, FileKind::Page) : std::nullopt;
     if (!html) {
         log(LogLevel::Warning, "webview: cannot load %s%s", url.c_str(),
             isLocalTarget(url) ? "" : " (only pages among the assets open here)");

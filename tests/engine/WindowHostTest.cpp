@@ -6,15 +6,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include "Probe.h"
 #include "eng/Application.h"
 #include "eng/Device.h"
+#include "eng/Files.h"
 #include "eng/Host.h"
+#include "eng/Log.h"
 #include "eng/Settings.h"
 
 namespace enginetest {
@@ -314,6 +318,43 @@ TEST(WindowHost, AWindowClosedWhereItOpenedLeavesTheSettingsFileAlone) {
     EXPECT_EQ(second.st_ino, first.st_ino);
     EXPECT_GT(stored.getInt(eng::kWindowWidthKey, 0), 0);
     EXPECT_GT(stored.getInt(eng::kWindowHeightKey, 0), 0);
+}
+
+// The controller mappings named on the command line are read by the bounded reader, not by SDL's
+// own open: a FIFO, a link to /dev/zero or an oversized file is refused with a log line naming it,
+// and the window starts and runs its frames.
+TEST(WindowHost, PadMappingsThatAreAFifoADeviceOrTooLargeAreRefusedAndTheWindowRuns) {
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("zarvok-window-pads-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path fifo = dir / "fifo.txt", zero = dir / "zero.txt", large = dir / "large.txt";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink("/dev/zero", zero);
+    std::ofstream{large.string()}.close();
+    std::filesystem::resize_file(large, eng::maxFileBytes(eng::FileKind::PadMappings) + 1);
+    for (const auto& file : {fifo, zero, large}) {
+        SCOPED_TRACE(file.filename().string());
+        std::vector<std::string> lines;
+        const auto previous =
+            eng::setLogSink([&](eng::LogLevel, const std::string& line) { lines.push_back(line); });
+        std::vector<std::string> args = {"zarvok",       "--frames",       "2",
+                                         "--config-dir", dir.string(),     "--resources",
+                                         dir.string(),   "--pad-mappings", file.string()};
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        EmptySceneApp app;
+        const int code = eng::runDesktop(static_cast<int>(argv.size()), argv.data(), app, {});
+        eng::setLogSink(previous);
+        EXPECT_EQ(code, eng::kExitOk);
+        const auto naming = std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+            return line.find("controller mappings " + file.string()) != std::string::npos;
+        });
+        EXPECT_EQ(naming, 1) << "one line names the refused file";
+    }
+    std::filesystem::remove_all(dir);
 }
 
 struct PlaceCase {

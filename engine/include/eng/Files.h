@@ -1,11 +1,46 @@
-// Asset access: search paths, full-path resolution and whole-file reads.
+// File access: the bounded reader every file the game reads goes through, and the asset search
+// paths with full-path resolution and whole-file reads.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace eng {
+
+// What a file is read as. Each kind has a size past which a file cannot be one of ours: a larger
+// one is refused before it is read, so a wrong or hostile file costs no memory and no time.
+enum class FileKind {
+    Settings,     // the settings store
+    Credentials,  // the protected credentials file
+    Config,       // small hand-edited configuration files (online.conf, controls.conf)
+    PadMappings,  // a game controller mapping database
+    Replay,       // a replay file (compressed)
+    Character,    // a character data file
+    Page,         // a tutorial page or its style sheet
+    Particles,    // a particle description
+    InputScript,  // a scripted input file of the desktop program
+    Asset,        // any other data file among the resources
+};
+std::size_t maxFileBytes(FileKind kind);
+
+// The outcome of a bounded read: the bytes when Read, else why not.
+struct FileRead {
+    enum class Status { Read, Missing, NotRegular, TooLarge, Unreadable };
+    Status status = Status::Missing;
+    std::string bytes;
+    std::string reason;  // "" when read
+    bool ok() const { return status == Status::Read; }
+};
+
+// Reads the whole file at `path` when it is a regular file of at most maxFileBytes(kind) bytes.
+// A FIFO, a device or a folder is refused without reading and without waiting (the open does
+// not block on a FIFO), a file larger than the cap before reading, one that grows past the cap
+// while it is read when it passes it. Every refusal except a missing file logs one warning
+// naming the file and the reason, unless the caller logs its own line with them (Quiet).
+enum class RefusalLog { Warn, Quiet };
+FileRead readBoundedFile(const std::string& path, FileKind kind, RefusalLog logging = RefusalLog::Warn);
 
 class Files {
   public:
@@ -19,8 +54,9 @@ class Files {
     std::string fullPathFor(const std::string& name) const;
     bool exists(const std::string& name) const { return !fullPathFor(name).empty(); }
 
-    // The whole file, or nothing when it cannot be found or read.
-    std::optional<std::string> readAll(const std::string& name) const;
+    // The whole file, or nothing when it cannot be found or read, or is refused by the bounded
+    // reader for its kind.
+    std::optional<std::string> readAll(const std::string& name, FileKind kind = FileKind::Asset) const;
 
     // The asset name of `relative` as seen from the folder of the asset `baseName`
     // ("tutorial/e_index.html" + "img/a.png" -> "tutorial/img/a.png"; "../x.png" from
@@ -30,6 +66,8 @@ class Files {
     static std::string resolveRelative(const std::string& baseName, const std::string& relative);
 
   private:
+    std::string locate(const std::string& name, bool regularOnly) const;
+
     std::vector<std::string> searchPaths_;
 };
 

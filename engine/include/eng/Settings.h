@@ -10,9 +10,9 @@
 // written back as a bool ("true"/"false"), an int (a decimal number) or else a string. Lines may end
 // in CR LF.
 //
-// Only a regular file of at most 1 MiB is read. A file that cannot be read (no permission, a FIFO, a
-// folder) is never written over: the store keeps its changes in memory for the run and says so in
-// the log. A symbolic link is written through to the file it names. Two copies of the game on one
+// Only a regular file of at most 1 MiB is read (eng::readBoundedFile). A file that cannot be read (no
+// permission, a FIFO, a folder) is never written over: the store keeps its changes in memory for the run and
+// says so in the log. A symbolic link is written through to the file it names. Two copies of the game on one
 // folder take turns under an advisory lock ("settings.txt.lock"), and each write re-reads the file
 // and changes only the keys this copy set or removed, so neither undoes the other's changes.
 #pragma once
@@ -22,12 +22,15 @@
 #include <set>
 #include <string>
 
+#include "eng/Files.h"
+
 namespace eng {
 
 class Settings {
   public:
-    // Opens (or will create) the store at `filePath`. The folder is created when needed.
-    explicit Settings(std::string filePath);
+    // Opens (or will create) the store at `filePath`. The folder is created when needed. `kind`
+    // bounds the size of the file it reads.
+    explicit Settings(std::string filePath, FileKind kind = FileKind::Settings);
     ~Settings();
 
     // A key stored with another type reads as the default (a string "12" is not an int).
@@ -82,6 +85,7 @@ class Settings {
     void set(const std::string& key, char type, std::string text);
     const Value* find(const std::string& key, char type) const;
     std::string filePath_;
+    FileKind kind_;
     std::map<std::string, Value> values_;
     std::set<std::string> changed_;  // keys set or removed since the last write that reached the disk
     bool readOnly_ = false;
