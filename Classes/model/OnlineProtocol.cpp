@@ -3,15 +3,17 @@
 
 #include <picojson.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <sstream>
 #include <stdexcept>
 
 #include "GameManager.h"
+#include "eng/Files.h"
 #include "eng/Http.h"
 #include "eng/Log.h"
 
@@ -24,15 +26,57 @@ std::string trim(const std::string& s) {
     return s.substr(first, last - first + 1);
 }
 
-void setAddress(OnlineConfig& config, const std::string& value) {
-    config.serviceBaseAddress = value;
-    // The operation paths are appended to the base, so it must end with its folder's "/".
-    if (!value.empty() && value.back() != '/') config.serviceBaseAddress += '/';
-}
-
 bool isUnreserved(unsigned char c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '_' || c == '.' || c == '~';
+}
+
+// Why `value` cannot be the service's base address ("" when it can): an absolute http or https
+// address with a host, whose path takes the operation names appended (no query, no fragment, no
+// spaces or control characters).
+std::string addressProblem(const std::string& value) {
+    if (value.empty()) return "it is empty";
+    std::string lower;
+    for (const char c : value) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::size_t schemeEnd = lower.rfind("http://", 0) == 0    ? 7
+                                  : lower.rfind("https://", 0) == 0 ? 8
+                                                                    : 0;
+    if (schemeEnd == 0) return "it does not begin with http:// or https://";
+    const std::size_t hostEnd = std::min(value.find('/', schemeEnd), value.size());
+    if (hostEnd == schemeEnd) return "it names no host";
+    for (std::size_t i = schemeEnd; i < hostEnd; ++i) {
+        const auto c = static_cast<unsigned char>(value[i]);
+        if (!std::isalnum(c) && c != '.' && c != '-' && c != ':' && c != '[' && c != ']' && c != '_')
+            return "its host holds a character that cannot be in a host name";
+    }
+    for (const char ch : value) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c <= ' ' || c >= 0x7f || c == '?' || c == '#' || c == '\\' || c == '"' || c == '<' || c == '>')
+            return "it holds a space, a control character or one of ?#\\\"<>";
+    }
+    return "";
+}
+
+// A value as a log line can show it: control and non-ASCII bytes as "?", at most 80 of them.
+std::string shown(const std::string& value) {
+    std::string out;
+    for (const char ch : value.substr(0, 80)) {
+        const auto c = static_cast<unsigned char>(ch);
+        out += c < ' ' || c >= 0x7f ? '?' : ch;
+    }
+    return value.size() > 80 ? out + "..." : out;
+}
+
+// A refused address leaves the one in use (the default or an earlier source's) as it is.
+void setAddress(OnlineConfig& config, const std::string& value, const std::string& where) {
+    if (const std::string problem = addressProblem(value); !problem.empty()) {
+        eng::log(eng::LogLevel::Warning, "%s: serviceBaseAddress \"%s\" refused (%s); keeping %s",
+                 where.c_str(), shown(value).c_str(), problem.c_str(), config.serviceBaseAddress.c_str());
+        return;
+    }
+    config.serviceBaseAddress = value;
+    // The operation paths are appended to the base, so it must end with its folder's "/".
+    if (value.back() != '/') config.serviceBaseAddress += '/';
 }
 
 // Nickname, id and secret id travel in later queries as they are (only the nickname is encoded
@@ -127,7 +171,7 @@ void OnlineConfig::applyFileText(const std::string& text, const std::string& whe
         const std::string key = trim(content.substr(0, eq));
         const std::string value = trim(content.substr(eq + 1));
         if (key == "serviceBaseAddress") {
-            setAddress(into, value);
+            setAddress(into, value, where + ":" + std::to_string(number));
         } else if (key == "appKey") {
             into.appKey = value;
         } else {
@@ -142,16 +186,13 @@ OnlineConfig OnlineConfig::load(const std::string& configFolder,
     OnlineConfig config;
     if (!configFolder.empty()) {
         const std::string path = (std::filesystem::path(configFolder) / kFileName).string();
-        std::ifstream file(path, std::ios::binary);
-        if (file) {
-            std::ostringstream text;
-            text << file.rdbuf();
-            applyFileText(text.str(), path, config);
-        }
+        if (const eng::FileRead file = eng::readBoundedFile(path, eng::FileKind::Config); file.ok())
+            applyFileText(file.bytes, path, config);
     }
-    if (const char* v = std::getenv(kAddressVariable); v && *v) setAddress(config, v);
+    if (const char* v = std::getenv(kAddressVariable); v && *v) setAddress(config, v, kAddressVariable);
     if (const char* v = std::getenv(kAppKeyVariable); v && *v) config.appKey = v;
-    if (const auto it = options.find(kAddressOption); it != options.end()) setAddress(config, it->second);
+    if (const auto it = options.find(kAddressOption); it != options.end())
+        setAddress(config, it->second, std::string("--") + kAddressOption);
     if (const auto it = options.find(kAppKeyOption); it != options.end()) config.appKey = it->second;
     return config;
 }
@@ -176,14 +217,14 @@ std::string urlEncode(const std::string& text) {
 }
 
 std::string registerUrl(const OnlineConfig& config, const std::string& nickname) {
-    return config.serviceBaseAddress + kRegisterPath + "?app_key=" + config.appKey +
+    return config.serviceBaseAddress + kRegisterPath + "?app_key=" + urlEncode(config.appKey) +
            "&nickname=" + urlEncode(nickname);
 }
 
 std::string scoreUrl(const OnlineConfig& config, const GameManager& gm, const std::string& characterName,
                      const std::string& title) {
-    std::string url = config.serviceBaseAddress + kScorePath + "?app_key=" + config.appKey +
-                      "&id=" + gm.userId + "&secret_id=" + gm.secretId +
+    std::string url = config.serviceBaseAddress + kScorePath + "?app_key=" + urlEncode(config.appKey) +
+                      "&id=" + urlEncode(gm.userId) + "&secret_id=" + urlEncode(gm.secretId) +
                       "&code01=" + urlEncode(characterName) + "&code02=" + urlEncode(title);
     const std::pair<const char*, int> numbers[] = {
         {"score_sum", gm.scoreSum},
@@ -207,12 +248,13 @@ std::string scoreUrl(const OnlineConfig& config, const GameManager& gm, const st
 }
 
 std::string uploadUrl(const OnlineConfig& config, const GameManager& gm, const std::string& place) {
-    return config.serviceBaseAddress + kUploadPath + "?app_key=" + config.appKey + "&id=" + gm.userId +
-           "&secret_id=" + gm.secretId + "&place=" + urlEncode(place);
+    return config.serviceBaseAddress + kUploadPath + "?app_key=" + urlEncode(config.appKey) +
+           "&id=" + urlEncode(gm.userId) + "&secret_id=" + urlEncode(gm.secretId) +
+           "&place=" + urlEncode(place);
 }
 
 std::string rankingUrl(const OnlineConfig& config) {
-    return config.serviceBaseAddress + kRankingPath + "?app_key=" + config.appKey;
+    return config.serviceBaseAddress + kRankingPath + "?app_key=" + urlEncode(config.appKey);
 }
 
 std::string runTitle(const GameManager& gm) {

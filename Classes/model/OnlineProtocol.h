@@ -34,7 +34,9 @@ struct OnlineConfig {
 
     // The file holds "serviceBaseAddress = ..." and "appKey = ..." lines; '#' starts a comment
     // line. A missing file keeps the defaults; an unreadable line or unknown key is logged with
-    // its line number and skipped. An address without its final "/" gets one.
+    // its line number and skipped. An address without its final "/" gets one; an empty or
+    // malformed one (not http or https, no host, a query, spaces) is refused with a log line and
+    // the address before it is kept. Every value is percent-encoded where it goes into an address.
     static OnlineConfig load(const std::string& configFolder,
                              const std::map<std::string, std::string>& options);
     // One "key = value" text applied over `into`; `where` names it in log lines.

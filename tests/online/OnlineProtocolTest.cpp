@@ -136,6 +136,67 @@ TEST(OnlineConfig, TheFileTheEnvironmentAndTheCommandLineOverrideInThatOrder) {
     std::filesystem::remove_all(dir);
 }
 
+TEST(OnlineConfig, AnEmptyOrMalformedAddressIsRefusedWithALogLineAndTheOneBeforeIsKept) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zarvok-online-bad-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    ::unsetenv(OnlineConfig::kAddressVariable);
+    ::unsetenv(OnlineConfig::kAppKeyVariable);
+    const char* const refused[] = {
+        "",                           // "serviceBaseAddress =" with nothing after it
+        "rank.example/zarvok/",       // no scheme
+        "ftp://rank.example/",        // another scheme
+        "http:///zarvok/",            // no host
+        "http://rank example/",       // a space
+        "http://rank.example/z?x=1",  // a query the operation names would be appended to
+        "http://rank.example/z#top",  // a fragment
+        "http://user@rank.example/",  // not a host name
+        "http://rank.example/\x01/",  // a control character
+    };
+    for (const char* address : refused) {
+        SCOPED_TRACE(address);
+        std::vector<std::string> logged;
+        auto previous =
+            eng::setLogSink([&](eng::LogLevel, const std::string& line) { logged.push_back(line); });
+        std::ofstream(dir / "online.conf") << "serviceBaseAddress = " << address << "\n";
+        const OnlineConfig file = OnlineConfig::load(dir.string(), {});
+        const OnlineConfig option = OnlineConfig::load("", {{OnlineConfig::kAddressOption, address}});
+        eng::setLogSink(previous);
+        EXPECT_EQ(file.serviceBaseAddress, OnlineConfig::kDefaultServiceBaseAddress);
+        EXPECT_EQ(option.serviceBaseAddress, OnlineConfig::kDefaultServiceBaseAddress);
+        ASSERT_EQ(logged.size(), 2u);
+        EXPECT_NE(logged[0].find("online.conf:1: serviceBaseAddress"), std::string::npos) << logged[0];
+        EXPECT_NE(logged[1].find("--service-base-address"), std::string::npos) << logged[1];
+    }
+    ::setenv(OnlineConfig::kAddressVariable, "http://10.0.0.1:1/", 1);
+    const OnlineConfig kept = OnlineConfig::load("", {{OnlineConfig::kAddressOption, "nonsense"}});
+    EXPECT_EQ(kept.serviceBaseAddress, "http://10.0.0.1:1/") << "the earlier source's address stays";
+    ::unsetenv(OnlineConfig::kAddressVariable);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(OnlineAddresses, EveryValueIsEncodedSoNoneCanAddParameters) {
+    OnlineConfig config;
+    config.serviceBaseAddress = "http://host:1/base/";
+    config.appKey = "K&admin=1";
+    GameManager::resetForTests();
+    GameManager& gm = *GameManager::getInstance();
+    gm.userId = "u7&id=u8";
+    gm.secretId = "s #x";
+    EXPECT_EQ(online::rankingUrl(config), "http://host:1/base/genrateranking_zarvok02?app_key=K%26admin%3d1");
+    EXPECT_EQ(online::registerUrl(config, "n"),
+              "http://host:1/base/makeuser_zarvok02?app_key=K%26admin%3d1&nickname=n");
+    EXPECT_EQ(online::uploadUrl(config, gm, "3&x=y"),
+              "http://host:1/base/uploadreplay_zarvok02?app_key=K%26admin%3d1&id=u7%26id%3du8"
+              "&secret_id=s%20%23x&place=3%26x%3dy");
+    EXPECT_EQ(online::scoreUrl(config, gm, "c", "t")
+                  .rfind("http://host:1/base/"
+                         "makescore_zarvok02?app_key=K%26admin%3d1&id=u7%26id%3du8&secret_id=s%20%23x&",
+                         0),
+              0u);
+    GameManager::resetForTests();
+}
+
 TEST(RegisterReply, GivesTheIdentityOnlyWhenAllOfItIsThere) {
     EXPECT_TRUE(online::readRegisterReply(
         R"({"nickname":"Zed","id":"12","secret_id":"ab-Z_9","entry_date":"2026-12-24"})", "t"));
