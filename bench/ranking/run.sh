@@ -29,6 +29,7 @@ cleanup() {
 }
 trap cleanup EXIT
 free_port() { python3 -c 'import socket;s=socket.socket();s.bind(("127.0.0.1",0));print(s.getsockname()[1])'; }
+pg_sql() { psql -qtA -h 127.0.0.1 -p "$PGPORT" -U zarvok -d postgres -c "$1"; }
 median() { python3 -c 'import statistics,sys;print(f"{statistics.median(float(x) for x in sys.argv[1:]):.0f}")' "$@"; }
 # Requests per second and a note on errors (non-2xx replies, socket errors) from one wrk run.
 measure() { # connections url [script]
@@ -75,12 +76,21 @@ bench_engine() { # name database
       svc+=("$s"); ngx+=("$n")
       [ -n "$serr$nerr" ] && notes="$notes service: ${serr:-none}, nginx: ${nerr:-none};"
     done
-    read -r wr wrerr < <(measure "$c" "http://127.0.0.1:$port" bench/ranking/write.lua)
+    local wout wr counted sync="-"
+    [ "$1" = PostgreSQL ] && pg_sql "SELECT pg_stat_reset_shared('wal')" >/dev/null
+    wout=$(wrk -t 4 -c "$c" -d "${SECONDS_EACH}s" -s bench/ranking/write.lua "http://127.0.0.1:$port")
+    wr=$(awk '/Requests\/sec/ {print $2}' <<<"$wout")
+    counted=$(awk '/places counted/ {printf "%.0f%%", 100 * $3 / ($3 + $6)}' <<<"${wout//,/}")
+    wrerr=$(awk '/Non-2xx|Socket errors/' <<<"$wout" | xargs)
+    # PostgreSQL's own count and timing of its WAL flushes during the writes: every acknowledged
+    # write waits for one, and the disk is shared with whatever else the machine runs.
+    [ "$1" = PostgreSQL ] && sync=$(pg_sql "SELECT round((wal_sync_time / greatest(wal_sync, 1))::numeric, 2) || ' ms, ' ||
+      round($wr * $SECONDS_EACH / greatest(wal_sync, 1), 1) || ' writes a flush' FROM pg_stat_wal")
     local ms mn ratio
     ms=$(median "${svc[@]}"); mn=$(median "${ngx[@]}")
     ratio=$(python3 -c "print(f'{$ms/$mn:.2f}')")
-    printf '| %s | %d | %s | %s | %s | %sx | %.0f | %s |\n' "$1" "$c" "${svc[*]}" "${ngx[*]}" "$ms / $mn" "$ratio" "$wr" \
-      "${notes:-none}${wrerr:+ writes: $wrerr}"
+    printf '| %s | %d | %s | %s | %s | %sx | %.0f | %s | %s | %s |\n' "$1" "$c" "${svc[*]}" "${ngx[*]}" "$ms / $mn" \
+      "$ratio" "$wr" "$counted" "$sync" "${notes:-none}${wrerr:+ writes: $wrerr}"
   done
   kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true
 }
@@ -117,8 +127,8 @@ echo "Ranking service vs nginx (same JSON as a static file), ${SECONDS_EACH} s e
   "cores $(taskset -pc $$ | awk -F': ' '{print $2}') of $(nproc --all), $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | xargs);" \
   "load average $(cut -d' ' -f1-3 /proc/loadavg)"
 echo
-echo "| engine | connections | service reads/s by round | nginx reads/s by round | medians | reads vs nginx | writes/s | errors |"
-echo "| --- | --- | --- | --- | --- | --- | --- | --- |"
+echo "| engine | connections | service reads/s by round | nginx reads/s by round | medians | reads vs nginx | writes/s | writes counting a place | WAL flush | errors |"
+echo "| --- | --- | --- | --- | --- | --- | --- | --- | --- | --- |"
 bench_engine SQLite "$tmp/rank.db"
 
 PGBIN=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort | tail -1 || true)
@@ -128,10 +138,9 @@ if [ -n "$PGBIN" ]; then
   if [ "$(id -u)" -eq 0 ]; then chown nobody "$tmp/pg"; PGRUN="runuser -u nobody --"; fi
   PGPORT=$(free_port)
   $PGRUN "$PGBIN/initdb" -D "$tmp/pg/data" -U zarvok --auth=trust -E UTF8 --no-locale >/dev/null
-  $PGRUN "$PGBIN/pg_ctl" -D "$tmp/pg/data" -o "-k $tmp/pg -p $PGPORT -h 127.0.0.1 -c max_connections=200 ${ZARVOK_PG_OPTIONS:-}" -l "$tmp/pg/log" -w start >/dev/null
+  $PGRUN "$PGBIN/pg_ctl" -D "$tmp/pg/data" -o "-k $tmp/pg -p $PGPORT -h 127.0.0.1 -c max_connections=200 -c track_wal_io_timing=on" -l "$tmp/pg/log" -w start >/dev/null
   psql -q -h 127.0.0.1 -p "$PGPORT" -U zarvok -d postgres -c "CREATE DATABASE bench" >/dev/null
   bench_engine PostgreSQL "postgresql://zarvok@127.0.0.1:$PGPORT/bench"
-  [ -n "${ZARVOK_PG_LOG:-}" ] && cp "$tmp/pg/log" "$ZARVOK_PG_LOG"
 else
   echo "(PostgreSQL not installed: its rows are skipped)"
 fi
