@@ -236,7 +236,7 @@ class HttpFront::Server::Loop {
     }
 
     ~Loop() {
-        for (auto& c : connections_) closeNow(*c);
+        while (!connections_.empty()) closeNow(*connections_.back());
         ::close(wakeFd_);
         ::close(epoll_);
     }

@@ -374,6 +374,28 @@ TEST_P(RankingHttpTest, TwoHundredSlowConnectionsFromOneAddressLeaveOtherClients
     ::close(again);
 }
 
+TEST_P(RankingHttpTest, StoppingClosesEveryOpenConnection) {
+    start();
+    const std::string ranking = "GET /genrateranking_zarvok02?app_key=" + appKey + " HTTP/1.1\r\n\r\n";
+    std::vector<int> open;
+    for (int i = 0; i < 12; ++i) {
+        const int s = connectFrom("127.0.0.1", service_->port());
+        ASSERT_GE(s, 0);
+        // Silent, half a request, or one answered request and then silence.
+        if (i % 3 == 1) ::send(s, ranking.data(), 10, MSG_NOSIGNAL);
+        if (i % 3 == 2) ::send(s, ranking.data(), ranking.size(), MSG_NOSIGNAL);
+        open.push_back(s);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    service_.reset();
+    for (const int s : open) {
+        const std::string answer = readUntilClosed(s, std::chrono::seconds(2));
+        char byte;
+        EXPECT_LE(::recv(s, &byte, 1, MSG_DONTWAIT), 0) << "still open after the stop: " << answer;
+        ::close(s);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(, RankingHttpTest, ::testing::Values(Engine::SQLite, Engine::PostgreSQL),
                          [](const auto& info) {
                              return info.param == Engine::SQLite ? "SQLite" : "PostgreSQL";
