@@ -49,13 +49,13 @@ void BM_MatchStep(benchmark::State& state) {
     match.opponent->initialize(2);
     match.begin(RingLimits{1600.0f, 600.0f});  // the ring picture's size
     match.playerSteeredByCpu = true;
-    eng::random().seed(1);
+    match.seedRandom(1);
     match.startFight();
     for (auto _ : state) {
         benchmark::DoNotOptimize(match.step({}).events.size());
         if (match.fightPhase != FightPhase::kFight) {
             match.retry();
-            eng::random().seed(1);
+            match.seedRandom(1);
             match.startFight();
         }
     }

@@ -39,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     match.opponent->initialize(2);
     match.playerSteeredByCpu = true;
     match.begin(RingLimits{1600.0f, 600.0f});
-    eng::random().seed(static_cast<long>(size));
+    match.seedRandom(static_cast<long>(size));
     match.startFight();
     // Five seconds of fight: long enough for scripts, attacks and knock-backs to run.
     for (int step = 0; step < 300 && match.fightPhase == FightPhase::kFight; ++step) match.step({});

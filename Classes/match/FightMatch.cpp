@@ -2,14 +2,44 @@
 // first hits, knock-outs, time-out), the fighters' motions and the queue time-out, in that order.
 #include "FightMatch.h"
 
-#include "FightTrace.h"
-#include "GestureRecogniser.h"
+#include <cassert>
+
 #include "GameManager.h"
-#include "MatchClock.h"
-#include "eng/Clock.h"
-#include "eng/Random.h"
+#include "GestureRecogniser.h"
 
 namespace {
+
+GameManager& requireGame(const MatchContext& context) {
+    assert(context.game != nullptr && context.clock != nullptr &&
+           "FightMatch: the context needs a run state (game) and a clock source (clock); "
+           "MatchContext::forPlay(game) gives the game's");
+    return *context.game;
+}
+
+// Digits of a non-negative value, zero-padded to `width`.
+void appendPadded(std::string& out, int value, std::size_t width) {
+    char digits[12];
+    std::size_t n = 0;
+    unsigned v = static_cast<unsigned>(value);
+    do {
+        digits[n++] = static_cast<char>('0' + v % 10);
+        v /= 10;
+    } while (v != 0);
+    while (n < width) digits[n++] = '0';
+    while (n > 0) out += digits[--n];
+}
+
+// The clock board's text, as GameManager::clockTexts spells the parts: "MM:SS.mmm".
+std::string clockText(const ClockCount& c) {
+    std::string text;
+    text.reserve(15);
+    appendPadded(text, c.minutes > 0 ? c.minutes : 0, 2);
+    text += ':';
+    appendPadded(text, c.seconds > 0 ? c.seconds : 0, 2);
+    text += '.';
+    appendPadded(text, c.millis >= 0 ? c.millis : 0, 3);
+    return text;
+}
 
 bool isIdleOrGuardReaction(int act) {
     return act == 10 || (act >= 100 && act <= 103) || (act >= 200 && act <= 203);
@@ -57,9 +87,44 @@ void attackEvents(int side, const AttackResult& r, MatchStepResult& out) {
 
 }  // namespace
 
+FightMatch::FightMatch(GameManager& game) : FightMatch(MatchContext::forPlay(game)) {}
+
+FightMatch::FightMatch(const MatchContext& context)
+    : context_(context),
+      game_(requireGame(context)),
+      random_(context.random != nullptr ? context.random : &ownRandom_) {
+    fighterContext_.random = random_;
+    fighterContext_.effects = context.effects;
+}
+
+double FightMatch::matchTimeNow() const {
+    // The clock is read only once it has started, as the game's clock always was.
+    return game_.clockStarted() ? game_.matchTimeAt(context_.clock->now()) : 0.0;
+}
+
+void FightMatch::seedFromClock() {
+    seedRandom(context_.clock->seedValue());
+}
+
+void FightMatch::seedRandom(long value) {
+    random_->seed(value);
+    if (context_.observer != nullptr) context_.observer->seeded(value);
+}
+
+void FightMatch::attachFighters() {
+    fighterContext_.stageLeft = ring.left();
+    fighterContext_.stageRight = ring.right();
+    if (player) player->setContext(&fighterContext_);
+    if (opponent) opponent->setContext(&fighterContext_);
+}
+
 bool FightMatch::loadFighters(const char* playerFile, const char* opponentFile, std::string& error) {
+    // Each new fighter seeds the generator, as the fighters of the phone game did.
     player = std::make_unique<Fighter>();
+    seedFromClock();
     opponent = std::make_unique<Fighter>();
+    seedFromClock();
+    attachFighters();
     const CharaLoadStatus playerStatus = game_.readDataFromXml_Fighter(playerFile, player.get());
     if (!playerStatus.ok) {
         error =
@@ -78,6 +143,9 @@ bool FightMatch::loadFighters(const char* playerFile, const char* opponentFile, 
 }
 
 void FightMatch::placeFighters() {
+    assert(player && opponent &&
+           "FightMatch: no fighters to place: call loadFighters() (or set player and opponent) before "
+           "begin(), retry() or restartFighters()");
     player->posX = ring.centerX() - 200;
     opponent->posX = ring.centerX() + 200;
     player->posY = ring.groundY();
@@ -89,6 +157,7 @@ void FightMatch::begin(const RingLimits& limits) {
     game_.initTimeAttack();
     game_.stageLeft = ring.left();
     game_.stageRight = ring.right();
+    attachFighters();
     placeFighters();
     fightPhase = FightPhase::kOpeningWait;
     phaseFrames = 0;
@@ -96,7 +165,7 @@ void FightMatch::begin(const RingLimits& limits) {
     resetControls();
     countersBeforeWin.reset();
     stageScore.reset();
-    eng::random().seed(matchclock::seedValue());
+    seedFromClock();
 }
 
 void FightMatch::retry() {
@@ -107,10 +176,14 @@ void FightMatch::retry() {
     countersBeforeWin.reset();
     stageScore.reset();
     phaseFrames = kOpeningWaitSteps;
-    eng::random().seed(matchclock::seedValue());
+    seedFromClock();
 }
 
 void FightMatch::restartFighters() {
+    assert(player && opponent &&
+           "FightMatch: no fighters to restart: call loadFighters() (or set player and opponent) and "
+           "begin() first");
+    attachFighters();
     resetControls();
     player->initialize(1);
     opponent->initialize(2);
@@ -125,7 +198,7 @@ void FightMatch::restartFighters() {
 void FightMatch::startFight() {
     phaseFrames = 0;
     fightPhase = FightPhase::kFight;
-    game_.startTimeAttack();
+    game_.startTimeAttack(context_.clock->now());
 }
 
 void FightMatch::queueCode(int code) {
@@ -137,7 +210,7 @@ int FightMatch::carryOut(int side, const FightCommand& command) {
     switch (command.type) {
         case FightCommand::Type::Gesture: {
             if (command.code == ControlCode::kNoCode) return ControlCode::kNoCode;
-            const int code = GestureChains::apply(f, command.code, game_.matchTimeNow());
+            const int code = GestureChains::apply(f, command.code, matchTimeNow());
             f.insertControlSeaquence(code);
             return code;
         }
@@ -190,18 +263,39 @@ void FightMatch::changePhase(int phase, MatchStepResult& out) {
 
 MatchStepResult FightMatch::step(const MatchInput& input) {
     MatchStepResult out;
+    step(input, out);
+    return out;
+}
+
+void FightMatch::countClock(MatchStepResult& out, bool& clockAtZero, double& matchTime) {
+    // One reading serves the count and the match time (a recording source may take it twice).
+    const StepReadings readings = context_.clock->readStep(game_.clockStarted());
+    const ClockCount count = game_.countTimeAttack(readings.count);
+    matchTime = game_.matchTimeAt(readings.matchTime);
+    out.clockCounted = true;
+    if (!(count == shownCount_)) {
+        shownCount_ = count;
+        shownText_ = clockText(count);
+    }
+    out.clockText = shownText_;
+    clockAtZero = count.atZero();
+}
+
+void FightMatch::step(const MatchInput& input, MatchStepResult& out) {
+    assert(player && opponent &&
+           "FightMatch::step: the match has no fighters: call loadFighters() (or set player and "
+           "opponent) and begin() first");
+    out.events.clear();
+    out.clockCounted = false;
+    out.clockText.clear();
+    // The fighters may have been replaced through the public fields since begin().
+    attachFighters();
     const bool paused = input.paused;
     lastPlayerAttack = lastOpponentAttack = -1;
 
     double matchTime = 0.0;
     bool clockAtZero = false;
-    if (!paused && fightPhase == FightPhase::kFight) {
-        const GameManager::ClockTexts texts = game_.countTimeAttack();
-        matchTime = game_.matchTimeNow();
-        out.clockCounted = true;
-        out.clockText = texts.minutes + ":" + texts.seconds + "." + texts.millis;
-        clockAtZero = texts.minutes == "00" && texts.seconds == "00" && texts.millis == "000";
-    }
+    if (!paused && fightPhase == FightPhase::kFight) countClock(out, clockAtZero, matchTime);
     if (fightPhase == FightPhase::kFight) serveCommands(input, out);
 
     if (fightPhase == FightPhase::kFight) {
@@ -223,8 +317,7 @@ MatchStepResult FightMatch::step(const MatchInput& input) {
                 event(MatchEvent::Type::ControlsTimedOut, playerTimedOut ? kPlayerSide : kOpponentSide));
         }
     }
-    if (FightTrace* trace = FightTrace::active()) trace->step(*this);
-    return out;
+    if (context_.observer != nullptr) context_.observer->stepped(*this, out);
 }
 
 void FightMatch::serveCommands(const MatchInput& input, MatchStepResult& out) {
@@ -280,7 +373,7 @@ void FightMatch::runPhaseWork(bool paused, MatchStepResult& out) {
         case FightPhase::kGo:
             if (++phaseFrames >= kGoSteps) {
                 changePhase(FightPhase::kFight, out);
-                game_.startTimeAttack();
+                game_.startTimeAttack(context_.clock->now());
             }
             break;
         case FightPhase::kKnockOutCalled:

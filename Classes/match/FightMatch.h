@@ -2,6 +2,12 @@
 // counts, the fixed order of a match step, the queue time-out and the knock-out, time-out and
 // overheat decisions, with the stage flags, run counters and outcome they set in the shared game
 // state. The fight scene, the trace, the balance tool, the benchmarks and the tests all step this.
+//
+// The match reads nothing process-wide: everything it reads comes with its MatchContext (the run
+// state it writes, its clock source, where sounds go, an observer) or is its own (the ring given to
+// begin(), the random generator). Two matches with contexts of their own run side by side, on two
+// threads if need be. MatchContext::forPlay gives the game's services (the hooked wall clock,
+// the engine's audio, the open fight trace) for a match the scenes show.
 #pragma once
 
 #include <memory>
@@ -13,6 +19,8 @@
 #include "FightScoring.h"
 #include "Fighter.h"
 #include "GameStates.h"
+#include "MatchClock.h"
+#include "eng/Random.h"
 
 class GameManager;
 
@@ -78,6 +86,41 @@ struct MatchStepResult {
     std::string clockText;
 };
 
+class FightMatch;
+
+// Sees the match as it runs: every seeding of its generator and every step, after the step.
+class MatchObserver {
+  public:
+    virtual ~MatchObserver() = default;
+    virtual void seeded(long value) { (void)value; }
+    virtual void stepped(const FightMatch& match, const MatchStepResult& result) {
+        (void)match;
+        (void)result;
+    }
+};
+
+// Everything a match reads that is not its own. The pointers must outlive the match; only `game`
+// and `clock` are required.
+struct MatchContext {
+    // The shared run state the match writes and the scenes read: the mode, the clock's fields, the
+    // stage flags, the win score and the run's score and counters. In play the game's shared state;
+    // a match run apart (a test, a tool's thread) gives one of its own (GameManager::createDetached).
+    GameManager* game = nullptr;
+    // Where the match reads its clock and its seeds.
+    MatchClockSource* clock = nullptr;
+    // Where the fighters' sounds go (nullptr: silent).
+    EffectSink* effects = nullptr;
+    // The generator the rules draw from; nullptr: the match's own, which save() keeps with the rest.
+    // (A test that scripts the draws gives its own; the match then cannot save its state.)
+    eng::Random* random = nullptr;
+    // Sees seeds and steps (nullptr: none).
+    MatchObserver* observer = nullptr;
+
+    // The game's services for a match the scenes show: the wall clock through the recording hook
+    // (HookedClockSource), the engine's audio, and an observer that writes the open fight trace.
+    static MatchContext forPlay(GameManager& game);
+};
+
 class FightMatch {
   public:
     // Step counts of the phases: a phase ends in the step in which phaseFrames, after being
@@ -88,21 +131,31 @@ class FightMatch {
     static constexpr int kGoSteps = 30;
     static constexpr int kEndOfStageSteps = 180;
 
-    // The match keeps its flags, counters and clock in this shared state.
-    explicit FightMatch(GameManager& game) : game_(game) {}
+    // A match on the game's services in play: MatchContext::forPlay(game).
+    explicit FightMatch(GameManager& game);
+    // A match on the given context (see MatchContext).
+    explicit FightMatch(const MatchContext& context);
     FightMatch(const FightMatch&) = delete;
     FightMatch& operator=(const FightMatch&) = delete;
 
-    // Loads both fighters from their character files and puts them in their starting state.
-    // False, with the reason in `error`, when a file is refused.
+    // Loads both fighters from their character files and puts them in their starting state; each
+    // new fighter seeds the generator from the clock. False, with the reason in `error`, when a file
+    // is refused.
     bool loadFighters(const char* playerFile, const char* opponentFile, std::string& error);
-    // The first attempt of a stage, with both fighters loaded: the ring's limits into the shared
-    // state, the fighters at their starting places, phase 0, no outcome, control queues empty, the
-    // clock reset and the random generator seeded from the time in seconds.
+    // The first attempt of a stage, with both fighters in place (loaded here, or set into `player`
+    // and `opponent` by the caller): the ring's limits into the shared state and the fighters'
+    // context, the fighters at their starting places, phase 0, no outcome, control queues empty,
+    // the clock reset and the random generator seeded from the clock's seconds.
     void begin(const RingLimits& ring);
     // A retry of the stage: both fighters back to full strength at their starting places, and the
     // lead-in from its end (the next step shows "Get set"); the generator is seeded again.
     void retry();
+    // Seeds the match's generator (the observer sees it): tools and tests that fix the draws call
+    // it after begin().
+    void seedRandom(long value);
+    // The generator the rules draw from (the context's, or the match's own).
+    eng::Random& random() const { return *random_; }
+    const MatchContext& context() const { return context_; }
     // Both fighters back to full strength at their starting places, their control state cleared;
     // the phase and the clock go on (a retry does this and restarts the lead-in).
     void restartFighters();
@@ -111,8 +164,11 @@ class FightMatch {
     // that want the fight alone.
     void startFight();
 
-    // One match step.
+    // One match step. Needs both fighters (loadFighters, or set before begin()).
     MatchStepResult step(const MatchInput& input);
+    // The same into `out` (cleared first), reusing its storage: a caller that steps every tick
+    // keeps one result and allocates nothing once it has grown.
+    void step(const MatchInput& input, MatchStepResult& out);
 
     // --- Commands, given between steps.
     // A side's controls' command: a gesture's code goes through the chain rule (at the match time
@@ -158,15 +214,28 @@ class FightMatch {
     GameManager& game() const { return game_; }
 
   private:
+    // Gives both fighters the match's context with the ring of `ring`.
+    void attachFighters();
+    void seedFromClock();
+    // The match time now on the context's clock (GameManager::matchTimeAt).
+    double matchTimeNow() const;
     void placeFighters();
     void serveCommands(const MatchInput& input, MatchStepResult& out);
     void runPhaseWork(bool paused, MatchStepResult& out);
     void runFightStep(bool clockAtZero, double matchTime, MatchStepResult& out);
+    void countClock(MatchStepResult& out, bool& clockAtZero, double& matchTime);
     void knockOutByPlayer(int result, MatchStepResult& out);
     void knockOutByOpponent(MatchStepResult& out);
     void changePhase(int phase, MatchStepResult& out);
     void finishStage(MatchStepResult& out);
     static void message(MatchStepResult& out, const std::string& text, float fade, float hold);
 
+    MatchContext context_;
     GameManager& game_;
+    eng::Lcg48 ownRandom_;
+    eng::Random* random_;
+    FighterContext fighterContext_;
+    // The clock text as last formatted: it is formatted again only when the count shown changes.
+    ClockCount shownCount_{-1, -1, -1};
+    std::string shownText_;
 };

@@ -187,9 +187,14 @@ void FightTrace::sceneBuilt(const GameManager& g) {
 
 void FightTrace::step(const FightMatch& match) {
     ++steps_;
-    writeLine("{\"tick\":" + std::to_string(steps_) + ",\"fightPhase\":" + std::to_string(match.fightPhase) +
-              ",\"phaseFrames\":" + std::to_string(match.phaseFrames) + ",\"stageOutcome\":" +
-              std::to_string(match.stageOutcome) + ",\"attack\":[" + std::to_string(match.lastPlayerAttack) +
-              "," + std::to_string(match.lastOpponentAttack) + "],\"player\":" + fighterJson(*match.player) +
-              ",\"opponent\":" + fighterJson(*match.opponent) + scoreJson(match) + "}");
+    writeLine(stepLine(steps_, match));
+}
+
+std::string FightTrace::stepLine(long tick, const FightMatch& match) {
+    return "{\"tick\":" + std::to_string(tick) + ",\"fightPhase\":" + std::to_string(match.fightPhase) +
+           ",\"phaseFrames\":" + std::to_string(match.phaseFrames) +
+           ",\"stageOutcome\":" + std::to_string(match.stageOutcome) + ",\"attack\":[" +
+           std::to_string(match.lastPlayerAttack) + "," + std::to_string(match.lastOpponentAttack) +
+           "],\"player\":" + fighterJson(*match.player) + ",\"opponent\":" + fighterJson(*match.opponent) +
+           scoreJson(match) + "}";
 }

@@ -31,6 +31,8 @@ class FightTrace {
     void sceneBuilt(const GameManager& g);
     // One match step, written after the step.
     void step(const FightMatch& match);
+    // The line step() writes for the match as it stands after its `tick`th step.
+    static std::string stepLine(long tick, const FightMatch& match);
 
   private:
     explicit FightTrace(std::FILE* file) : file_(file) {}

@@ -3,15 +3,12 @@
 #include "Fighter.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdlib>
 #include <initializer_list>
 #include <limits>
 
-#include "GameManager.h"
-#include "MatchClock.h"
-#include "eng/Audio.h"
-#include "eng/Clock.h"
 #include "eng/Log.h"
 #include "eng/Random.h"
 
@@ -32,8 +29,8 @@ constexpr float kBoxHalfHeight = 128.0f;
 // Steps a non-empty player queue may wait before the fight scene resets the control state.
 constexpr int kQueueTimeOutSteps = 180;
 
-const char* const kGuardSound = "sound/Guard.mp3";
-const char* const kSwitchSound = "sound/switch.mp3";
+const std::string kGuardSound = "sound/Guard.mp3";
+const std::string kSwitchSound = "sound/switch.mp3";
 
 // Character data may hold any int: sums and products are formed in 64 bits and saturated back.
 using Wide = long long;
@@ -47,9 +44,7 @@ bool isDamageAct(int act) {
     return act >= kFirstDamageAct && act <= kLastDamageAct;
 }
 
-void playEffect(const std::string& name) {
-    if (!name.empty()) eng::audio().playEffect(name, false, 1.0f, 0.0f, 1.0f);
-}
+const FighterContext kEmptyContext{};
 
 // Whether an attack of kind a connects with a defender whose motion has hit state h, and its factor.
 struct HitRule {
@@ -173,8 +168,22 @@ Motion::Motion(std::string actName_, int motionNum_, int consumeStamina_, int hi
 // ---------------------------------------------------------------------------------------------
 // Records
 
-Fighter::Fighter() {
-    eng::random().seed(matchclock::seedValue());
+Fighter::Fighter() : context_(&kEmptyContext) {}
+
+void Fighter::setContext(const FighterContext* context) {
+    context_ = context != nullptr ? context : &kEmptyContext;
+}
+
+void Fighter::playEffect(const std::string& name) const {
+    if (!name.empty() && context_->effects != nullptr) context_->effects->playEffect(name);
+}
+
+long Fighter::draw() const {
+    eng::Random* random = context_->random;
+    assert(random != nullptr &&
+           "Fighter: the computer's turn draws from the context's generator: give the fighter a "
+           "FighterContext with one (FightMatch::begin gives its fighters the match's)");
+    return random != nullptr ? random->next() : 0;
 }
 
 void Fighter::initialize(int side_) {
@@ -401,7 +410,7 @@ Fighter* Fighter::recover() {
 }
 
 void Fighter::movePosition(Fighter* opponent) {
-    const GameManager* game = GameManager::getInstance();
+    const FighterContext& ring = *context_;
     const float sign = moveSpeed >= 0.0f ? 1.0f : -1.0f;
     float magnitude = std::fabs(moveSpeed);
     const float wanted = sign * magnitude - knockBack;  // towards the opponent; knock-back pushes away
@@ -409,10 +418,10 @@ void Fighter::movePosition(Fighter* opponent) {
     // No partial moves: a step that would cross a limit is dropped whole.
     if (side == 1) {
         const float front = posX + kMoveHalfWidth + wanted;
-        if (front < opponent->posX - kMoveHalfWidth && front > game->stageLeft + kRingMargin) posX += wanted;
+        if (front < opponent->posX - kMoveHalfWidth && front > ring.stageLeft + kRingMargin) posX += wanted;
     } else {
         const float front = posX - kMoveHalfWidth - wanted;
-        if (front > opponent->posX + kMoveHalfWidth && front < game->stageRight - kRingMargin) posX -= wanted;
+        if (front > opponent->posX + kMoveHalfWidth && front < ring.stageRight - kRingMargin) posX -= wanted;
     }
 
     magnitude = magnitude - 1.0f > 0.0f ? magnitude - 1.0f : 0.0f;
@@ -496,7 +505,7 @@ int Fighter::doAttack(Fighter* defender) {
 // Computer opponent
 
 int Fighter::switchAiIdlingFlag(Fighter* opponent) {
-    const float stageRight = GameManager::getInstance()->stageRight;
+    const float stageRight = context_->stageRight;
     const int room = static_cast<int>(stageRight - (posX - kMoveHalfWidth));
     const bool cornered = static_cast<float>(room) < stageRight / 6.0f;
     const int distance = static_cast<int>(opponent->posX - posX);  // negative: the player stands left
@@ -506,7 +515,7 @@ int Fighter::switchAiIdlingFlag(Fighter* opponent) {
     const int band = stamina >= Wide{stmnMax} * 3 / 4 ? 0 : (stamina >= Wide{stmnMax} * 2 / 4 ? 1 : 2);
     const bool freshOpponent = opponent->stamina > opponent->stmnMax / 4;
     const bool weak = hp <= hpLimit / 6;
-    const int r = static_cast<int>(eng::random().next() % 100);  // drawn on every call
+    const int r = static_cast<int>(draw() % 100);  // drawn on every call
 
     int choice = 0;
     if (!cornered && near && weak) {
@@ -530,7 +539,7 @@ int Fighter::switchAiIdlingFlag(Fighter* opponent) {
 CpuTurnResult Fighter::runCpuTurn(Fighter* player) {
     CpuTurnResult result;
     if (currentItem().ctrlable == 1 && ctrlQueue.empty()) {
-        const long w = eng::random().next() % 10000;
+        const long w = draw() % 10000;
         if (w % 500 == 0) {
             ctrlSet = ctrlSet == 0 ? 1 : 0;
             changeMotion(ctrlSet * 100 + kNeutralStanceA, false);
@@ -545,8 +554,8 @@ CpuTurnResult Fighter::runCpuTurn(Fighter* player) {
             const auto script = aiScripts.find(ctrlSet);
             if (script != aiScripts.end() && !script->second.empty()) {
                 const auto& lines = script->second;
-                aiLine = static_cast<int>(static_cast<unsigned>(eng::random().next()) %
-                                          static_cast<unsigned>(lines.size()));
+                aiLine =
+                    static_cast<int>(static_cast<unsigned>(draw()) % static_cast<unsigned>(lines.size()));
                 for (const AIToken& token : lines[static_cast<std::size_t>(aiLine)]) {
                     insertControlSeaquence(token.action);
                 }

@@ -1,11 +1,35 @@
 // One combatant of a match: its records (statistics, control tables, motions, CPU scripts), the
 // motion state machine, the control queue, movement, attack resolution, regeneration and the
-// computer's decisions. Plain C++: it uses only the engine's process-wide audio and random services.
+// computer's decisions. Plain C++: what it reads besides its own records (the ring, a random
+// generator, where its sounds go) it is given in a FighterContext.
 #pragma once
 
 #include <map>
 #include <string>
 #include <vector>
+
+namespace eng {
+class Random;
+}
+
+// Where a fighter's sounds go: a motion's sound when it starts, a blow's hit or guard sound, the
+// computer's switch sound.
+class EffectSink {
+  public:
+    virtual ~EffectSink() = default;
+    virtual void playEffect(const std::string& name) = 0;
+};
+
+// What a fighter reads besides its own records: the ring's sides (movement stops short of them, and
+// the computer measures its room to the right one), the generator the computer's decisions draw
+// from, and where its sounds go. A match owns one and hands it to both its fighters; a fighter on
+// its own (a test) is given one the same way. It must outlive the fighter's use of it.
+struct FighterContext {
+    float stageLeft = 0.0f;
+    float stageRight = 0.0f;
+    eng::Random* random = nullptr;  // required by the computer's turn
+    EffectSink* effects = nullptr;  // nullptr: silent
+};
 
 // One frame entry of a motion.
 struct MotionItem {
@@ -85,7 +109,7 @@ struct CpuTurnResult {
 
 class Fighter {
   public:
-    // Seeds the process-wide random generator with the current time in seconds.
+    // A fighter with no records and an empty context (a ring of width 0, no generator, silent).
     Fighter();
     // curMotion points into this fighter's own motions, so a copy would point into the original.
     Fighter(const Fighter&) = delete;
@@ -133,6 +157,10 @@ class Fighter {
     double flickChainStart = -1.0;
     std::map<int, std::vector<std::vector<AIToken>>> aiScripts;
     int aiLine = 0;
+
+    // The ring, generator and sounds this fighter uses (nullptr: the empty context).
+    void setContext(const FighterContext* context);
+    const FighterContext& context() const { return *context_; }
 
     // --- Records.
     void initialize(int side);
@@ -186,6 +214,11 @@ class Fighter {
 
   private:
     void startMotion(int actNum);
+    void playEffect(const std::string& name) const;
+    // A draw of the context's generator.
+    long draw() const;
+
+    const FighterContext* context_;
 };
 
 // Nearest integer, halves away from zero, of a single-precision value (saturated to the int range).

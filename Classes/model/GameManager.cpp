@@ -28,6 +28,8 @@ GameManager::GameManager() {
     for (const Character& c : roster::kCharacters) tutorialPages[c.number - 1] = c.tutorialPage;
 }
 
+GameManager::~GameManager() = default;
+
 GameManager* GameManager::getInstance() {
     if (mGameManager == nullptr) {
         instanceOwner().reset(new GameManager());  // the constructor is private
@@ -36,6 +38,12 @@ GameManager* GameManager::getInstance() {
     }
     mGameManager->loadSoundMode();
     return mGameManager;
+}
+
+std::unique_ptr<GameManager> GameManager::createDetached() {
+    std::unique_ptr<GameManager> game(new GameManager());  // the constructor is private
+    game->initialize();
+    return game;
 }
 
 void GameManager::resetForTests() {
@@ -122,7 +130,11 @@ void GameManager::initTimeAttack() {
 }
 
 void GameManager::startTimeAttack() {
-    timeStart = matchclock::now();
+    startTimeAttack(matchclock::now());
+}
+
+void GameManager::startTimeAttack(eng::WallTime now) {
+    timeStart = now;
     timeLeft = 0.0;
     timeSpent = 0.0;
     secondsLeft = 0;
@@ -131,7 +143,11 @@ void GameManager::startTimeAttack() {
 }
 
 GameManager::ClockTexts GameManager::countTimeAttack() {
-    timeNow = matchclock::now();
+    return clockTexts(countTimeAttack(matchclock::now()));
+}
+
+GameManager::ClockCount GameManager::countTimeAttack(eng::WallTime now) {
+    timeNow = now;
     const double elapsed =
         (timeNow.sec + timeNow.usec / 1000000.0) - (timeStart.sec + timeStart.usec / 1000000.0);
     timeLeft = timeLimit - elapsed - timeSpent;
@@ -144,7 +160,11 @@ GameManager::ClockTexts GameManager::countTimeAttack() {
     const int millis = truncateToInt(fraction * 1000.0);
     secondsLeft = whole;
     clockCounted_ = true;
-    return ClockTexts{twoDigits(minutes), twoDigits(seconds), threeDigits(millis)};
+    return ClockCount{minutes, seconds, millis};
+}
+
+GameManager::ClockTexts GameManager::clockTexts(const ClockCount& count) {
+    return ClockTexts{twoDigits(count.minutes), twoDigits(count.seconds), threeDigits(count.millis)};
 }
 
 void GameManager::stopTimeAttack() {
@@ -156,16 +176,25 @@ void GameManager::stopTimeAttack() {
 }
 
 void GameManager::restartTimeAttack() {
-    timeStart = matchclock::now();
+    restartTimeAttack(matchclock::now());
+}
+
+void GameManager::restartTimeAttack(eng::WallTime now) {
+    timeStart = now;
 }
 
 double GameManager::matchTimeNow() const {
+    // Before this stage's clock starts the stamp is 0 without a reading, as before.
+    if (!clockStarted_) return 0.0;
+    return matchTimeAt(matchclock::now());
+}
+
+double GameManager::matchTimeAt(eng::WallTime now) const {
     // Before this stage's clock starts ("Go!!" still showing) timeStart is unset or the previous
     // stage's, which would give a stamp the clock never catches up with: the gesture's one-second
     // window would never close. Such gestures are taken at the very start of the fight.
     if (!clockStarted_) return 0.0;
     // The time run since the last start or resume plus the time run before it, so stamps keep
     // growing across a pause (subtracting timeSpent would send them back by twice the time spent).
-    const eng::WallTime now = matchclock::now();
     return (now.sec + now.usec / 1000000.0) - (timeStart.sec + timeStart.usec / 1000000.0) + timeSpent;
 }

@@ -10,6 +10,7 @@
 #include "CharacterLoader.h"
 #include "OnlineProtocol.h"
 #include "GameStates.h"
+#include "MatchClock.h"
 #include "RankingDataUnit.h"
 #include "Roster.h"
 #include "eng/Clock.h"
@@ -21,6 +22,7 @@ class GameManager {
   public:
     // The one instance: created and initialised on first use; every call reloads soundMode.
     static GameManager* getInstance();
+    ~GameManager();
     void initialize();
 
     // --- Fields (record order).
@@ -97,19 +99,34 @@ class GameManager {
                                              Fighter* fighter);
     static std::vector<int> explode(std::string delimiter, std::string text);
 
-    // --- Match clock (GameManager.cpp).
+    // --- Match clock (GameManager.cpp). The forms without a reading read the game's clock
+    // (matchclock::now()); a match passes the readings of the clock source it was given.
     void initTimeAttack();
     void startTimeAttack();
+    void startTimeAttack(eng::WallTime now);
     struct ClockTexts {
         std::string minutes, seconds, millis;
     };
+    using ClockCount = ::ClockCount;
     ClockTexts countTimeAttack();
+    ClockCount countTimeAttack(eng::WallTime now);
+    static ClockTexts clockTexts(const ClockCount& count);
     void stopTimeAttack();
     void restartTimeAttack();
+    void restartTimeAttack(eng::WallTime now);
     // Match time in seconds for gesture time stamps: (now - timeStart) + timeSpent, the time the
     // fight has run with pauses left out. It only grows while the clock runs, and is 0 from
     // initTimeAttack until startTimeAttack (the lead-in of a stage or of its retry).
     double matchTimeNow() const;
+    double matchTimeAt(eng::WallTime now) const;
+    // The clock's own progress (counted since its start; started since its init), so that a
+    // match saved as a value brings its clock back whole.
+    bool clockCounted() const { return clockCounted_; }
+    bool clockStarted() const { return clockStarted_; }
+    void setClockProgress(bool counted, bool started) {
+        clockCounted_ = counted;
+        clockStarted_ = started;
+    }
 
     // --- Sound settings and music (GameManager_Sound.cpp).
     void loadSoundMode();
@@ -130,6 +147,9 @@ class GameManager {
 
     // Tests only: forget the instance so the next getInstance() builds a fresh one.
     static void resetForTests();
+    // A shared state of its own, initialised as the instance is, for a match run apart from the
+    // game's (a test, a tool's worker thread, a rollback's scratch copy).
+    static std::unique_ptr<GameManager> createDetached();
 
   private:
     GameManager();

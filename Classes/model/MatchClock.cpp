@@ -33,3 +33,11 @@ long screenSeedValue() {
 }
 
 }  // namespace matchclock
+
+StepReadings HookedClockSource::readStep(bool withMatchTime) {
+    const eng::WallTime live = eng::clock().now();
+    matchclock::Source* hook = matchclock::installed();
+    if (hook == nullptr) return {live, live};
+    const eng::WallTime count = hook->read(live);
+    return {count, withMatchTime ? hook->read(live) : count};
+}

@@ -20,6 +20,10 @@ void Lcg48::seed(long seedValue) {
         ((static_cast<std::uint64_t>(static_cast<std::uint32_t>(seedValue)) << 16) | 0x330EULL) & kMask48;
 }
 
+void Lcg48::setState(std::uint64_t state) {
+    state_ = state & kMask48;
+}
+
 long Lcg48::next() {
     state_ = (kMultiplier * state_ + kIncrement) & kMask48;
     return static_cast<long>(state_ >> 17);

@@ -20,7 +20,7 @@ FightResult runAgainstStandingPlayer(FightMatch& match, int cpuSet, int steps, l
     match.player->initialize(1);
     cpu.initialize(2);
     match.begin(RingLimits{1600.0f, 600.0f});  // the ring picture's size
-    eng::random().seed(seed);
+    match.seedRandom(seed);
     match.startFight();
     cpu.ctrlSet = cpuSet;
     cpu.changeMotion(100 * (cpuSet + 1), true);

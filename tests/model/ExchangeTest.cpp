@@ -27,7 +27,10 @@ class Exchange : public ModelTest {
         std::ifstream in(std::string(ZARVOK_MODEL_FIXTURES) + "/chara_fixture.xml", std::ios::binary);
         std::ostringstream text;
         text << in.rdbuf();
-        match = std::make_unique<FightMatch>(*game_);
+        // The match draws from the test's scripted generator.
+        MatchContext context = MatchContext::forPlay(*game_);
+        context.random = random_;
+        match = std::make_unique<FightMatch>(context);
         match->player = std::make_unique<Fighter>();
         match->opponent = std::make_unique<Fighter>();
         player = match->player.get();

@@ -10,11 +10,22 @@ namespace {
 
 class FighterRecords : public ModelTest {};
 
-TEST_F(FighterRecords, ConstructionSeedsTheRandomGeneratorWithTheCurrentSecond) {
+TEST_F(FighterRecords, ANewFighterSeedsNothingAndPlaysIntoNoSound) {
     random_->seeds.clear();
     Fighter fighter;
-    ASSERT_EQ(random_->seeds.size(), 1u);
-    EXPECT_EQ(random_->seeds[0], kClockStart.sec);
+    EXPECT_TRUE(random_->seeds.empty()) << "the match seeds its own generator, not the fighter";
+    fighter.setMotion(100, idleMotion(100));
+    Motion punch = makeMotion({{1, 0, 1}}, 100);
+    punch.sound = "sound/Swing.mp3";
+    fighter.setMotion(1100, punch);
+    fighter.initialize(1);
+    ASSERT_TRUE(fighter.changeMotion(1100, false));
+    EXPECT_EQ(fighter.curAct, 1100);
+    EXPECT_TRUE(audio_->effects.empty()) << "a fighter without a context is silent";
+    attach(fighter);
+    fighter.initialize(1);
+    ASSERT_TRUE(fighter.changeMotion(1100, false));
+    EXPECT_EQ(audio_->effects, std::vector<std::string>{"sound/Swing.mp3"});
 }
 
 TEST_F(FighterRecords, StoringTwoMotionsUnderOneNumberKeepsTheLastAndCurrentFollowsIt) {

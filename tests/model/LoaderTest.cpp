@@ -61,6 +61,7 @@ class Loader : public ModelTest {
         ModelTest::TearDown();
     }
     CharaLoadStatus load(const std::string& text) {
+        attach(fighter);
         return GameManager::loadCharacterText("variant.xml", text, &fighter);
     }
 

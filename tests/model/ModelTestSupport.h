@@ -1,5 +1,6 @@
 // Doubles and builders shared by the model tests: a recording audio engine, a scripted random
-// source, a test clock, and a fighter with a small complete set of motions.
+// source, a test clock, the fighters' context over them, and a fighter with a small complete set
+// of motions.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -59,6 +60,20 @@ class ScriptedRandom : public eng::Random {
 
 using testenv::kClockStart;
 
+// A fighter's sounds on the installed audio engine (the test's RecordingAudio).
+class EngineEffects : public EffectSink {
+  public:
+    void playEffect(const std::string& name) override {
+        eng::audio().playEffect(name, false, 1.0f, 0.0f, 1.0f);
+    }
+};
+
+// The context the running model test gives its fighters (makeFighter attaches it).
+inline FighterContext*& testFighterContext() {
+    static FighterContext* context = nullptr;
+    return context;
+}
+
 // Installs the doubles and a fresh shared state with a ring of 0 to 800; restores on tear-down.
 class ModelTest : public ::testing::Test {
   protected:
@@ -74,8 +89,16 @@ class ModelTest : public ::testing::Test {
         game_ = &env_->game();
         game_->stageLeft = 0.0f;
         game_->stageRight = 800.0f;
+        context_ = FighterContext{0.0f, 800.0f, random_, &effects_};
+        testFighterContext() = &context_;
     }
-    void TearDown() override { env_.reset(); }
+    void TearDown() override {
+        testFighterContext() = nullptr;
+        env_.reset();
+    }
+
+    // The test's ring, generator and sounds for a fighter made here.
+    void attach(Fighter& f) { f.setContext(&context_); }
 
     // From here on every draw must be scripted.
     void scriptDraws(std::initializer_list<long> values) {
@@ -88,6 +111,9 @@ class ModelTest : public ::testing::Test {
     ScriptedRandom* random_ = nullptr;
     eng::TickClock* clock_ = nullptr;
     GameManager* game_ = nullptr;
+    EngineEffects effects_;
+    // The fighters' ring (0 to 800), the scripted generator and the recording audio.
+    FighterContext context_;
     std::unique_ptr<testenv::GameEnvironment> env_;  // the doubles above, put back on tear-down
 };
 
@@ -109,6 +135,7 @@ inline Motion idleMotion(int self) {
 // reactions of two entries that do not, and down motions that hold. hp 1000, stamina 500.
 inline std::unique_ptr<Fighter> makeFighter(int side) {
     auto f = std::make_unique<Fighter>();
+    f->setContext(testFighterContext());
     for (int act : {0, 1, 2}) f->setMotion(act, makeMotion({{-1, 0, 0}}, act));
     for (int act = 4; act <= 10; ++act) f->setMotion(act, makeMotion({{1, 0, 0}, {1, 0, 0}}, 100));
     for (int base : {100, 200}) {

@@ -8,7 +8,6 @@
 
 #include "FightMatch.h"
 #include "ModelTestSupport.h"
-#include "eng/Services.h"
 
 using namespace modeltest;
 
@@ -45,9 +44,6 @@ void expectWholeState(const Fighter& f, const std::string& who, int step) {
 TEST_F(ShippedCharacters, EachFightsTwoMinutesAgainstAnotherWithoutLosingItsMotion) {
     const auto files = shippedCharacterFiles();
     if (files.empty()) GTEST_SKIP() << "no character files in " << ZARVOK_CHARACTER_DIR;
-    eng::ServiceScope services;
-    services.random(std::make_unique<eng::Lcg48>());
-    eng::random().seed(20261223);
 
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto& mine = files[i];
@@ -63,7 +59,7 @@ TEST_F(ShippedCharacters, EachFightsTwoMinutesAgainstAnotherWithoutLosingItsMoti
         player.initialize(1);
         opponent.initialize(2);
         match.begin(RingLimits{800, 480});  // 200 and 600 apart, on the ground at 160
-        eng::random().seed(20261223 + static_cast<long>(i));
+        match.seedRandom(20261223 + static_cast<long>(i));
         // The player's side is steered by the computer's rules too, so both sides keep acting.
         match.playerSteeredByCpu = true;
         match.startFight();

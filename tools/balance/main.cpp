@@ -571,7 +571,7 @@ Outcome fight(CharacterTexts& texts, const RingLimits& ring, int playerNumber, i
     game.gameMode = GameMode::kFreeFight;
     RunRecord::resetStage(game);
     FightMatch match(game);
-    // Each constructor seeds the game's generator, and so does begin(); it is seeded again below.
+    // begin() seeds the match's generator from the clock; it is seeded again below.
     match.player = std::make_unique<Fighter>();
     match.opponent = std::make_unique<Fighter>();
     if (!texts.load(playerNumber, match.player.get()) || !texts.load(cpuNumber, match.opponent.get()))
@@ -579,7 +579,7 @@ Outcome fight(CharacterTexts& texts, const RingLimits& ring, int playerNumber, i
     match.player->initialize(1);
     match.opponent->initialize(2);
     match.begin(ring);
-    eng::random().seed(static_cast<long>(seed));
+    match.seedRandom(static_cast<long>(seed));
     std::mt19937 rng(seed * 7919u + 17u);
     const Fighter& player = *match.player;
     const Fighter& cpu = *match.opponent;

@@ -19,10 +19,13 @@ class Random {
 
 // Our own implementation of the 48-bit generator (x' = 0x5DEECE66D * x + 0xB mod 2^48, result x' >> 17),
 // so results are the same on every platform.
-class Lcg48 : public Random {
+class Lcg48 final : public Random {
   public:
     void seed(long seedValue) override;
     long next() override;
+    // The whole 48-bit state, so a generator can be saved with what draws from it and put back.
+    std::uint64_t state() const { return state_; }
+    void setState(std::uint64_t state);
 
   private:
     std::uint64_t state_ = 0x1234ABCD330EULL;  // srand48 never called: the C library's default state
