@@ -8,7 +8,9 @@ namespace {
 
 class EngineEffects final : public EffectSink {
   public:
-    void playEffect(const std::string& name) override { eng::audio().playEffect(name, false, 1.0f, 0.0f, 1.0f); }
+    void playEffect(const std::string& name) override {
+        eng::audio().playEffect(name, false, 1.0f, 0.0f, 1.0f);
+    }
 };
 
 // Writes each seed and step into the fight trace open at the time, if any.

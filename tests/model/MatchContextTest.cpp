@@ -18,8 +18,8 @@ using namespace modeltest;
 namespace {
 
 std::string characterText(int number) {
-    const std::filesystem::path file =
-        std::filesystem::path(ZARVOK_CHARACTER_DIR) / std::filesystem::path(characterFileFor(number)).filename();
+    const std::filesystem::path file = std::filesystem::path(ZARVOK_CHARACTER_DIR) /
+                                       std::filesystem::path(characterFileFor(number)).filename();
     std::ifstream in(file, std::ios::binary);
     std::ostringstream out;
     out << in.rdbuf();
@@ -60,10 +60,12 @@ struct LoneMatch {
         match = std::make_unique<FightMatch>(context);
         match->player = std::make_unique<Fighter>();
         match->opponent = std::make_unique<Fighter>();
-        loaded = GameManager::loadCharacterText(characterFileFor(playerNumber), playerText, match->player.get()).ok &&
-                 GameManager::loadCharacterText(characterFileFor(opponentNumber), opponentText,
-                                                match->opponent.get())
-                     .ok;
+        loaded =
+            GameManager::loadCharacterText(characterFileFor(playerNumber), playerText, match->player.get())
+                .ok &&
+            GameManager::loadCharacterText(characterFileFor(opponentNumber), opponentText,
+                                           match->opponent.get())
+                .ok;
     }
     void play(int steps) {
         match->player->initialize(1);
@@ -92,8 +94,7 @@ class MatchContextTest : public ModelTest {};
 
 TEST_F(MatchContextTest, TwoMatchesOnTwoThreadsEachWriteTheTraceTheyWriteAlone) {
     // Player and opponent of each pairing; two pairings run at a time.
-    const std::array<std::array<int, 2>, 6> pairings = {
-        {{1, 6}, {3, 12}, {7, 9}, {11, 2}, {5, 5}, {10, 8}}};
+    const std::array<std::array<int, 2>, 6> pairings = {{{1, 6}, {3, 12}, {7, 9}, {11, 2}, {5, 5}, {10, 8}}};
     std::array<std::string, 13> texts;
     for (int n = 1; n <= 12; ++n) texts[static_cast<std::size_t>(n)] = characterText(n);
     const auto make = [&](const std::array<int, 2>& p) {
