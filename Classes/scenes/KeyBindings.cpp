@@ -236,9 +236,6 @@ VersusBindings VersusBindings::defaults() {
 
 void VersusBindings::settle() {
     for (const auto& [key, action] : right.keys) left.keys.erase(key);
-    // The controllers count as one: they are the right-hand person's, the keyboard's left-hand set
-    // the left-hand person's.
-    left.buttons.clear();
 }
 
 std::optional<FightKeyAction> KeyBindings::actionFor(eng::KeyCode key) const {

@@ -67,9 +67,10 @@ struct KeyBindings {
     std::map<eng::PadButton, FightKeyAction> buttons;
 };
 
-// Versus on one machine: two people, one keyboard split in two sets, and the controllers. The left
-// set is the usual one less every key the right set takes; the controllers play the right-hand
-// fighter (all controllers count as one).
+// Versus on one machine: two people, one keyboard split in two sets, and a controller each. The
+// left set is the usual one less every key the right set takes. The first controller plays the
+// right-hand fighter with the right set's buttons, a second one the left-hand fighter with the
+// left set's.
 struct VersusBindings {
     KeyBindings left;
     KeyBindings right;

@@ -520,14 +520,35 @@ void SceneFighting::registerListeners() {
     padListener = eng::PadListener::create();
     padListener->onButtonPressed = liveInput<eng::PadButton>(
         weak, ReplayInput::PadPressed, [](SceneFighting& s, const eng::PadButton& button) {
-            s.carryOut(s.controls().onPadPressed(button));
-            if (s.rightControls_) s.carryOut(s.rightControls_->onPadPressed(button), kOpponentSide);
+            // Versus tells the controllers apart (below).
+            if (!s.rightControls_) s.carryOut(s.controls().onPadPressed(button));
         });
     padListener->onButtonReleased = liveInput<eng::PadButton>(
         weak, ReplayInput::PadReleased, [](SceneFighting& s, const eng::PadButton& button) {
-            s.carryOut(s.controls().onPadReleased(button));
-            if (s.rightControls_) s.carryOut(s.rightControls_->onPadReleased(button), kOpponentSide);
+            if (!s.rightControls_) s.carryOut(s.controls().onPadReleased(button));
         });
+    if (rightControls_) {
+        // Versus: the first controller is the right-hand person's (beside the keyboard's left-hand
+        // set), a second one the left-hand person's.
+        padListener->onControllerPressed = [weak](int controller, eng::PadButton button) {
+            if (auto s = weak.lock()) {
+                if (controller == 0) {
+                    s->carryOut(s->rightControls_->onPadPressed(button), kOpponentSide);
+                } else {
+                    s->carryOut(s->controls_->onPadPressed(button));
+                }
+            }
+        };
+        padListener->onControllerReleased = [weak](int controller, eng::PadButton button) {
+            if (auto s = weak.lock()) {
+                if (controller == 0) {
+                    s->carryOut(s->rightControls_->onPadReleased(button), kOpponentSide);
+                } else {
+                    s->carryOut(s->controls_->onPadReleased(button));
+                }
+            }
+        };
+    }
     dispatcher.addListenerWithSceneGraphPriority(padListener, this);
     // The menus and boards without a mouse; a replay's fight takes no live input.
     frontend::MenuFocus::Setup focus;

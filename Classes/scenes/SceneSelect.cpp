@@ -173,13 +173,16 @@ void SceneSelect::registerHandlers() {
                [this](const eng::Touch& t) { onTouchMoved(t); }, [this](eng::KeyCode k) { onKeyReleased(k); },
                [this] { return focusItems(); }, nullptr});
     if (!GameManager::getInstance()->versus) return;
-    // Versus: each person chooses with their own keys (the keyboard's two sets) and the right-hand
-    // person also with the controller; the menu focus stays off, so the keys are the scene's.
+    // Versus: each person chooses with their own keys (the keyboard's two sets) or controller; the
+    // menu focus stays off, so the keys are the scene's.
     versusKeys_ =
         VersusBindings::load(std::filesystem::path(eng::settings().filePath()).parent_path().string());
     auto pad = eng::PadListener::create();
-    pad->onButtonReleased = [this](eng::PadButton button) {
-        if (const auto action = versusKeys_.right.actionFor(button)) versusAction(kRightHand, *action);
+    // The first controller is the right-hand person's, a second one the left-hand person's.
+    pad->onControllerReleased = [this](int controller, eng::PadButton button) {
+        const int hand = controller == 0 ? kRightHand : kLeftHand;
+        const KeyBindings& keys = hand == kRightHand ? versusKeys_.right : versusKeys_.left;
+        if (const auto action = keys.actionFor(button)) versusAction(hand, *action);
     };
     eng::Director::getInstance().getEventDispatcher().addListenerWithSceneGraphPriority(pad, this);
 }

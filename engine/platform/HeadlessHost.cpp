@@ -155,21 +155,21 @@ void HeadlessHost::text(const std::string& utf8) {
     deliverScriptedEvent(ev);
 }
 
-void HeadlessHost::pad(PadButton button) {
-    padDown(button);
-    padUp(button);
+void HeadlessHost::pad(PadButton button, int controller) {
+    padDown(button, controller);
+    padUp(button, controller);
 }
 
-void HeadlessHost::padDown(PadButton button) {
-    Director::getInstance().getEventDispatcher().padButtonDown(button);
+void HeadlessHost::padDown(PadButton button, int controller) {
+    Director::getInstance().getEventDispatcher().padButtonDown(button, controller);
 }
 
-void HeadlessHost::padUp(PadButton button) {
-    Director::getInstance().getEventDispatcher().padButtonUp(button);
+void HeadlessHost::padUp(PadButton button, int controller) {
+    Director::getInstance().getEventDispatcher().padButtonUp(button, controller);
 }
 
-void HeadlessHost::padAxis(PadAxis axis, float value) {
-    Director::getInstance().getEventDispatcher().padAxis(axis, value);
+void HeadlessHost::padAxis(PadAxis axis, float value, int controller) {
+    Director::getInstance().getEventDispatcher().padAxis(axis, value, controller);
 }
 
 void HeadlessHost::feed(const InputScript& script) {

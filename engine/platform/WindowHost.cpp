@@ -256,8 +256,15 @@ class WindowHost {
             return;
         }
         pads_[id] = pad;
+        padOrder_.push_back(id);
         const char* name = SDL_GameControllerName(pad);
         log(LogLevel::Info, "game controller connected: %s", name != nullptr ? name : "(no name)");
+    }
+
+    // A controller's number in the order the connected ones were opened (0 the first).
+    int padIndex(SDL_JoystickID id) const {
+        const auto it = std::find(padOrder_.begin(), padOrder_.end(), id);
+        return it == padOrder_.end() ? 0 : static_cast<int>(it - padOrder_.begin());
     }
 
     // A controller pulled out while a button was held would leave it held (a guard that never
@@ -267,6 +274,7 @@ class WindowHost {
         if (it == pads_.end()) return;
         SDL_GameControllerClose(it->second);
         pads_.erase(it);
+        std::erase(padOrder_, id);
         dispatcher().releaseAllPadButtons();
         log(LogLevel::Info, "game controller disconnected");
     }
@@ -361,15 +369,16 @@ class WindowHost {
             case SDL_CONTROLLERBUTTONUP: {
                 const PadButton button = padButtonFor(e.cbutton.button);
                 if (e.type == SDL_CONTROLLERBUTTONDOWN) {
-                    dispatcher().padButtonDown(button);
+                    dispatcher().padButtonDown(button, padIndex(e.cbutton.which));
                 } else {
-                    dispatcher().padButtonUp(button);
+                    dispatcher().padButtonUp(button, padIndex(e.cbutton.which));
                 }
                 break;
             }
             case SDL_CONTROLLERAXISMOTION:
                 if (const auto axis = padAxisFor(e.caxis.axis)) {
-                    dispatcher().padAxis(*axis, std::clamp(e.caxis.value / 32767.0f, -1.0f, 1.0f));
+                    dispatcher().padAxis(*axis, std::clamp(e.caxis.value / 32767.0f, -1.0f, 1.0f),
+                                         padIndex(e.caxis.which));
                 }
                 break;
             case SDL_TEXTINPUT:
@@ -389,6 +398,7 @@ class WindowHost {
     bool mouseDown_ = false;
     bool inBackground_ = false;
     std::map<SDL_JoystickID, SDL_GameController*> pads_;
+    std::vector<SDL_JoystickID> padOrder_;
     bool fullscreen_ = false;
     WindowPlace place_;
 };

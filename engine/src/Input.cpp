@@ -300,28 +300,39 @@ void EventDispatcher::keyUp(KeyCode key) {
 }
 
 bool EventDispatcher::padButtonHeld(PadButton button) const {
-    return std::find(padHeld_.begin(), padHeld_.end(), button) != padHeld_.end();
+    return std::any_of(padHeld_.begin(), padHeld_.end(),
+                       [button](const auto& h) { return h.second == button; });
 }
 
-void EventDispatcher::padButtonDown(PadButton button) {
-    if (button == PadButton::Unknown || padButtonHeld(button)) return;
-    padHeld_.push_back(button);
+void EventDispatcher::padButtonDown(PadButton button, int controller) {
+    const std::pair<int, PadButton> held{controller, button};
+    if (button == PadButton::Unknown || std::find(padHeld_.begin(), padHeld_.end(), held) != padHeld_.end())
+        return;
+    const bool first = !padButtonHeld(button);
+    padHeld_.push_back(held);
     if (Director::getInstance().isInputBlocked()) return;
     for (const auto& l : ordered<PadListener>(false)) {
-        if (l->registered_ && l->enabled_ && l->onButtonPressed) l->onButtonPressed(button);
+        if (!l->registered_ || !l->enabled_) continue;
+        if (first && l->onButtonPressed) l->onButtonPressed(button);
+        if (l->onControllerPressed) l->onControllerPressed(controller, button);
     }
 }
 
-void EventDispatcher::padButtonUp(PadButton button) {
-    if (!padButtonHeld(button)) return;
-    std::erase(padHeld_, button);
+void EventDispatcher::padButtonUp(PadButton button, int controller) {
+    const std::pair<int, PadButton> held{controller, button};
+    const auto it = std::find(padHeld_.begin(), padHeld_.end(), held);
+    if (it == padHeld_.end()) return;
+    padHeld_.erase(it);
+    const bool last = !padButtonHeld(button);
     if (Director::getInstance().isInputBlocked()) return;
     for (const auto& l : ordered<PadListener>(false)) {
-        if (l->registered_ && l->enabled_ && l->onButtonReleased) l->onButtonReleased(button);
+        if (!l->registered_ || !l->enabled_) continue;
+        if (last && l->onButtonReleased) l->onButtonReleased(button);
+        if (l->onControllerReleased) l->onControllerReleased(controller, button);
     }
 }
 
-void EventDispatcher::padAxis(PadAxis axis, float value) {
+void EventDispatcher::padAxis(PadAxis axis, float value, int controller) {
     // The button on the axis's negative and positive side (Unknown where the side has none).
     PadButton negative = PadButton::Unknown, positive = PadButton::Unknown;
     switch (axis) {
@@ -342,17 +353,17 @@ void EventDispatcher::padAxis(PadAxis axis, float value) {
         default:
             return;
     }
-    const auto follow = [this](PadButton button, float pushed) {
+    const auto follow = [this, controller](PadButton button, float pushed) {
         if (button == PadButton::Unknown) return;
-        if (pushed >= kPadPressAt) padButtonDown(button);
-        if (pushed < kPadReleaseAt) padButtonUp(button);
+        if (pushed >= kPadPressAt) padButtonDown(button, controller);
+        if (pushed < kPadReleaseAt) padButtonUp(button, controller);
     };
     follow(negative, -value);
     follow(positive, value);
 }
 
 void EventDispatcher::releaseAllPadButtons() {
-    while (!padHeld_.empty()) padButtonUp(padHeld_.back());
+    while (!padHeld_.empty()) padButtonUp(padHeld_.back().second, padHeld_.back().first);
 }
 
 void EventDispatcher::acceleration(const Acceleration& a) {

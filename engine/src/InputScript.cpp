@@ -43,6 +43,21 @@ bool nothingMore(std::istringstream& args, const std::string& kind, std::string&
     return false;
 }
 
+// The optional controller number at the end of a controller's line, 1 to 4 (1 when left out).
+bool readController(std::istringstream& args, const std::string& kind, ScriptedEvent& ev, std::string& why) {
+    int number = 0;
+    if (!(args >> number)) {
+        args.clear();
+        return true;
+    }
+    if (number < 1 || number > 4) {
+        why = "the controller of \"" + kind + "\" is 1 to 4";
+        return false;
+    }
+    ev.controller = number - 1;
+    return true;
+}
+
 std::string trimmed(const std::string& s) {
     const auto b = s.find_first_not_of(" \t\r");
     if (b == std::string::npos) return "";
@@ -144,7 +159,7 @@ bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::strin
         ev.kind = kind == "pad"      ? ScriptedEvent::Kind::Pad
                   : kind == "padown" ? ScriptedEvent::Kind::PadDown
                                      : ScriptedEvent::Kind::PadUp;
-        return nothingMore(args, kind, why);
+        return readController(args, kind, ev, why) && nothingMore(args, kind, why);
     }
     if (kind == "axis") {
         std::string name;
@@ -161,7 +176,7 @@ bool parseLine(const std::string& raw, int lineNo, ScriptedEvent& ev, std::strin
             why = "\"axis\" needs an axis and a value from -1 to 1";
             return false;
         }
-        return nothingMore(args, kind, why);
+        return readController(args, kind, ev, why) && nothingMore(args, kind, why);
     }
     why = "unknown event \"" + kind +
           "\" (down, move, up, cancel, key, keydown, keyup, text, scroll, pad, padown, padup, axis)";
@@ -267,17 +282,17 @@ void deliverScriptedEvent(const ScriptedEvent& ev) {
         // A controller types nothing: its buttons reach the listeners whether a text field is open
         // or not, as from the window host.
         case ScriptedEvent::Kind::Pad:
-            d.padButtonDown(ev.padButton);
-            d.padButtonUp(ev.padButton);
+            d.padButtonDown(ev.padButton, ev.controller);
+            d.padButtonUp(ev.padButton, ev.controller);
             break;
         case ScriptedEvent::Kind::PadDown:
-            d.padButtonDown(ev.padButton);
+            d.padButtonDown(ev.padButton, ev.controller);
             break;
         case ScriptedEvent::Kind::PadUp:
-            d.padButtonUp(ev.padButton);
+            d.padButtonUp(ev.padButton, ev.controller);
             break;
         case ScriptedEvent::Kind::Axis:
-            d.padAxis(ev.padAxis, ev.axisValue);
+            d.padAxis(ev.padAxis, ev.axisValue, ev.controller);
             break;
     }
 }

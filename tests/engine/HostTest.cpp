@@ -173,6 +173,17 @@ TEST(InputScript, ControllerButtonsAndAxesHaveTheirOwnEvents) {
     }
 }
 
+TEST(InputScript, AControllerNumberNamesTheSecondController) {
+    eng::InputScript script;
+    std::string error;
+    ASSERT_TRUE(eng::InputScript::parse("1 pad a 2\n2 padown b\n3 axis leftx 0.9 2\n", script, error))
+        << error;
+    ASSERT_EQ(script.events.size(), 3u);
+    EXPECT_EQ(script.events[0].controller, 1);
+    EXPECT_EQ(script.events[1].controller, 0) << "the first controller when none is named";
+    EXPECT_EQ(script.events[2].controller, 1);
+}
+
 TEST(InputScript, NamesTheLineThatCannotBeRead) {
     const std::pair<std::string, std::string> cases[] = {
         {"10 down 5\n", "1: \"down\" needs X and Y"},
@@ -192,6 +203,8 @@ TEST(InputScript, NamesTheLineThatCannotBeRead) {
         {"10 axis wheel 0.5\n", "1: unknown controller axis \"wheel\""},
         {"10 axis leftx 1.5\n", "1: \"axis\" needs an axis and a value from -1 to 1"},
         {"10 pad a b\n", "1: \"pad\" takes no more than its values; \"b\""},
+        {"10 pad a 5\n", "1: the controller of \"pad\" is 1 to 4"},
+        {"10 axis leftx 0.5 0\n", "1: the controller of \"axis\" is 1 to 4"},
     };
     for (const auto& [text, message] : cases) {
         SCOPED_TRACE(text);

@@ -219,5 +219,36 @@ TEST_F(InputTest, ControllerAxesPressAndReleaseTheirButtonsOnceEach) {
                                 "up stickleft"}));
 }
 
+// Two people with a controller each: the per-controller handlers tell them apart, while the
+// merged ones see one button pressed by the first and released with the last.
+TEST_F(InputTest, EachControllerIsToldApartAndTheMergedButtonLastsUntilTheLastRelease) {
+    auto scene = runScene();
+    auto node = nodeAt(*scene, 1);
+    auto pad = eng::PadListener::create();
+    pad->onButtonPressed = [&](eng::PadButton b) {
+        journal.push_back(std::string("down ") + eng::padButtonName(b));
+    };
+    pad->onButtonReleased = [&](eng::PadButton b) {
+        journal.push_back(std::string("up ") + eng::padButtonName(b));
+    };
+    pad->onControllerPressed = [&](int c, eng::PadButton b) {
+        journal.push_back(std::to_string(c) + " down " + eng::padButtonName(b));
+    };
+    pad->onControllerReleased = [&](int c, eng::PadButton b) {
+        journal.push_back(std::to_string(c) + " up " + eng::padButtonName(b));
+    };
+    dispatcher().addListenerWithSceneGraphPriority(pad, node.get());
+    dispatcher().padButtonDown(eng::PadButton::A, 0);
+    dispatcher().padButtonDown(eng::PadButton::A, 1);
+    dispatcher().padButtonDown(eng::PadButton::A, 1);  // held already by that controller: dropped
+    dispatcher().padButtonUp(eng::PadButton::A, 0);
+    EXPECT_TRUE(dispatcher().padButtonHeld(eng::PadButton::A)) << "the second still holds it";
+    dispatcher().padButtonUp(eng::PadButton::A, 1);
+    dispatcher().padAxis(eng::PadAxis::LeftX, 0.9f, 1);
+    dispatcher().releaseAllPadButtons();
+    EXPECT_EQ(journal, (Journal{"down a", "0 down a", "1 down a", "0 up a", "up a", "1 up a",
+                                "down stickright", "1 down stickright", "up stickright", "1 up stickright"}));
+}
+
 }  // namespace
 }  // namespace enginetest

@@ -322,7 +322,8 @@ TEST_F(SelectTest, InVersusEachPersonChoosesWithTheirOwnKeysInTheirOwnStep) {
     EXPECT_EQ(select()->selectStep, 1);
 
     keyRelease(eng::KeyCode::S);  // the left-hand set's down flick: the next entry
-    keyRelease(eng::KeyCode::S);
+    director().getEventDispatcher().padButtonDown(eng::PadButton::DpadDown, 1);  // a second controller
+    director().getEventDispatcher().padButtonUp(eng::PadButton::DpadDown, 1);
     keyRelease(eng::KeyCode::D);  // the other column
     EXPECT_EQ(gm().playerChara, 11);
     EXPECT_EQ(nameLabel()->getString(), "1P Capoeira");
@@ -336,7 +337,7 @@ TEST_F(SelectTest, InVersusEachPersonChoosesWithTheirOwnKeysInTheirOwnStep) {
     keyRelease(eng::KeyCode::Up);  // wraps to the last character
     director().getEventDispatcher().padButtonDown(eng::PadButton::DpadUp);
     director().getEventDispatcher().padButtonUp(eng::PadButton::DpadUp);
-    EXPECT_EQ(gm().enemyChara, 11) << "the controller is the right-hand person's";
+    EXPECT_EQ(gm().enemyChara, 11) << "the first controller is the right-hand person's";
     keyRelease(eng::KeyCode::Enter);
     EXPECT_TRUE(select()->choiceMade);
     EXPECT_EQ(gm().playerChara, 11);

@@ -84,6 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                                  [] { key(eng::KeyCode::Enter); }},
                       DeviceCase{"the keyboard and a controller", [] { key(eng::KeyCode::J); },
                                  [] { pad(eng::PadButton::A); }},
+                      DeviceCase{"two controllers, the second the left hand's",
+                                 [] {
+                                     dispatcher().padButtonDown(eng::PadButton::A, 1);
+                                     dispatcher().padButtonUp(eng::PadButton::A, 1);
+                                 },
+                                 [] { pad(eng::PadButton::A); }},
                       DeviceCase{"the two halves of the touch screen",
                                  [] {
                                      dispatcher().touchDown(1, kLeftHalf);

@@ -48,17 +48,20 @@ struct ScriptedEvent {
     PadButton padButton = PadButton::Unknown;
     PadAxis padAxis = PadAxis::LeftX;
     float axisValue = 0;  // -1 to 1
+    int controller = 0;   // which controller: 0 the first
     int line = 0;         // line of the input file, for messages
 };
 
 // A file of timed input, one event a line: "FRAME down X Y", "FRAME move X Y", "FRAME up X Y",
-// "FRAME cancel X Y", "FRAME key NAME" (back, menu, enter, backspace, left, right, up, down, space,
+// "FRAME cancel X Y" (the mouse's touch; a finger number 1 to 9 after Y makes another touch held
+// at the same time), "FRAME key NAME" (back, menu, enter, backspace, left, right, up, down, space,
 // or a letter a to z: a press and a release), "FRAME keydown NAME" and "FRAME keyup NAME" (the
 // press and the release apart, for keys held over several frames),
 // "FRAME text SOME TEXT" (the rest of the line), "FRAME scroll X Y DY", and a game controller's
 // "FRAME pad BUTTON" (a press and a release), "FRAME padown BUTTON", "FRAME padup BUTTON" and
 // "FRAME axis AXIS VALUE" (button and axis names as padButtonName / padAxisName write them, in any
-// case: "padown A", "axis LEFTX 0.9"). Blank lines and lines that
+// case: "padown A", "axis LEFTX 0.9"), each with an optional controller number 1 to 4 at the end
+// ("pad a 2": the second controller's A; without it, the first's). Blank lines and lines that
 // start with '#' are skipped; on other lines except text, '#' starts a comment.
 struct InputScript {
     std::vector<ScriptedEvent> events;  // in frame order (lines of the same frame in file order)
@@ -127,11 +130,11 @@ class HeadlessHost {
     void keyDown(KeyCode key);               // press only (held until keyUp)
     void keyUp(KeyCode key);
     void text(const std::string& utf8);  // to the text-input sink, when there is one
-    // A game controller, as the window host reports one.
-    void pad(PadButton button);  // press and release
-    void padDown(PadButton button);
-    void padUp(PadButton button);
-    void padAxis(PadAxis axis, float value);
+    // A game controller, as the window host reports one (0 the first connected, 1 the second).
+    void pad(PadButton button, int controller = 0);  // press and release
+    void padDown(PadButton button, int controller = 0);
+    void padUp(PadButton button, int controller = 0);
+    void padAxis(PadAxis axis, float value, int controller = 0);
 
     // Adds events to deliver at their frames (frames already run are delivered at the next step).
     void feed(const InputScript& script);

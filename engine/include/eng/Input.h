@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "eng/Types.h"
@@ -160,13 +161,17 @@ class KeyListener : public EventListener {
     std::function<void(KeyCode)> onKeyReleased;
 };
 
-// Game controller buttons, the analogue ones included (see PadButton). All controllers count as
-// one: a button is pressed when the first controller presses it and released with the last.
+// Game controller buttons, the analogue ones included (see PadButton). For onButtonPressed and
+// onButtonReleased all controllers count as one: a button is pressed when the first controller
+// presses it and released with the last. onControllerPressed and onControllerReleased tell each
+// controller apart (0 the first connected, 1 the second...), for two people with a controller each.
 class PadListener : public EventListener {
   public:
     static std::shared_ptr<PadListener> create() { return std::make_shared<PadListener>(); }
     std::function<void(PadButton)> onButtonPressed;
     std::function<void(PadButton)> onButtonReleased;
+    std::function<void(int controller, PadButton)> onControllerPressed;
+    std::function<void(int controller, PadButton)> onControllerReleased;
 };
 
 class AccelerationListener : public EventListener {
@@ -212,15 +217,16 @@ class EventDispatcher {
     void keyDown(KeyCode key);
     void keyUp(KeyCode key);
     void acceleration(const Acceleration& a);
-    // A controller's button; a press of a button already held, or a release of one that is not,
-    // is dropped.
-    void padButtonDown(PadButton button);
-    void padButtonUp(PadButton button);
+    // Controller `controller`'s button; a press of a button that controller already holds, or a
+    // release of one it does not, is dropped.
+    void padButtonDown(PadButton button, int controller = 0);
+    void padButtonUp(PadButton button, int controller = 0);
     // A controller's axis moved: past kPadPressAt the matching analogue button (stick direction,
     // trigger) is pressed, back under kPadReleaseAt it is released.
-    void padAxis(PadAxis axis, float value);
+    void padAxis(PadAxis axis, float value, int controller = 0);
     // Every held controller button released (a controller was unplugged).
     void releaseAllPadButtons();
+    // Held by any controller.
     bool padButtonHeld(PadButton button) const;
     static constexpr float kPadPressAt = 0.5f;
     static constexpr float kPadReleaseAt = 0.3f;
@@ -251,7 +257,8 @@ class EventDispatcher {
     std::vector<TouchState> touches_;
     std::uint64_t nextOrder_ = 1;
     TextInputSink* textSink_ = nullptr;
-    std::vector<PadButton> padHeld_;
+    // Who holds what: (controller, button).
+    std::vector<std::pair<int, PadButton>> padHeld_;
 };
 
 }  // namespace eng
