@@ -32,6 +32,7 @@ constexpr const char* kAppKey = "ZarvokLocal1";
 
 struct MemoryStorage : ranking::Storage {
     struct Player {
+        std::string publicId;
         std::string nickname;
         ranking::SecretDigest secret;
     };
@@ -42,14 +43,17 @@ struct MemoryStorage : ranking::Storage {
     std::vector<Player> players;
     std::vector<StoredRun> runs;
 
-    std::int64_t addPlayer(const std::string& nickname, const ranking::SecretDigest& secret,
-                           const std::string&) override {
-        players.push_back({nickname, secret});
+    std::int64_t addPlayer(const std::string& publicId, const std::string& nickname,
+                           const ranking::SecretDigest& secret, const std::string&) override {
+        players.push_back({publicId, nickname, secret});
         return static_cast<std::int64_t>(players.size());
     }
-    std::optional<ranking::SecretDigest> findSecret(std::int64_t playerId) override {
-        if (playerId < 1 || playerId > static_cast<std::int64_t>(players.size())) return std::nullopt;
-        return players[static_cast<std::size_t>(playerId - 1)].secret;
+    std::optional<ranking::PlayerRecord> findPlayer(const std::string& publicId) override {
+        for (std::size_t i = 0; i < players.size(); ++i) {
+            if (players[i].publicId == publicId)
+                return ranking::PlayerRecord{static_cast<std::int64_t>(i) + 1, players[i].secret};
+        }
+        return std::nullopt;
     }
     std::int64_t addRun(std::int64_t playerId, const ranking::SubmittedRun& run,
                         const std::string&) override {
@@ -69,8 +73,9 @@ struct MemoryStorage : ranking::Storage {
         std::vector<ranking::RankingRow> rows;
         for (std::size_t i = 0; i < runs.size(); ++i) {
             const auto& r = runs[i];
-            rows.push_back({static_cast<std::int64_t>(i) + 1, r.playerId,
-                            players[static_cast<std::size_t>(r.playerId - 1)].nickname, r.run, "2026-12-24"});
+            const Player& player = players[static_cast<std::size_t>(r.playerId - 1)];
+            rows.push_back({static_cast<std::int64_t>(i) + 1, r.playerId, player.publicId, player.nickname,
+                            r.run, "2026-12-24"});
         }
         std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) {
             return a.run.values[ranking::ScoreSum] > b.run.values[ranking::ScoreSum];
@@ -79,7 +84,7 @@ struct MemoryStorage : ranking::Storage {
         return rows;
     }
     // Replay uploads are not what this target reads: none is ever stored.
-    ranking::ReplayClaim addReplay(std::int64_t, const std::string&, const std::string&,
+    ranking::ReplayClaim addReplay(std::int64_t, const std::string&, const std::string&, const std::string&,
                                    const std::string&) override {
         return {};
     }
@@ -91,6 +96,7 @@ struct MemoryStorage : ranking::Storage {
     std::int64_t runCount() override { return static_cast<std::int64_t>(runs.size()); }
     std::int64_t playerCount() override { return static_cast<std::int64_t>(players.size()); }
     std::string integrityProblems() override { return {}; }
+    int schemaVersion() override { return ranking::currentSchemaVersion; }
 };
 
 std::string encode(std::string_view text) {
@@ -197,7 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return *d;
     }();
     MemoryStorage storage;
-    storage.addPlayer("Zed", digest, "2026-12-24");
+    // The id the corpus's requests name.
+    storage.addPlayer("1", "Zed", digest, "2026-12-24");
     ranking::ServiceSettings settings;
     settings.appKeys = {kAppKey};
     settings.registrationsPerMinute = 0;
