@@ -107,8 +107,8 @@ const HostOption kHostOptions[] = {
          return true;
      }},
     {{"audio-device", nullptr,
-      "headless: play the sound through the audio device, one frame per 1/60 s of real time (to record the "
-      "mix, e.g. with SDL_AUDIODRIVER=disk)"},
+      "headless: play the sound through the audio device, one frame per 1/60 s of real time, drawing only "
+      "the screenshots (to record the mix, e.g. with SDL_AUDIODRIVER=disk)"},
      [](CommandLine& cl, const std::string&, std::string&) { return cl.audioDevice = true; }},
     {{"help", nullptr, "this text"},
      [](CommandLine& cl, const std::string&, std::string&) { return cl.help = true; }},

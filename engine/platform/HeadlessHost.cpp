@@ -98,7 +98,10 @@ void HeadlessHost::step(int frames) {
         }
         if (director.isAnimating()) {
             director.tick();
-            director.drawScene();
+            // A run paced to real time is for hearing the game: it draws only the frames it saves,
+            // so that it keeps up with the clock on a busy machine.
+            if (!realTime_ || drawNextFrame_) director.drawScene();
+            drawNextFrame_ = false;
         }
         ++frame_;
     }
@@ -196,7 +199,10 @@ int HeadlessHost::runApplication(Application& app, std::uint64_t frames,
     const auto started = std::chrono::steady_clock::now();
     for (std::uint64_t f = 0; f < frames && !director.isEnding(); ++f) {
         const std::uint64_t thisFrame = frame_;
-        if (realTime_) std::this_thread::sleep_until(started + std::chrono::microseconds(f * 1'000'000 / 60));
+        if (realTime_) {
+            std::this_thread::sleep_until(started + std::chrono::microseconds(f * 1'000'000 / 60));
+            drawNextFrame_ = shots.count(thisFrame) != 0;
+        }
         step(1);
         if (const auto it = shots.find(thisFrame); it != shots.end()) {
             if (!saveScreenshot(it->second)) {

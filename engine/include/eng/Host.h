@@ -84,7 +84,8 @@ struct HostConfig {
     std::optional<std::int64_t> clockStartSeconds;
     bool deviceAudio = false;  // true: the sound device (silent when none); false: the silent engine
     // Headless: each frame waits for its 1/60 s of wall time, so that a sound device (SDL's disk
-    // driver, say) plays the frames' sounds when a player would hear them.
+    // driver, say) plays the frames' sounds when a player would hear them; only the frames saved as
+    // screenshots are drawn.
     bool realTime = false;
     bool writeBehind = false;  // true: the settings store writes once per tick (Settings::setWriteBehind)
     // A game-controller mapping file to add to SDL's own database (window host); "" for none.
@@ -149,6 +150,7 @@ class HeadlessHost {
     void setUp(const HostConfig& config);
     bool ok_ = false;
     bool realTime_ = false;
+    bool drawNextFrame_ = false;  // real time: the next frame is saved, so it is drawn
     std::string error_;
     std::uint64_t frame_ = 0;
     std::vector<ScriptedEvent> pending_;
