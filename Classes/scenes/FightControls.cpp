@@ -24,9 +24,16 @@ bool FightControls::followsOtherTouch(const eng::Touch& touch) const {
 // ---------------------------------------------------------------------------------------------
 // Hit tests
 
+// A button's box is its whole rectangle whatever its drawn scale: the held Guard button is drawn
+// smaller, and a thumb near its edge must not drop the guard or start a gesture there.
 bool FightControls::baseButtonTouched(const FightView& view, int tag, const eng::Vec2& location) {
     const eng::Node* button = view.layer->getChildByTag(tag);
-    return button && button->getBoundingBox().containsPoint(location);
+    if (!button) return false;
+    const eng::Size size = button->getContentSize();
+    const eng::Vec2 anchor = button->getAnchorPoint();
+    const eng::Rect box{button->getPositionX() - anchor.x * size.width,
+                        button->getPositionY() - anchor.y * size.height, size.width, size.height};
+    return box.containsPoint(location);
 }
 
 bool FightControls::boardShown(const FightView& view, int boardTag) {

@@ -172,6 +172,31 @@ TEST_F(FightSceneTest, GuardHeldTakesTheGuardStanceAndSlidingOffOrLiftingRelease
     EXPECT_EQ(s->match.player->curAct, 100);
 }
 
+// The held Guard button is drawn a little smaller, but its box stays the 80 x 80 rectangle: a
+// thumb sliding near its edge keeps the guard, and a touch there just after a release presses it
+// again instead of starting a gesture.
+TEST_F(FightSceneTest, TheGuardButtonsBoxIsItsWholeRectangleWhileHeldOrDrawnSmaller) {
+    const eng::Vec2 nearEdges[] = {{2, 40}, {78, 40}, {40, 2}, {40, 78}, {1, 1}, {79, 79}};
+    SceneFighting* s = start(2);
+    skipLeadIn();
+    for (const eng::Vec2& edge : nearEdges) {
+        SCOPED_TRACE(::testing::Message() << "at (" << edge.x << ", " << edge.y << ")");
+        down(at::guard);
+        ticks(2);
+        move(edge);
+        ticks(2);
+        EXPECT_TRUE(s->controls().gestures().guardHeld()) << "sliding near the edge keeps the guard";
+        EXPECT_EQ(s->match.player->curAct, 103);
+        up(edge);
+        ticks(1);
+        down(edge);
+        EXPECT_TRUE(s->controls().gestures().guardHeld()) << "a touch near the edge presses Guard";
+        EXPECT_FALSE(s->controls().gestures().tracking()) << "and starts no gesture";
+        up(edge);
+        ticks(2);
+    }
+}
+
 TEST_F(FightSceneTest, SwitchFlipsTheControlSetEmptiesTheQueuesAndStartsNoGesture) {
     SceneFighting* s = start(2);
     skipLeadIn();
