@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libsdl2-ttf-dev libsdl2-image-dev libsdl2-mixer-dev
   libtinyxml2-dev picojson-dev libcurl4-openssl-dev libsqlite3-dev libssl-dev zlib1g-dev
   postgresql libpq-dev sqlite3
-  libcpp-httplib-dev liblitehtml-dev libgumbo-dev libcairo2-dev
+  libcpp-httplib-dev libenet-dev liblitehtml-dev libgumbo-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-lato fonts-dejavu-core fonts-ipafont-gothic
   sox libsox-fmt-mp3 lame espeak-ng
