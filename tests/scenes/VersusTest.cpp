@@ -241,3 +241,13 @@ TEST_F(VersusFight, AVersusFightIsNotRecordedAsAOnePlayerReplay) {
     EXPECT_TRUE(recorder.replay().fights.empty());
     FightRecorder::stop();
 }
+
+TEST_F(VersusFight, ARightHandCharacterWithoutGuardHasNoGuardButtonAndItsPlaceStartsAGesture) {
+    SceneFighting* s = startVersus(1, 5);
+    EXPECT_FALSE(s->baseLayer->getChildByTag(SceneFighting::kTagGuardButtonRight)->isVisible());
+    EXPECT_TRUE(s->baseLayer->getChildByTag(SceneFighting::kTagGuardButton)->isVisible());
+    dispatcher().touchDown(5, kRightGuard);
+    dispatcher().touchUp(5, kRightGuard);
+    EXPECT_FALSE(s->rightControls()->gestures().guardHeld());
+    EXPECT_EQ(queueOf(*s->match.opponent), std::vector<int>{ControlCode::kTap01});
+}
