@@ -66,9 +66,12 @@ struct DrawOp {
     // A rewrite of part of the picture (a fighter's cell canvas showing its next cell) instead of a
     // draw: `src` is the rectangle, `pixels` indexes the recorded ARGB rows.
     int pixels = -1;
+    // Drawn without blending: an opaque copy that covers the whole output (see cullAsTheGame).
+    bool unblended = false;
 };
 struct Frame {
     std::vector<DrawOp> ops;
+    bool clear = true;  // the frame starts with a clear (not when its first draw covers everything)
 };
 struct Picture {
     eng::Image image;
@@ -131,6 +134,12 @@ class RecordingRenderer : public eng::Renderer {
         inner_.setViewport(design, scale, ox, oy);
     }
     eng::Size outputSizePixels() const override { return inner_.outputSizePixels(); }
+    // The design area in output pixels, rounded as the game's renderer rounds it.
+    SDL_Rect area() const {
+        return SDL_Rect{static_cast<int>(std::lround(ox_)), static_cast<int>(std::lround(oy_)),
+                        static_cast<int>(std::lround(design_.width * scale_)),
+                        static_cast<int>(std::lround(design_.height * scale_))};
+    }
     void beginFrame(const eng::Color4B& c) override {
         if (recording) frames.emplace_back();
         inner_.beginFrame(c);
@@ -228,6 +237,123 @@ class RecordingRenderer : public eng::Renderer {
     float scale_ = 1, ox_ = 0, oy_ = 0;
 };
 
+// The game's renderer leaves out what changes no pixel: draws wholly outside the design area, adds
+// of a colour without alpha, and everything before the last opaque draw that covers the whole area
+// (which it then copies without blending in software, with no clear when it covers the output).
+// The bare program gets the same rules, applied once before it is timed, so that both draw the same
+// pixels with the same work. The game holds a frame's draws until the frame ends or a picture they
+// use is rewritten; the rules apply within each such run of draws, as the game applies them.
+class GameCulling {
+  public:
+    GameCulling(const std::vector<Picture>& pictures, SDL_Rect area, int outW, int outH, bool plainOpaque)
+        : pictures_(pictures), area_(area), outW_(outW), outH_(outH), plainOpaque_(plainOpaque) {}
+
+    Frame apply(const Frame& in) const {
+        Frame out;
+        out.clear = true;
+        bool first = true;
+        std::vector<const DrawOp*> held;
+        const auto flush = [&] {
+            std::size_t from = 0;
+            bool covered = false;
+            for (std::size_t i = held.size(); i-- > 0;) {
+                if (covers(*held[i])) {
+                    from = i;
+                    covered = true;
+                    break;
+                }
+            }
+            const bool wholeOutput =
+                area_.x <= 0 && area_.y <= 0 && area_.x + area_.w >= outW_ && area_.y + area_.h >= outH_;
+            if (first && covered && plainOpaque_ && wholeOutput) out.clear = false;
+            if (!held.empty()) first = false;
+            for (std::size_t i = from; i < held.size(); ++i) {
+                const DrawOp& d = *held[i];
+                if (outside(bounds(d))) continue;
+                if (!d.triangles && d.blend == SDL_BLENDMODE_ADD && d.color.a == 0) continue;
+                DrawOp kept = d;
+                kept.unblended = covered && i == from && plainOpaque_;
+                out.ops.push_back(std::move(kept));
+            }
+            held.clear();
+        };
+        for (const DrawOp& op : in.ops) {
+            if (op.pixels >= 0) {
+                const bool inUse = std::any_of(held.begin(), held.end(),
+                                               [&](const DrawOp* d) { return d->picture == op.picture; });
+                if (inUse) flush();
+                out.ops.push_back(op);
+            } else {
+                held.push_back(&op);
+            }
+        }
+        flush();
+        return out;
+    }
+
+  private:
+    static SDL_FRect bounds(const DrawOp& d) {
+        if (!d.triangles) return d.dst;
+        float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        for (std::size_t i = 0; i < d.vertices.size(); ++i) {
+            const SDL_FPoint p = d.vertices[i].position;
+            x0 = i == 0 ? p.x : std::min(x0, p.x);
+            y0 = i == 0 ? p.y : std::min(y0, p.y);
+            x1 = i == 0 ? p.x : std::max(x1, p.x);
+            y1 = i == 0 ? p.y : std::max(y1, p.y);
+        }
+        return SDL_FRect{x0, y0, x1 - x0, y1 - y0};
+    }
+    // A pixel of margin on each side, as the game keeps for SDL's rounding.
+    bool outside(const SDL_FRect& r) const {
+        return r.x >= static_cast<float>(area_.x + area_.w) + 1.0f ||
+               r.y >= static_cast<float>(area_.y + area_.h) + 1.0f ||
+               r.x + r.w <= static_cast<float>(area_.x) - 1.0f ||
+               r.y + r.h <= static_cast<float>(area_.y) - 1.0f;
+    }
+    bool covers(const DrawOp& d) const {
+        if (d.triangles || d.flip != SDL_FLIP_NONE || d.color.a != 255 || d.blend != SDL_BLENDMODE_BLEND)
+            return false;
+        const auto whole = [](float v) { return std::floor(v) == v; };
+        const float spareX = whole(d.dst.x) && whole(d.dst.w) ? 0.0f : 1.0f;
+        const float spareY = whole(d.dst.y) && whole(d.dst.h) ? 0.0f : 1.0f;
+        const bool spans = d.dst.x <= static_cast<float>(area_.x) - spareX &&
+                           d.dst.y <= static_cast<float>(area_.y) - spareY &&
+                           d.dst.x + d.dst.w >= static_cast<float>(area_.x + area_.w) + spareX &&
+                           d.dst.y + d.dst.h >= static_cast<float>(area_.y + area_.h) + spareY;
+        if (!spans) return false;
+        if (d.picture < 0) return true;
+        // Every texel the area samples, two wider for the filtering, must be opaque.
+        const eng::Image& image = pictures_[static_cast<std::size_t>(d.picture)].image;
+        const float sx = static_cast<float>(d.src.w) / d.dst.w, sy = static_cast<float>(d.src.h) / d.dst.h;
+        const float x0 = std::max(d.dst.x, static_cast<float>(area_.x));
+        const float y0 = std::max(d.dst.y, static_cast<float>(area_.y));
+        const float x1 = std::min(d.dst.x + d.dst.w, static_cast<float>(area_.x + area_.w));
+        const float y1 = std::min(d.dst.y + d.dst.h, static_cast<float>(area_.y + area_.h));
+        constexpr int kSpare = 2;
+        const int u0 =
+            std::max({d.src.x, 0, static_cast<int>(std::floor(d.src.x + (x0 - d.dst.x) * sx)) - kSpare});
+        const int v0 =
+            std::max({d.src.y, 0, static_cast<int>(std::floor(d.src.y + (y0 - d.dst.y) * sy)) - kSpare});
+        const int u1 = std::min({d.src.x + d.src.w, image.width,
+                                 static_cast<int>(std::ceil(d.src.x + (x1 - d.dst.x) * sx)) + kSpare});
+        const int v1 = std::min({d.src.y + d.src.h, image.height,
+                                 static_cast<int>(std::ceil(d.src.y + (y1 - d.dst.y) * sy)) + kSpare});
+        if (u1 <= u0 || v1 <= v0) return false;
+        for (int y = v0; y < v1; ++y) {
+            for (int x = u0; x < u1; ++x) {
+                if (image.rgba[(static_cast<std::size_t>(y) * image.width + x) * 4 + 3] != 255) return false;
+            }
+        }
+        return true;
+    }
+
+    const std::vector<Picture>& pictures_;
+    SDL_Rect area_;
+    int outW_, outH_;
+    bool plainOpaque_;
+};
+
 // The bare SDL2 program: its own renderer, the pictures as textures in the renderer's native format,
 // and per frame a clear and the recorded copies, fills (no blending where opaque, as SDL's default
 // draw mode) and triangles.
@@ -253,8 +379,10 @@ class BareSdl {
         if (const auto it = madeIn_.find(index); it != madeIn_.end()) {
             for (const std::size_t i : it->second) textures_[i] = upload(pictures_[i].image);
         }
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
+        if (f.clear) {
+            SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+            SDL_RenderClear(renderer_);
+        }
         for (const DrawOp& op : f.ops) {
             SDL_Texture* t = op.picture >= 0 ? textures_[static_cast<std::size_t>(op.picture)] : nullptr;
             if (op.picture >= 0 && t == nullptr) continue;
@@ -272,12 +400,12 @@ class BareSdl {
                 SDL_RenderGeometry(renderer_, t, op.vertices.data(), static_cast<int>(op.vertices.size()),
                                    nullptr, 0);
             } else if (t == nullptr) {
-                const bool opaque = op.color.a == 255 && op.blend == SDL_BLENDMODE_BLEND;
+                const bool opaque = op.unblended || (op.color.a == 255 && op.blend == SDL_BLENDMODE_BLEND);
                 SDL_SetRenderDrawBlendMode(renderer_, opaque ? SDL_BLENDMODE_NONE : op.blend);
                 SDL_SetRenderDrawColor(renderer_, op.color.r, op.color.g, op.color.b, op.color.a);
                 SDL_RenderFillRectF(renderer_, &op.dst);
             } else {
-                SDL_SetTextureBlendMode(t, op.blend);
+                SDL_SetTextureBlendMode(t, op.unblended ? SDL_BLENDMODE_NONE : op.blend);
                 SDL_SetTextureColorMod(t, op.color.r, op.color.g, op.color.b);
                 SDL_SetTextureAlphaMod(t, op.color.a);
                 SDL_RenderCopyExF(renderer_, t, &op.src, &op.dst, 0.0, nullptr, op.flip);
@@ -430,9 +558,53 @@ int run(bool gl, int frames, int rounds) {
         } else {
             SDL_RendererInfo info{};
             SDL_GetRendererInfo(bareRenderer, &info);
-            Figures game, bare;
+            const eng::Size out = recorder->outputSizePixels();
+            const GameCulling culling(recorder->pictures, recorder->area(), static_cast<int>(out.width),
+                                      static_cast<int>(out.height), !gl);
+            std::vector<Frame> culled;
+            for (const Frame& fr : recorder->frames) culled.push_back(culling.apply(fr));
+            Figures game, bare, fair;
             {
                 BareSdl program(bareRenderer, recorder->pictures, recorder->rewrites);
+                // The fair baseline must draw what the game draws: every frame's pixels compared with
+                // the game's and with the bare program's own replay of every recorded draw (software
+                // only: a window's back buffer is gone once presented).
+                if (!gl) {
+                    SDL_Surface* allSurface =
+                        SDL_CreateRGBSurfaceWithFormat(0, 800, 480, 32, SDL_PIXELFORMAT_ARGB8888);
+                    SDL_Renderer* allRenderer = SDL_CreateSoftwareRenderer(allSurface);
+                    int fromGame = 0, fromAll = 0, firstFromGame = -1;
+                    {
+                        BareSdl everyDraw(allRenderer, recorder->pictures, recorder->rewrites);
+                        startFight();
+                        eng::Image shown;
+                        const std::size_t bytes = static_cast<std::size_t>(out.width) * out.height * 4;
+                        std::vector<std::uint8_t> drawn(bytes), drawnAll(bytes);
+                        const int pitch = static_cast<int>(out.width) * 4;
+                        for (int f = 0; f < static_cast<int>(culled.size()); ++f) {
+                            gameFrame(f);
+                            program.draw(f, culled[static_cast<std::size_t>(f)], false);
+                            everyDraw.draw(f, recorder->frames[static_cast<std::size_t>(f)], false);
+                            const bool read =
+                                eng::renderer().readPixels(shown) &&
+                                SDL_RenderReadPixels(bareRenderer, nullptr, SDL_PIXELFORMAT_RGBA32,
+                                                     drawn.data(), pitch) == 0 &&
+                                SDL_RenderReadPixels(allRenderer, nullptr, SDL_PIXELFORMAT_RGBA32,
+                                                     drawnAll.data(), pitch) == 0;
+                            if (!read || shown.rgba != drawn) {
+                                if (firstFromGame < 0) firstFromGame = f;
+                                ++fromGame;
+                            }
+                            if (!read || drawnAll != drawn) ++fromAll;
+                        }
+                    }
+                    SDL_DestroyRenderer(allRenderer);
+                    SDL_FreeSurface(allSurface);
+                    std::printf(
+                        "  pixel check over %zu frames: the culled replay differs from the replay of every "
+                        "recorded draw in %d, from the game's frame in %d (the first: %d)\n",
+                        culled.size(), fromAll, fromGame, firstFromGame);
+                }
                 for (int r = 0; r < rounds; ++r) {
                     startFight();
                     std::vector<double> times;
@@ -443,29 +615,41 @@ int run(bool gl, int frames, int rounds) {
                     }
                     game.roundMedians.push_back(percentile(times, 0.5));
                     game.all.insert(game.all.end(), times.begin(), times.end());
-                    times.clear();
-                    for (int f = 0; f < static_cast<int>(recorder->frames.size()); ++f) {
-                        const auto t0 = Clock::now();
-                        program.draw(f, recorder->frames[static_cast<std::size_t>(f)], gl);
-                        times.push_back(millisSince(t0));
+                    for (auto [list, figures] :
+                         {std::pair{&recorder->frames, &bare}, std::pair{&culled, &fair}}) {
+                        times.clear();
+                        for (int f = 0; f < static_cast<int>(list->size()); ++f) {
+                            const auto t0 = Clock::now();
+                            program.draw(f, (*list)[static_cast<std::size_t>(f)], gl);
+                            times.push_back(millisSince(t0));
+                        }
+                        figures->roundMedians.push_back(percentile(times, 0.5));
+                        figures->all.insert(figures->all.end(), times.begin(), times.end());
                     }
-                    bare.roundMedians.push_back(percentile(times, 0.5));
-                    bare.all.insert(bare.all.end(), times.begin(), times.end());
                 }
             }
-            std::size_t ops = 0;
+            std::size_t ops = 0, culledOps = 0;
             for (const Frame& fr : recorder->frames) ops += fr.ops.size();
+            for (const Frame& fr : culled) culledOps += fr.ops.size();
+            const double frameCount = static_cast<double>(std::max<std::size_t>(1, recorder->frames.size()));
             std::printf(
-                "frame (%s, SDL renderer \"%s\"): %d frames x %d rounds, %.1f draws a frame, %zu pictures\n",
-                gl ? "window" : "software", info.name, frames, rounds,
-                static_cast<double>(ops) /
-                    static_cast<double>(std::max<std::size_t>(1, recorder->frames.size())),
-                recorder->pictures.size());
+                "frame (%s, SDL renderer \"%s\"): %d frames x %d rounds, %.1f draws a frame recorded, "
+                "%.1f after the game's culling, %zu pictures\n",
+                gl ? "window" : "software", info.name, frames, rounds, static_cast<double>(ops) / frameCount,
+                static_cast<double>(culledOps) / frameCount, recorder->pictures.size());
             report("game", game);
-            report("bare SDL", bare);
-            std::vector<double> ratios;
-            for (int r = 0; r < rounds; ++r) ratios.push_back(game.roundMedians[r] / bare.roundMedians[r]);
-            std::printf("  game / bare SDL, median of the rounds' ratios: %.2fx\n", percentile(ratios, 0.5));
+            report("bare SDL, every recorded draw", bare);
+            report("bare SDL, the game's culling", fair);
+            std::vector<double> ratios, fairRatios;
+            for (int r = 0; r < rounds; ++r) {
+                ratios.push_back(game.roundMedians[r] / bare.roundMedians[r]);
+                fairRatios.push_back(game.roundMedians[r] / fair.roundMedians[r]);
+            }
+            std::printf(
+                "  game / bare SDL with the game's culling (the fair baseline), median of the rounds' "
+                "ratios: %.2fx\n",
+                percentile(fairRatios, 0.5));
+            std::printf("  game / bare SDL with every recorded draw: %.2fx\n", percentile(ratios, 0.5));
             SDL_DestroyRenderer(bareRenderer);
         }
         if (surface != nullptr) SDL_FreeSurface(surface);

@@ -218,6 +218,9 @@ bool SceneFighting::init() {
     session_.built(g);
     if (session_.replaying())
         addChild(ReplayOverlay::create([this] { leaveReplay(); }), kTagReplayOverlay, kTagReplayOverlay);
+    // The build has freed the scene before and the decoders' buffers: hand that memory back after
+    // the first frame, where the walk of the heap adds nothing to the build's time.
+    runAction(eng::sequence({eng::delayTime(0.0f), eng::callFunc([] { eng::returnFreedMemory(); })}));
     return true;
 }
 

@@ -8,6 +8,10 @@
 
 #include "eng/Settings.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace eng {
 namespace {
 
@@ -83,6 +87,12 @@ bool isFullscreen() {
 void setFullscreen(bool on) {
     settings().setBool(kFullscreenKey, on);
     settings().flush();
+}
+
+void returnFreedMemory() {
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
 }
 
 }  // namespace eng

@@ -1,4 +1,5 @@
-// Device facts and switches: the language, the accelerometer, the window's fullscreen switch.
+// Device facts and switches: the language, the accelerometer, the window's fullscreen switch, and
+// handing freed memory back to the system.
 #pragma once
 
 namespace eng {
@@ -37,5 +38,10 @@ bool isAccelerometerEnabled();
 inline constexpr const char* kFullscreenKey = "fullscreen";
 bool isFullscreen();
 void setFullscreen(bool on);
+
+// Gives the memory the allocator keeps free back to the system (glibc's malloc_trim; nothing
+// elsewhere). It walks the heap, a few milliseconds at most: call it once after a large build is
+// done (a scene's), between frames, not in every frame.
+void returnFreedMemory();
 
 }  // namespace eng
