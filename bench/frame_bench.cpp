@@ -20,9 +20,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "FightReplay.h"
@@ -535,10 +537,24 @@ int run(bool gl, int frames, int rounds) {
         auto owned = std::make_unique<RecordingRenderer>(inner);
         RecordingRenderer* recorder = owned.get();
         scope.renderer(std::move(owned));
+        // Every fight starts on the same clock (its seeds come from it): each is the recorded fight,
+        // draw for draw.
+        const auto freshFight = [&scope] {
+            scope.clock(std::make_unique<eng::TickClock>(eng::WallTime{1700000000, 0}));
+            startFight();
+        };
         // A first pass loads every picture and records the frames the bare program replays.
-        startFight();
+        freshFight();
         recorder->recording = true;
-        for (int f = 0; f < frames; ++f) gameFrame(f);
+        // In software the game's own frames are kept (as hashes) for the pixel check below.
+        std::vector<std::size_t> gameHashes;
+        for (int f = 0; f < frames; ++f) {
+            gameFrame(f);
+            eng::Image shown;
+            if (!gl && recorder->readPixels(shown))
+                gameHashes.push_back(std::hash<std::string_view>{}(
+                    std::string_view(reinterpret_cast<const char*>(shown.rgba.data()), shown.rgba.size())));
+        }
         recorder->recording = false;
         recorder->finished = true;
 
@@ -576,22 +592,21 @@ int run(bool gl, int frames, int rounds) {
                     int fromGame = 0, fromAll = 0, firstFromGame = -1;
                     {
                         BareSdl everyDraw(allRenderer, recorder->pictures, recorder->rewrites);
-                        startFight();
-                        eng::Image shown;
                         const std::size_t bytes = static_cast<std::size_t>(out.width) * out.height * 4;
                         std::vector<std::uint8_t> drawn(bytes), drawnAll(bytes);
                         const int pitch = static_cast<int>(out.width) * 4;
                         for (int f = 0; f < static_cast<int>(culled.size()); ++f) {
-                            gameFrame(f);
                             program.draw(f, culled[static_cast<std::size_t>(f)], false);
                             everyDraw.draw(f, recorder->frames[static_cast<std::size_t>(f)], false);
                             const bool read =
-                                eng::renderer().readPixels(shown) &&
                                 SDL_RenderReadPixels(bareRenderer, nullptr, SDL_PIXELFORMAT_RGBA32,
                                                      drawn.data(), pitch) == 0 &&
                                 SDL_RenderReadPixels(allRenderer, nullptr, SDL_PIXELFORMAT_RGBA32,
                                                      drawnAll.data(), pitch) == 0;
-                            if (!read || shown.rgba != drawn) {
+                            const std::size_t hash = std::hash<std::string_view>{}(
+                                std::string_view(reinterpret_cast<const char*>(drawn.data()), drawn.size()));
+                            if (!read || static_cast<std::size_t>(f) >= gameHashes.size() ||
+                                gameHashes[static_cast<std::size_t>(f)] != hash) {
                                 if (firstFromGame < 0) firstFromGame = f;
                                 ++fromGame;
                             }
@@ -606,7 +621,7 @@ int run(bool gl, int frames, int rounds) {
                         culled.size(), fromAll, fromGame, firstFromGame);
                 }
                 for (int r = 0; r < rounds; ++r) {
-                    startFight();
+                    freshFight();
                     std::vector<double> times;
                     for (int f = 0; f < frames; ++f) {
                         const auto t0 = Clock::now();
