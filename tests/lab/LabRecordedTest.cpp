@@ -57,8 +57,8 @@ bool isStance(int act) {
     return (act >= 100 && act <= 103) || (act >= 200 && act <= 203);
 }
 
-// Practice with the shipped characters (the pairing: Karate01 against Boxing01), with the
-// recorder on as the game starts it, and a trace of the fight.
+// Practice with the shipped characters (Karate01 against Boxing01, the pairing a player tried first), with
+// the recorder on as the game starts it, and a trace of the fight.
 class LabRecorded : public FightSceneTest {
   protected:
     void SetUp() override {

@@ -81,3 +81,35 @@ TEST_F(ShippedCharacters, EachFightsTwoMinutesAgainstAnotherWithoutLosingItsMoti
 }
 
 }  // namespace
+
+// A paused match takes no steps, the wait after a knock-out included: the player who opens the menu
+// while the knock-out is announced comes back to the same moment, and the stage then ends as it
+// would have.
+TEST_F(ShippedCharacters, TheWaitAfterAKnockOutStandsStillWhileTheMatchIsPaused) {
+    const auto files = shippedCharacterFiles();
+    if (files.empty()) GTEST_SKIP() << "no character files in " << ZARVOK_CHARACTER_DIR;
+    FightMatch match(*game_);
+    match.player = std::make_unique<Fighter>();
+    match.opponent = std::make_unique<Fighter>();
+    ASSERT_TRUE(GameManager::loadCharacterText(files[0].string(), readText(files[0]), match.player.get()).ok);
+    ASSERT_TRUE(
+        GameManager::loadCharacterText(files[1].string(), readText(files[1]), match.opponent.get()).ok);
+    match.player->initialize(1);
+    match.opponent->initialize(2);
+    match.begin(RingLimits{800, 480});
+    match.seedRandom(20270103);
+    match.playerSteeredByCpu = true;
+    match.startFight();
+    match.opponent->hp = 1;
+    for (int step = 0; step < 120 * 60 && match.fightPhase == FightPhase::kFight; ++step) match.step({});
+    ASSERT_EQ(match.fightPhase, FightPhase::kKnockOutCalled) << "someone should have been knocked out";
+    for (int step = 0; step < 10; ++step) match.step({});
+    const int phaseFrames = match.phaseFrames;
+    MatchInput paused;
+    paused.paused = true;
+    for (int step = 0; step < 600; ++step) match.step(paused);
+    EXPECT_EQ(match.fightPhase, FightPhase::kKnockOutCalled);
+    EXPECT_EQ(match.phaseFrames, phaseFrames) << "ten paused seconds moved the wait on";
+    for (int step = 0; step < 600 && match.fightPhase == FightPhase::kKnockOutCalled; ++step) match.step({});
+    EXPECT_EQ(match.fightPhase, FightPhase::kStageOver);
+}
