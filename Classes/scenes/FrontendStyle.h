@@ -2,6 +2,8 @@
 // rectangles, colours, the font, and placing a label by one of its upper corners.
 #pragma once
 
+#include <algorithm>
+
 #include "eng/Label.h"
 #include "eng/Types.h"
 
@@ -26,12 +28,22 @@ inline constexpr int kBoardHeight = 60;
 inline void placeByUpperLeft(eng::Label& label, float x, float y) {
     const eng::Size s = label.getContentSize();
     label.setAnchorPoint({0.5f, 0.5f});
-    label.setPosition(x + s.width / 2, y - s.height / 2);
+    label.setPosition(x + s.width * label.getScaleX() / 2, y - s.height * label.getScaleY() / 2);
 }
 inline void placeByUpperRight(eng::Label& label, float x, float y) {
     const eng::Size s = label.getContentSize();
     label.setAnchorPoint({0.5f, 0.5f});
-    label.setPosition(x - s.width / 2, y - s.height / 2);
+    label.setPosition(x - s.width * label.getScaleX() / 2, y - s.height * label.getScaleY() / 2);
+}
+
+// A text that would run past `width` is drawn smaller to fit it, down to `floorScale` of its size
+// (below that it stays at the floor: a text is never shrunk out of reading); a text that fits is
+// drawn at its size. Place the label after fitting it: the places above use the drawn size.
+inline constexpr float kSmallestTextScale = 0.6f;
+inline void fitToWidth(eng::Label& label, float width, float floorScale = kSmallestTextScale) {
+    const float natural = label.getContentSize().width;
+    const float scale = natural > width && natural > 0 ? std::max(width / natural, floorScale) : 1.0f;
+    label.setScale(scale);
 }
 
 // The red title style of the title and select scenes.

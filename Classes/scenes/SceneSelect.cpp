@@ -42,6 +42,10 @@ constexpr eng::Rect kPortraitRect{0, 0, 400, 480};
 constexpr float kSlideSeconds = 0.4f;
 constexpr float kSlideRate = 4.0f;
 constexpr float kFlashSeconds = 0.2f;
+// The chosen character's name starts at the screen's middle and must end before "Back" (180 wide,
+// at the upper right) with a little air; the opponent's name, right-aligned at the middle, has the
+// same room.
+constexpr float kNameRoom = 800.0f - 180.0f - 400.0f - 8.0f;
 constexpr std::uint8_t kBlankOpacity = 127;
 constexpr std::uint8_t kBackOpacity = 200;
 
@@ -132,6 +136,7 @@ void SceneSelect::buildLayout() {
     const int shown = roster::isCharacter(gm->playerChara) ? gm->playerChara : 1;
     auto name = eng::Label::createWithTTF(nameText(shown, false), kFont, 48);
     styleAsTitle(*name);
+    fitToWidth(*name, kNameRoom);
     placeByUpperLeft(*name, ox + 400, oy + h);
     mainLayer_->addChild(name, kNameTag, kNameTag);
 
@@ -238,6 +243,7 @@ void SceneSelect::showCharacter(int chara, bool asOpponent) {
     portrait->setTextureRect(kPortraitRect);
     auto* name = static_cast<eng::Label*>(node(kNameTag));
     name->setString(nameText(chara, asOpponent));
+    fitToWidth(*name, kNameRoom);
     const float x = visibleOrigin.x + 400, y = visibleOrigin.y + visibleSize.height;
     if (asOpponent) {
         placeByUpperRight(*name, x, y);
@@ -275,8 +281,10 @@ void SceneSelect::moveButtons() {
 
     auto* name = static_cast<eng::Label*>(node(kNameTag));
     name->setString(nameText(enemy, true));
+    fitToWidth(*name, kNameRoom);
     const eng::Size ns = name->getContentSize();
-    name->runAction(slideTo({visibleOrigin.x + 400 - ns.width / 2, visibleOrigin.y + h - ns.height / 2}));
+    name->runAction(slideTo({visibleOrigin.x + 400 - ns.width * name->getScaleX() / 2,
+                             visibleOrigin.y + h - ns.height * name->getScaleY() / 2}));
 
     for (int i = 0; i < kSlots; ++i)
         childByTag(mainLayer_, kEntryTag + i).runAction(slideTo(slidCentre(i, w, h)));

@@ -180,7 +180,9 @@ TEST_F(SelectTest, FreeFightChoosesThePlayerThenSlidesTheGridAndChoosesTheOppone
     EXPECT_EQ(gm().enemyChara, 12);
     EXPECT_EQ(gm().playerChara, 3);
     EXPECT_EQ(nameLabel()->getString(), "Taekwondo");
-    EXPECT_EQ(nameUpperRight(), eng::Vec2(400, 480));
+    // Drawn a little smaller to fit its room, its corner is where it was, within rounding.
+    EXPECT_NEAR(nameUpperRight().x, 400.0f, 0.01f);
+    EXPECT_NEAR(nameUpperRight().y, 480.0f, 0.01f);
     tapNode(ok());
     EXPECT_TRUE(select()->choiceMade);
     EXPECT_EQ(gm().enemyChara, 12);
@@ -349,4 +351,32 @@ TEST_F(SelectTest, InVersusEachPersonChoosesWithTheirOwnKeysInTheirOwnStep) {
     ASSERT_NE(fight, nullptr);
     EXPECT_TRUE(fight->versus());
     EXPECT_TRUE(fight->match.opponentByPlayer);
+}
+
+// Every character's name, the longest ones included, fits its place: in the first step it ends
+// before "Back" and clear of the grid; in the opponent's step, with the grid slid right, it stays
+// clear of the grid and on the screen.
+TEST_F(SelectTest, EveryNameFitsBesideBackAndTheGridInBothSteps) {
+    const auto clearOfTheGrid = [&](const std::string& who) {
+        const eng::Rect name = nameLabel()->getBoundingBox();
+        for (int i = 0; i < SceneSelect::kSlots; ++i)
+            EXPECT_FALSE(name.intersects(entry(i)->getBoundingBox())) << who << ", entry " << i;
+        EXPECT_FALSE(name.intersects(back()->getBoundingBox())) << who << " runs under Back";
+        EXPECT_GE(name.minX(), 0.0f) << who;
+        EXPECT_LE(name.maxX(), 800.0f) << who;
+    };
+    openSelect(2);
+    for (int chara = 1; chara <= SceneSelect::kCharacters; ++chara) {
+        tapNode(entry(chara - 1));
+        ticks(30);
+        clearOfTheGrid(nameLabel()->getString());
+    }
+    tapNode(ok());
+    ticks(30);
+    ASSERT_EQ(select()->selectStep, 3);
+    for (int chara = 1; chara <= SceneSelect::kCharacters; ++chara) {
+        tapNode(entry(chara - 1));
+        ticks(30);
+        clearOfTheGrid(nameLabel()->getString() + " (opponent)");
+    }
 }
