@@ -183,17 +183,22 @@ std::shared_ptr<eng::TableViewCell> WebRankingScene::tableCellAtIndex(eng::Table
         std::string text;
         bool systemFont;
         float x;
+        float room;  // the column's width: a longer text is drawn smaller to end before the next
         int tag;
     };
+    // Room after the score for the verified tick.
+    constexpr float kTickRoom = 22.0f;
     const Text texts[] = {
-        {rank, false, 0.4f, kRankTag},
-        {row.nickname + "(" + row.code01 + ") [" + row.code02 + "]", true, w * 0.6f / 10, kNameTag},
-        {score, false, w * 5.2f / 10, kScoreTag},
-        {row.entryDate.substr(0, 12), false, w * 8.5f / 10, kDateTag},
+        {rank, false, 0.4f, w * 0.6f / 10 - 2, kRankTag},
+        {row.nickname + "(" + row.code01 + ") [" + row.code02 + "]", true, w * 0.6f / 10, w * 4.6f / 10 - 8,
+         kNameTag},
+        {score, false, w * 5.2f / 10, w * 3.3f / 10 - kTickRoom, kScoreTag},
+        {row.entryDate.substr(0, 12), false, w * 8.5f / 10, w * 1.5f / 10, kDateTag},
     };
     for (const Text& t : texts) {
         auto label = t.systemFont ? eng::Label::createWithSystemFont(t.text, "Meiryo", kRowTextSize)
                                   : eng::Label::createWithTTF(t.text, kFont, kRowTextSize);
+        fitToWidth(*label, t.room);
         label->setAnchorPoint({0, 0});
         label->setPosition(t.x, 0);
         label->setTextColor(colour);
@@ -205,7 +210,10 @@ std::shared_ptr<eng::TableViewCell> WebRankingScene::tableCellAtIndex(eng::Table
     if (row.verified) {
         const eng::Node* scoreLabel = cell->getChildByTag(kScoreTag);
         auto mark = eng::Node::create();
-        mark->setPosition(w * 5.2f / 10 + (scoreLabel ? scoreLabel->getContentSize().width : 0) + 8, 4);
+        mark->setPosition(
+            w * 5.2f / 10 + (scoreLabel ? scoreLabel->getContentSize().width * scoreLabel->getScaleX() : 0) +
+                8,
+            4);
         const eng::Color3B green{60, 200, 90};
         auto shortStroke = solidRect(7, 3, green);
         shortStroke->setPosition(0, 6);
