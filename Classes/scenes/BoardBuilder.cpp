@@ -3,6 +3,7 @@
 #include "BoardBuilder.h"
 
 #include "ChildLookup.h"
+#include "FrontendStyle.h"
 #include "eng/EditBox.h"
 #include "eng/Label.h"
 #include "eng/Log.h"
@@ -40,7 +41,8 @@ std::shared_ptr<eng::Label> makeLabel(const std::string& text, const std::string
 // texts grow downward from there.
 void placeByUpperLeft(eng::Label& label, int x, int y) {
     const eng::Size size = label.getContentSize();
-    label.setPosition(static_cast<float>(x) + size.width / 2, static_cast<float>(y) - size.height / 2);
+    label.setPosition(static_cast<float>(x) + size.width * label.getScaleX() / 2,
+                      static_cast<float>(y) - size.height * label.getScaleY() / 2);
 }
 
 std::shared_ptr<eng::LayerColor> makePanel(eng::Node* parent, int z, int tag, int x, int y, int w, int h) {
@@ -136,6 +138,10 @@ void BoardBuilder::createScoreBoard(eng::Node* parent, const std::string& /*pict
     auto panel = makePanel(parent, z, tag, x, y, w, h);
     addBoardPlate(panel.get(), pictureB);
     auto title = makeLabel(text1, "Arial", true, size1, colour, eng::TextAlign::Center);
+    // The title's place is the band above the body's first line (and the board's width): a title
+    // taller or wider than that (a long name with its character) is drawn smaller to stay clear of
+    // the body, whose text and place stay as they are.
+    frontend::fitToBox(*title, static_cast<float>(w - x1), static_cast<float>(y1 - y2));
     placeByUpperLeft(*title, x1, y1);
     panel->addChild(title, 3, 3);
     auto body = makeLabel(text2, font, false, size2, colour, eng::TextAlign::Left);

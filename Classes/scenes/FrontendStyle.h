@@ -45,6 +45,14 @@ inline void fitToWidth(eng::Label& label, float width, float floorScale = kSmall
     const float scale = natural > width && natural > 0 ? std::max(width / natural, floorScale) : 1.0f;
     label.setScale(scale);
 }
+// The same for a box: the text is drawn smaller until it fits both its width and its height.
+inline void fitToBox(eng::Label& label, float width, float height, float floorScale = kSmallestTextScale) {
+    const eng::Size natural = label.getContentSize();
+    float scale = 1.0f;
+    if (natural.width > width && natural.width > 0) scale = std::min(scale, width / natural.width);
+    if (natural.height > height && natural.height > 0) scale = std::min(scale, height / natural.height);
+    label.setScale(std::max(scale, floorScale));
+}
 
 // The red title style of the title and select scenes.
 inline void styleAsTitle(eng::Label& label) {

@@ -105,9 +105,13 @@ void SceneFighting::finishAccessBoard(const std::string& body) {
     if (!accessBoard) return;
     accessBoard->getChildByTag(2)->setVisible(true);
     if (auto* text = accessBoard->getChildByTag<eng::Label>(1)) {
+        // The answer keeps the top edge of "Now Access...", under the title: an answer of two
+        // lines grows downward, not up over the title.
+        const float top = text->getPositionY() + text->getContentSize().height / 2;
         text->setString(body);
         // Positioned by its centre: half its width puts its left edge on the board's left edge.
         text->setPositionX(static_cast<float>(static_cast<int>(text->getContentSize().width / 2)));
+        text->setPositionY(top - text->getContentSize().height / 2);
     }
 }
 

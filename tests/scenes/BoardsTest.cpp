@@ -3,6 +3,7 @@
 
 #include "GameManager.h"
 #include "BoardBuilder.h"
+#include "SceneTestSupport.h"
 #include "eng/Director.h"
 #include "eng/EditBox.h"
 #include "eng/Label.h"
@@ -102,4 +103,39 @@ TEST_F(Boards, PanelsAreHiddenWithTheirPartsUnderTheirTags) {
     box->insertText("abcdefghijklmnop");
     box->insertText("q");
     EXPECT_EQ(box->getText(), "abcdefghijklmnop");
+}
+
+// With the game's fonts: the score boards' titles (the longest name with the longest character
+// name) stay clear of their bodies, which keep their texts and places, on each board that uses
+// them.
+class ScoreBoardsWithFonts : public FightSceneTest {};
+
+TEST_F(ScoreBoardsWithFonts, TheLongestTitleStaysClearOfTheBody) {
+    const struct {
+        const char* name;
+        float titleSize, bodySize;
+        int bodyBelowTop;
+        const char* body;
+    } cases[] = {
+        {"run summary", 28, 20, 25, "Clear!!\n----------------\n12 K.O./ 0 Decision"},
+        {"access board", 32, 32, 37, "Now Access..."},
+        {"offline score board", 32, 32, 37, "Sorry, \ncan't make your data of online. \nbacause of offline."},
+    };
+    const std::string title = "WWWWWWWWWWWWWWWW(KickBoxing01)";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto root = eng::Node::create();
+        BoardBuilder::createScoreBoard(root.get(), "frame_yellow.png", "frame_black.png", kSource, kCentre,
+                                       kAmber, "fonts/Coda-Heavy.ttf", 7, 7, 0, 0, 800, 480, title, 5, 475,
+                                       c.titleSize, c.body, 5, 475 - c.bodyBelowTop, c.bodySize, "OK", 620, 0,
+                                       28);
+        eng::Node* board = root->getChildByTag(7);
+        ASSERT_NE(board, nullptr);
+        const eng::Rect t = board->getChildByTag(3)->getBoundingBox();
+        const eng::Rect b = board->getChildByTag(1)->getBoundingBox();
+        ASSERT_GT(t.size.width, 0.0f) << "the fonts are not installed";
+        EXPECT_GE(t.minY(), b.maxY() - 0.01f) << "the title runs into the body";
+        EXPECT_LE(t.maxX(), 800.0f);
+        EXPECT_NEAR(b.maxY(), static_cast<float>(475 - c.bodyBelowTop), 0.01f) << "the body keeps its place";
+    }
 }
