@@ -9,7 +9,8 @@
 //   seeds <count> <values...>
 //   screens <count> <values...>      the seeds of screens after the fight (from version 3)
 //   clock <count> <microseconds...>  the first reading, then each change
-//   inputs <count> <tick kind x y>...
+//   inputs <count> <tick kind x y>...            before version 4
+//   events <count> <tick kind value x y>...      from version 4
 //   result <outcome> <stage score> <count> <run score and counters...>
 //   end
 //   check <SHA-256 of all the lines before>
@@ -149,18 +150,33 @@ bool readFight(Reader& r, int version, ReplayFight& f) {
     if (version >= 3 && !r.list("screens", f.screenSeeds, kMaxEntries)) return false;
     if (!r.list("clock", f.clock, kMaxEntries)) return false;
     std::size_t n = 0;
-    if (!r.word("inputs") || !r.number(n, "inputs")) return false;
-    if (n > kMaxEntries) return r.fail("too many inputs");
-    f.inputs.resize(n);
     std::int64_t lastTick = 0;
-    for (ReplayInput& in : f.inputs) {
-        if (!r.number(in.tick, "input tick") || !r.number(in.kind, "input kind") ||
-            !r.number(in.x, "input x") || !r.number(in.y, "input y"))
-            return false;
-        if (in.tick < lastTick || in.tick > f.ticks || in.kind < ReplayInput::TouchBegan ||
-            in.kind > ReplayInput::kLastKind)
-            return r.fail("input out of order or of an unknown kind");
-        lastTick = in.tick;
+    if (version >= 4) {
+        if (!r.word("events") || !r.number(n, "events")) return false;
+        if (n > kMaxEntries) return r.fail("too many events");
+        f.events.resize(n);
+        for (ReplayEvent& e : f.events) {
+            if (!r.number(e.tick, "event tick") || !r.number(e.kind, "event kind") ||
+                !r.number(e.value, "event value") || !r.number(e.x, "event x") || !r.number(e.y, "event y"))
+                return false;
+            if (e.tick < lastTick || e.tick > f.ticks || e.kind < ReplayEvent::GesturePress ||
+                e.kind > ReplayEvent::kLastKind)
+                return r.fail("event out of order or of an unknown kind");
+            lastTick = e.tick;
+        }
+    } else {
+        if (!r.word("inputs") || !r.number(n, "inputs")) return false;
+        if (n > kMaxEntries) return r.fail("too many inputs");
+        f.inputs.resize(n);
+        for (ReplayInput& in : f.inputs) {
+            if (!r.number(in.tick, "input tick") || !r.number(in.kind, "input kind") ||
+                !r.number(in.x, "input x") || !r.number(in.y, "input y"))
+                return false;
+            if (in.tick < lastTick || in.tick > f.ticks || in.kind < ReplayInput::TouchBegan ||
+                in.kind > ReplayInput::kLastKind)
+                return r.fail("input out of order or of an unknown kind");
+            lastTick = in.tick;
+        }
     }
     if (!r.word("result") || !r.number(f.outcome, "outcome") || !r.number(f.stageScore, "stage score") ||
         !r.number(n, "result"))
@@ -217,7 +233,8 @@ std::string Replay::formatRefusal(int version) {
 
 std::string Replay::serialize() const {
     std::ostringstream out;
-    out << "zarvok-replay " << kFormatVersion << '\n' << "game " << gameVersion << '\n';
+    // A replay read from an older file is written in its own version again.
+    out << "zarvok-replay " << formatVersion << '\n' << "game " << gameVersion << '\n';
     out << "player " << std::quoted(userId) << ' ' << std::quoted(character) << '\n';
     out << "fights " << fights.size() << '\n';
     for (const ReplayFight& f : fights) {
@@ -227,11 +244,18 @@ std::string Replay::serialize() const {
             << '\n';
         writeList(out, "run", f.runBefore);
         writeList(out, "seeds", f.seeds);
-        writeList(out, "screens", f.screenSeeds);
+        if (formatVersion >= 3) writeList(out, "screens", f.screenSeeds);
         writeList(out, "clock", f.clock);
-        out << "inputs " << f.inputs.size();
-        for (const ReplayInput& in : f.inputs)
-            out << ' ' << in.tick << ' ' << in.kind << ' ' << floatText(in.x) << ' ' << floatText(in.y);
+        if (formatVersion >= 4) {
+            out << "events " << f.events.size();
+            for (const ReplayEvent& e : f.events)
+                out << ' ' << e.tick << ' ' << e.kind << ' ' << e.value << ' ' << floatText(e.x) << ' '
+                    << floatText(e.y);
+        } else {
+            out << "inputs " << f.inputs.size();
+            for (const ReplayInput& in : f.inputs)
+                out << ' ' << in.tick << ' ' << in.kind << ' ' << floatText(in.x) << ' ' << floatText(in.y);
+        }
         out << '\n';
         out << "result " << f.outcome << ' ' << f.stageScore << ' ' << f.runAfter.size();
         for (const int v : f.runAfter) out << ' ' << v;
@@ -405,10 +429,21 @@ void FightRecorder::stepped(const void* owner, const FightMatch& match, const Ga
     if (match.player) replay_.character = match.player->name;
 }
 
-void FightRecorder::input(int kind, const eng::Vec2& at) {
+void FightRecorder::event(ReplayEvent e) {
     if (!noting_ || replay_.fights.empty()) return;
     ReplayFight& f = replay_.fights.back();
-    f.inputs.push_back({f.ticks, kind, at.x, at.y});
+    e.tick = f.ticks;
+    f.events.push_back(e);
+}
+
+void FightRecorder::gesture(int kind, const eng::Vec2& at, eng::WallTime time) {
+    ReplayEvent e;
+    e.kind = kind;
+    e.x = at.x;
+    e.y = at.y;
+    if (kind == ReplayEvent::GesturePress || kind == ReplayEvent::HoldCheck)
+        e.value = lastReading_ ? micros(*lastReading_) - micros(time) : 0;
+    event(e);
 }
 
 eng::WallTime FightRecorder::read(eng::WallTime live) {
@@ -476,7 +511,7 @@ void ReplayPlayer::beginFight(const GameManager& g, const void* owner) {
              std::to_string(previous->ticks));
     ++fight_;
     ticks_ = 0;
-    clockAt_ = seedAt_ = screenSeedAt_ = inputAt_ = 0;
+    clockAt_ = seedAt_ = screenSeedAt_ = inputAt_ = eventAt_ = 0;
     const ReplayFight* f = current();
     ReplayFight seen;
     seen.mode = g.gameMode;
@@ -551,6 +586,10 @@ void ReplayPlayer::tick() {
         while (fight_ == before && inputAt_ < f->inputs.size() && f->inputs[inputAt_].tick == ticks_) {
             const ReplayInput in = f->inputs[inputAt_++];
             if (deliver) deliver(in);
+        }
+        while (fight_ == before && eventAt_ < f->events.size() && f->events[eventAt_].tick == ticks_) {
+            const ReplayEvent e = f->events[eventAt_++];
+            if (deliverEvent) deliverEvent(e);
         }
         if (fight_ == before) break;
     }

@@ -37,6 +37,27 @@ struct ReplayInput {
     bool operator==(const ReplayInput&) const = default;
 };
 
+// One thing that reached the match, as format version 4 records it (before it, ReplayInput): what
+// the gesture recogniser was given and each command the controls gave, in the order they came.
+// None of it depends on where the screen's buttons stand.
+struct ReplayEvent {
+    enum Kind {
+        GesturePress = 0,    // x, y: the press; value: microseconds before the clock reading it came with
+        GestureMove = 1,     // x, y: the pointer, while a gesture is tracked
+        GestureRelease = 2,  // the lift, while a gesture is tracked
+        HoldCheck = 3,       // the controls' hold check; value as for a press
+        Command = 4,         // value: FightCommand's type; x: its code
+        Menu = 5,            // value: the menu command (MenuCommand)
+        Background = 6,      // the game went to the background
+        kLastKind = Background
+    };
+    std::int64_t tick = 0;  // ticks of this fight run before the event came
+    int kind = GesturePress;
+    std::int64_t value = 0;
+    float x = 0, y = 0;
+    bool operator==(const ReplayEvent&) const = default;
+};
+
 // One fight scene: a stage attempt and its retries in place.
 struct ReplayFight {
     int mode = 2, stage = 1, player = 1, enemy = 1, southpaw = 0;
@@ -48,8 +69,9 @@ struct ReplayFight {
     // a run was left for); files of format version 2 have none recorded.
     std::vector<long> screenSeeds;
     std::vector<std::int64_t> clock;  // microseconds: the first reading, then each change
-    std::vector<ReplayInput> inputs;
-    std::int64_t ticks = 0;  // ticks the fight ran
+    std::vector<ReplayInput> inputs;  // files before version 4
+    std::vector<ReplayEvent> events;  // from version 4
+    std::int64_t ticks = 0;           // ticks the fight ran
     // What it ended with: the stage outcome, the last stage score and the run's score and counters.
     int outcome = 0;
     int stageScore = 0;
@@ -59,8 +81,8 @@ struct ReplayFight {
 
 struct Replay {
     // The file layout's version written; files from kOldestFormatVersion on are read, others are
-    // refused. Version 3 added the screens' seeds.
-    static constexpr int kFormatVersion = 3;
+    // refused. Version 3 added the screens' seeds, version 4 the events in place of the inputs.
+    static constexpr int kFormatVersion = 4;
     static constexpr int kOldestFormatVersion = 2;
     // The version the replay was read from (kFormatVersion for one recorded now).
     int formatVersion = kFormatVersion;
@@ -122,7 +144,10 @@ class FightRecorder : public matchclock::Source {
     void setSaving(bool on);
     // After each match step of `owner`: what the fight stands at.
     void stepped(const void* owner, const FightMatch& match, const GameManager& g);
-    void input(int kind, const eng::Vec2& at = {});
+    // What reached the match: an event of the open fight. A press's and a hold check's time is kept
+    // as its distance from the last clock reading (the reading it came with).
+    void event(ReplayEvent e);
+    void gesture(int kind, const eng::Vec2& at, eng::WallTime time);
     // The recording so far, the fight in progress included.
     const Replay& replay() const { return replay_; }
 
@@ -174,8 +199,9 @@ class ReplayPlayer : public matchclock::Source {
     long screenSeed(long live) override;
     void tick();
 
-    // Hands a recorded input to the running fight scene.
+    // Hands a recorded input (files before version 4) or event to the running fight scene.
     std::function<void(const ReplayInput&)> deliver;
+    std::function<void(const ReplayEvent&)> deliverEvent;
     // The last fight has run all its recorded ticks (called at the start of its last tick).
     std::function<void()> onFinished;
 
@@ -187,7 +213,7 @@ class ReplayPlayer : public matchclock::Source {
     std::string character_;
     int fight_ = -1;
     std::int64_t ticks_ = 0;
-    std::size_t clockAt_ = 0, seedAt_ = 0, screenSeedAt_ = 0, inputAt_ = 0;
+    std::size_t clockAt_ = 0, seedAt_ = 0, screenSeedAt_ = 0, inputAt_ = 0, eventAt_ = 0;
     eng::WallTime reading_;
     std::string mismatch_;
     bool finished_ = false;

@@ -28,8 +28,52 @@ bool FightSession::replaying() const {
     return player_ != nullptr;
 }
 
-void FightSession::input(int kind, const eng::Vec2& at) {
-    if (FightRecorder* r = recorder()) r->input(kind, at);
+void FightSession::command(const FightCommand& command) {
+    if (command.empty()) return;
+    if (FightRecorder* r = recorder()) {
+        ReplayEvent e;
+        e.kind = ReplayEvent::Command;
+        e.value = static_cast<int>(command.type);
+        e.x = command.code;
+        r->event(e);
+    }
+}
+
+void FightSession::menu(int menuCommand) {
+    if (FightRecorder* r = recorder()) {
+        ReplayEvent e;
+        e.kind = ReplayEvent::Menu;
+        e.value = menuCommand;
+        r->event(e);
+    }
+}
+
+void FightSession::background() {
+    if (FightRecorder* r = recorder()) {
+        ReplayEvent e;
+        e.kind = ReplayEvent::Background;
+        r->event(e);
+    }
+}
+
+void FightSession::gestureInput(const GestureInput& input) {
+    if (!handling_) return;
+    FightRecorder* r = recorder();
+    if (r == nullptr) return;
+    switch (input.kind) {
+        case GestureInput::Kind::Press:
+            r->gesture(ReplayEvent::GesturePress, input.at, input.time);
+            break;
+        case GestureInput::Kind::Move:
+            r->gesture(ReplayEvent::GestureMove, input.at, input.time);
+            break;
+        case GestureInput::Kind::Release:
+            r->gesture(ReplayEvent::GestureRelease, input.at, input.time);
+            break;
+        case GestureInput::Kind::HoldCheck:
+            r->gesture(ReplayEvent::HoldCheck, input.at, input.time);
+            break;
+    }
 }
 
 void FightSession::built(const GameManager& g) {

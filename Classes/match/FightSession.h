@@ -1,11 +1,15 @@
 // One fight scene's link to what the program does with its fights: the recording of every fight,
 // the replay being played into it, the trace of its steps. The scene asks this one object whether
-// its input is live, tells it each input the controls take and each match step, and leaves the
-// recorder, the replay and the trace to it.
+// its input is live, and tells it what reaches the match — what the gesture recogniser is given
+// while the controls handle an input, each command the controls give, each match step — and leaves
+// the recorder, the replay and the trace to it. Screen touches are never recorded: a recording
+// plays back whatever the screen's layout.
 #pragma once
 
 #include <string>
 
+#include "FightCommand.h"
+#include "GestureRecogniser.h"
 #include "eng/Types.h"
 
 class FightMatch;
@@ -13,7 +17,7 @@ class FightRecorder;
 class GameManager;
 class ReplayPlayer;
 
-class FightSession {
+class FightSession : public GestureInputObserver {
   public:
     // Nothing joined: no recording, no replay (a scene before its set-up).
     FightSession() = default;
@@ -24,9 +28,26 @@ class FightSession {
     // The fight plays a replay: it takes only the replay's input, sends nothing and opens nothing
     // of its own.
     bool replaying() const;
-    // An input that reached the fight's controls (touches in design units, keys and buttons by
-    // their code in x), noted when the fight is recorded.
-    void input(int kind, const eng::Vec2& at = {});
+    // While one lives, a live input is being handled: what the recogniser is given then is the
+    // player's (the scene's own hold check in each step is not).
+    class Handling {
+      public:
+        explicit Handling(FightSession& session) : session_(session) { session_.handling_ = true; }
+        ~Handling() { session_.handling_ = false; }
+        Handling(const Handling&) = delete;
+        Handling& operator=(const Handling&) = delete;
+
+      private:
+        FightSession& session_;
+    };
+    // A command of the controls, carried out now: one for the match, or one for the scene's menus
+    // (MenuCommand's value).
+    void command(const FightCommand& command);
+    void menu(int menuCommand);
+    // The game went to the background (the pause menu opens as Pause would).
+    void background();
+    // GestureInputObserver: noted while a live input is handled.
+    void gestureInput(const GestureInput& input) override;
     // The scene finished its set-up.
     void built(const GameManager& g);
     // After each match step: what the fight stands at.
@@ -46,4 +67,5 @@ class FightSession {
     FightRecorder* recorder_ = nullptr;
     ReplayPlayer* player_ = nullptr;
     const void* owner_ = nullptr;
+    bool handling_ = false;
 };

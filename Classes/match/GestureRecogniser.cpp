@@ -37,6 +37,9 @@ void GestureRecogniser::clear() {
 }
 
 void GestureRecogniser::press(const eng::Vec2& at, eng::WallTime now) {
+    // Told even when a gesture is tracked already: the press came with a clock reading, which a
+    // replay hands back in the same order.
+    tell(GestureInput::Kind::Press, at, now);
     if (flickTracking_) return;
     flickTracking_ = true;
     touchStart_ = at;
@@ -46,6 +49,7 @@ void GestureRecogniser::press(const eng::Vec2& at, eng::WallTime now) {
 }
 
 void GestureRecogniser::holdTimer(eng::WallTime now) {
+    tell(GestureInput::Kind::HoldCheck, {}, now);
     if (!flickTracking_) return;
     const std::int64_t held = (static_cast<std::int64_t>(now.sec) - touchDownTime_.sec) * 1000000 +
                               (static_cast<std::int64_t>(now.usec) - touchDownTime_.usec);
@@ -66,6 +70,7 @@ int GestureRecogniser::ended(GestureReading::Kind kind, int code) {
 
 int GestureRecogniser::move(const eng::Vec2& at) {
     if (!flickTracking_) return ControlCode::kNoCode;
+    tell(GestureInput::Kind::Move, at, {});
     const float dx = mirrored_ ? touchStart_.x - at.x : at.x - touchStart_.x;
     const float dy = at.y - touchStart_.y;
     lastMove_ = {dx, dy};
@@ -96,6 +101,7 @@ int GestureRecogniser::move(const eng::Vec2& at) {
 
 int GestureRecogniser::release() {
     if (!flickTracking_) return ControlCode::kNoCode;
+    tell(GestureInput::Kind::Release, {}, {});
     flickTracking_ = false;
     const bool charged = charged_;
     charged_ = false;

@@ -55,6 +55,23 @@ class GestureObserver {
     virtual void gestureRecognised(const GestureReading& reading) = 0;
 };
 
+// One input the recogniser is given (every press and hold check; a move or a lift while a gesture
+// is tracked), with the place and the time it was given: what a recording of the fight keeps, so
+// that a replay gives the recogniser the same inputs whatever the screen's layout.
+struct GestureInput {
+    enum class Kind { Press, Move, Release, HoldCheck };
+    Kind kind = Kind::Press;
+    eng::Vec2 at;        // press and move
+    eng::WallTime time;  // press and hold check
+};
+
+// Told of every input the recogniser acts on.
+class GestureInputObserver {
+  public:
+    virtual ~GestureInputObserver() = default;
+    virtual void gestureInput(const GestureInput& input) = 0;
+};
+
 class GestureRecogniser {
   public:
     // A move this far from the press, along x first and then along y, is a flick.
@@ -92,7 +109,15 @@ class GestureRecogniser {
     bool charged() const { return charged_; }
     const eng::Vec2& touchStart() const { return touchStart_; }
 
+    // nullptr (the default) tells no one.
+    void setInputObserver(GestureInputObserver* observer) { inputObserver_ = observer; }
+
   private:
+    void tell(GestureInput::Kind kind, const eng::Vec2& at, eng::WallTime time) const {
+        if (inputObserver_ != nullptr) inputObserver_->gestureInput({kind, at, time});
+    }
+
+    GestureInputObserver* inputObserver_ = nullptr;
     int ended(GestureReading::Kind kind, int code);
 
     GestureReading reading_;

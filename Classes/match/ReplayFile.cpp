@@ -27,9 +27,8 @@ namespace {
 // No real replay's text comes near this; a header claiming more is damaged (and is not inflated).
 constexpr unsigned long kMaxTextBytes = 64ul * 1024 * 1024;
 
-std::string header(std::size_t textSize) {
-    return "zarvok-replay " + std::to_string(Replay::kFormatVersion) + " zlib " + std::to_string(textSize) +
-           "\n";
+std::string header(int version, std::size_t textSize) {
+    return "zarvok-replay " + std::to_string(version) + " zlib " + std::to_string(textSize) + "\n";
 }
 
 }  // namespace
@@ -42,7 +41,7 @@ std::string replayFileBytes(const Replay& replay) {
                   static_cast<uLong>(text.size()), Z_DEFAULT_COMPRESSION) != Z_OK)
         return text;  // cannot happen with a buffer of compressBound's size; the plain text still reads
     packed.resize(size);
-    return header(text.size()) + packed;
+    return header(replay.formatVersion, text.size()) + packed;
 }
 
 std::optional<Replay> replayFromFileBytes(const std::string& bytes, std::string& error) {

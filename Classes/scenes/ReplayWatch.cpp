@@ -80,6 +80,9 @@ Refusal start(const std::string& path, Origin origin, std::string& error, const 
     player.deliver = [](const ReplayInput& in) {
         if (SceneFighting* fight = SceneFighting::running()) fight->replayInput(in);
     };
+    player.deliverEvent = [](const ReplayEvent& e) {
+        if (SceneFighting* fight = SceneFighting::running()) fight->replayEvent(e);
+    };
     player.onFinished = [] {
         if (watch().origin == Origin::CommandLine) {
             eng::Director::getInstance().end();

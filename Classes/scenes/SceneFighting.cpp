@@ -104,6 +104,7 @@ bool SceneFighting::init() {
     auto& director = eng::Director::getInstance();
     GameManager& g = gm();
     session_ = FightSession(g, this);
+    controls_->gestures().setInputObserver(&session_);
     visibleSize = director.getVisibleSize();
     visibleOrigin = director.getVisibleOrigin();
     setContentSize(visibleSize);
@@ -432,20 +433,6 @@ std::string SceneFighting::runLine(const GameManager& g) {
     return "Stage " + std::to_string(g.stageNum) + "  Score " + std::to_string(g.scoreSum);
 }
 
-namespace {
-
-eng::Vec2 noted(const eng::Touch& t) {
-    return t.location;
-}
-eng::Vec2 noted(eng::KeyCode key) {
-    return {static_cast<float>(key), 0};
-}
-eng::Vec2 noted(eng::PadButton button) {
-    return {static_cast<float>(button), 0};
-}
-
-}  // namespace
-
 // The lab's button and menu take touches, under the pause menu and the quit dialog when those are
 // open; its keys are its own unless the fight binds them.
 bool SceneFighting::labTakes(int kind, const eng::Touch& t) {
@@ -463,8 +450,8 @@ bool SceneFighting::labTakes(int /*kind*/, eng::PadButton /*button*/) {
 }
 
 // A live input's handler: nothing for a scene that has gone or that plays a replay; the lab's own
-// inputs go to the lab; any other is noted by the session and handled by the controls. A touch-down
-// the lab took counts as claimed.
+// inputs go to the lab; any other is handled by the controls, while the session notes what of it
+// reaches the match. A touch-down the lab took counts as claimed.
 template <class Input, class Handle>
 auto SceneFighting::liveInput(std::weak_ptr<SceneFighting> weak, int kind, Handle handle) {
     return [weak, kind, handle](const Input& in) {
@@ -478,7 +465,7 @@ auto SceneFighting::liveInput(std::weak_ptr<SceneFighting> weak, int kind, Handl
                 return Result(true);
             }
         }
-        s->session_.input(kind, noted(in));
+        const FightSession::Handling handling(s->session_);
         return handle(*s, in);
     };
 }
@@ -1084,7 +1071,7 @@ void SceneFighting::leaveFight() {
 // from the menu on return.
 void SceneFighting::pauseForBackground() {
     if (session_.replaying()) return;
-    session_.input(ReplayInput::Background);
+    session_.background();
     backgroundPause();
 }
 

@@ -32,6 +32,7 @@ class WebView;
 // The scene's tags are FightTags (SceneFighting::kTagRing and so on); its controls read it through
 // a FightView and steer it by the commands it carries out.
 struct ReplayInput;
+struct ReplayEvent;
 class TrainingLab;
 
 class SceneFighting : public eng::Node, public FightTags {
@@ -113,6 +114,8 @@ class SceneFighting : public eng::Node, public FightTags {
     void pauseForBackground();
     // A replay's input, taken as the controls took it when the fight was recorded.
     void replayInput(const ReplayInput& in);
+    // A replay's event (format version 4 on): what reached the match, given to it again.
+    void replayEvent(const ReplayEvent& e);
 
     // --- What the controls read, and the commands they give (SceneFighting_Commands.cpp).
     FightView fightView(int side = kPlayerSide) const;

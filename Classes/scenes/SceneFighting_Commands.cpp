@@ -8,6 +8,7 @@
 #include "Roster.h"
 #include "RunRecord.h"
 #include "TrainingLab.h"
+#include "FightReplay.h"
 #include "eng/Audio.h"
 
 namespace {
@@ -32,6 +33,11 @@ FightView SceneFighting::fightView(int side) const {
 }
 
 bool SceneFighting::carryOut(const ControlCommand& command, int side) {
+    // A recording holds the player's side (versus is not recorded).
+    if (side == kPlayerSide) {
+        session_.command(command.fight);
+        if (command.menu != MenuCommand::None) session_.menu(static_cast<int>(command.menu));
+    }
     if (!command.fight.empty()) carryOut(side, command.fight);
     if (command.menu != MenuCommand::None) carryOut(command.menu);
     return command.claimed;
@@ -65,6 +71,57 @@ void SceneFighting::carryOut(int side, const FightCommand& command) {
             break;
         case FightCommand::Type::HoldGuard:
         case FightCommand::Type::None:
+            break;
+    }
+}
+
+namespace {
+
+// A time this many microseconds before `t`.
+eng::WallTime before(eng::WallTime t, std::int64_t micros) {
+    const std::int64_t at = static_cast<std::int64_t>(t.sec) * 1000000 + t.usec - micros;
+    std::int64_t sec = at / 1000000, rest = at % 1000000;
+    if (rest < 0) rest += 1000000, sec -= 1;
+    return {static_cast<std::int32_t>(sec), static_cast<std::int32_t>(rest)};
+}
+
+}  // namespace
+
+// A recorded event, given as the controls gave it: the recogniser's inputs take their clock
+// readings as they did then, and the commands are carried out.
+void SceneFighting::replayEvent(const ReplayEvent& e) {
+    GestureRecogniser& gestures = controls_->gestures();
+    const eng::Vec2 at{e.x, e.y};
+    switch (e.kind) {
+        case ReplayEvent::GesturePress:
+            gestures.press(at, before(matchclock::now(), e.value));
+            break;
+        case ReplayEvent::GestureMove:
+            // The code it may end with comes as a command of its own.
+            gestures.move(at);
+            break;
+        case ReplayEvent::GestureRelease:
+            gestures.release();
+            break;
+        case ReplayEvent::HoldCheck:
+            gestures.holdTimer(before(matchclock::now(), e.value));
+            break;
+        case ReplayEvent::Command: {
+            if (e.value < 0 || e.value > static_cast<int>(FightCommand::Type::SwitchSet)) break;
+            const FightCommand command{static_cast<FightCommand::Type>(e.value),
+                                       static_cast<std::int8_t>(e.x)};
+            // The Guard is held in the recogniser, as the controls hold it with the command.
+            if (command.type == FightCommand::Type::HoldGuard) gestures.holdGuard();
+            if (command.type == FightCommand::Type::ReleaseGuard) gestures.releaseGuard();
+            carryOut(kPlayerSide, command);
+            break;
+        }
+        case ReplayEvent::Menu:
+            if (e.value > 0 && e.value <= static_cast<int>(MenuCommand::LoadErrorOk))
+                carryOut(static_cast<MenuCommand>(e.value));
+            break;
+        case ReplayEvent::Background:
+            backgroundPause();
             break;
     }
 }

@@ -239,14 +239,6 @@ def with_check(body):
     return body + "check " + hashlib.sha256(body.encode()).hexdigest() + "\n"
 
 
-def as_version_2(text):
-    """The replay text as the game wrote it before version 3: no screens' seeds."""
-    body = text[:text.rindex("check ")]
-    lines = [line for line in body.splitlines(keepends=True) if not line.startswith("screens ")]
-    lines[0] = "zarvok-replay 2\n"
-    return with_check("".join(lines))
-
-
 class PastTheFight(unittest.TestCase):
     """A single-player fight left through the quit dialog: the recording goes on into the title,
     which seeds the random generator from the clock."""
@@ -280,15 +272,7 @@ class PastTheFight(unittest.TestCase):
         with open(trace, "rb") as f:
             self.assertEqual(original, f.read())
 
-    def test_a_file_of_version_2_still_plays_and_verifies(self):
-        path = os.path.join(self.dir, "v2.replay")
-        with open(path, "wb") as f:
-            f.write(pack(as_version_2(self.text)))
-        result = run("--headless", "--seed", "99", "--verify", path)
-        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
-        self.assertTrue(json.loads(result.stdout.strip().splitlines()[-1])["verified"])
-
-    def test_a_screen_seed_left_out_of_a_version_3_file_is_seen(self):
+    def test_a_screen_seed_left_out_of_the_file_is_seen(self):
         body = self.text[:self.text.rindex("check ")]
         lines = ["screens 0\n" if line.startswith("screens ") else line
                  for line in body.splitlines(keepends=True)]

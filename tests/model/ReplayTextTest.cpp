@@ -41,7 +41,10 @@ TEST(ReplayText, ReadsBackAsWritten) {
     f.runBefore = {4, 3, 1200, 1};
     f.seeds = {1735689600, 1735689642};
     f.clock = {1735689600000000, 16666, -3, 0};
-    f.inputs = {{0, ReplayInput::TouchBegan, 500.25f, 250.125f}, {7, ReplayInput::KeyReleased, 1, 0}};
+    f.screenSeeds = {1735689700};
+    f.events = {{0, ReplayEvent::GesturePress, 90001, 500.25f, 250.125f},
+                {3, ReplayEvent::Command, 1, 4, 0},
+                {7, ReplayEvent::Menu, 11, 0, 0}};
     f.ticks = 7;
     f.outcome = 1;
     f.stageScore = 5321;
@@ -55,6 +58,24 @@ TEST(ReplayText, ReadsBackAsWritten) {
     const auto anonymous = Replay::parse(replay.serialize(), error);
     ASSERT_TRUE(anonymous) << error;
     EXPECT_EQ(*anonymous, replay);
+
+    // A replay of an older version is written in its own form again: screen touches (version 2
+    // and 3), no screens' seeds (version 2).
+    for (const int version : {2, 3}) {
+        Replay old = replay;
+        old.formatVersion = version;
+        for (ReplayFight& fight : old.fights) {
+            fight.events.clear();
+            fight.inputs = {{0, ReplayInput::TouchBegan, 500.25f, 250.125f},
+                            {7, ReplayInput::KeyReleased, 1, 0}};
+            if (version < 3) fight.screenSeeds.clear();
+        }
+        const std::string text = old.serialize();
+        EXPECT_EQ(text.rfind("zarvok-replay " + std::to_string(version) + "\n", 0), 0u);
+        const auto read = Replay::parse(text, error);
+        ASSERT_TRUE(read) << error;
+        EXPECT_EQ(*read, old) << "version " << version;
+    }
 }
 
 TEST(ReplayText, RefusesWhatIsNoReplay) {
@@ -89,7 +110,7 @@ TEST(ReplayFile, IsCompressedReadsBackAndRefusesDamageAndOtherVersionsWithAReaso
     f.enemyFile = "xml/b.xml";
     f.playerHash = f.enemyHash = sha256Hex("a");
     f.clock.assign(7200, 16667);
-    for (int t = 0; t < 7200; t += 9) f.inputs.push_back({t, ReplayInput::TouchBegan, 500, 250});
+    for (int t = 0; t < 7200; t += 9) f.events.push_back({t, ReplayEvent::GesturePress, 0, 500, 250});
     f.ticks = 7200;
     replay.fights = {f};
     const std::string bytes = replayFileBytes(replay);

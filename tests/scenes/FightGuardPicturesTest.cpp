@@ -151,6 +151,9 @@ TEST_F(HeldGuardPictures, AReplayOfTheFightShowsTheSameHeldGuardPictures) {
     player.deliver = [](const ReplayInput& in) {
         if (SceneFighting* fight = SceneFighting::running()) fight->replayInput(in);
     };
+    player.deliverEvent = [](const ReplayEvent& e) {
+        if (SceneFighting* fight = SceneFighting::running()) fight->replayEvent(e);
+    };
     prepareFirstFight(gm(), replay);
     eng::Director::getInstance().runWithScene(SceneFighting::createScene());
     ASSERT_NE(running(), nullptr);
