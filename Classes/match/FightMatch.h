@@ -10,6 +10,7 @@
 // the engine's audio, the open fight trace) for a match the scenes show.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -170,6 +171,35 @@ class FightMatch {
     // keeps one result and allocates nothing once it has grown.
     void step(const MatchInput& input, MatchStepResult& out);
 
+    // --- The match as a value (FightMatch_State.cpp). The state is everything a step reads and
+    // changes: both fighters' state (places, motion and frame entry, hp and stamina with their
+    // ceilings, knock-back and speed, control set, queues and their waits, tap and flick chains,
+    // script line), the phase and its steps, the outcome, the last attack results, the ring, the
+    // generator's state (the match's own; a generator given in the context is the giver's), the
+    // counters before a win and the stage score, and the run state in the context's GameManager
+    // that the match reads and writes (mode, ring sides, the clock's fields, the stage flags, the
+    // win score and the run's score and counters). Not in it: the fighters' records (character
+    // data, which a step only reads), the context, the settings steering the sides
+    // (playerSteeredByCpu, cpuInPractice, opponentByPlayer), a step's input (MatchInput: what the
+    // driver keeps, such as the Guard's hold) and the clock source's own reading: a driver that
+    // sets the match back sets its clock back with it (StepClockSource::setSteps).
+    //
+    // A rollback keeps a ring of buffers, each reserved to kStateReserve bytes, saves into one per
+    // step (nothing is allocated), loads one and steps again with the same input and clock
+    // readings: the steps then go exactly as they went.
+    static constexpr std::size_t kStateReserve = 1024;
+    // Writes the state into `into` (replacing what it held, reusing its storage). Empty when the
+    // match has no fighters or draws from a generator given in its context.
+    void save(std::vector<std::uint8_t>& into) const;
+    // Puts back a state saved from a match with the same characters on the same sides. False,
+    // with the match unchanged, when the bytes are not such a state (damaged, of another layout,
+    // of other characters).
+    bool load(const std::vector<std::uint8_t>& from);
+    // A 64-bit checksum of the state (checksumOf its saved bytes): equal states give equal
+    // checksums on every machine, and states that differ in any one field differ in it.
+    std::uint64_t checksum() const;
+    static std::uint64_t checksumOf(const std::vector<std::uint8_t>& state);
+
     // --- Commands, given between steps.
     // A side's controls' command: a gesture's code goes through the chain rule (at the match time
     // now) into the side's control queue; the Guard's hold is read with each step (MatchInput).
@@ -220,6 +250,9 @@ class FightMatch {
     // The match time now on the context's clock (GameManager::matchTimeAt).
     double matchTimeNow() const;
     void placeFighters();
+    // The one list of the state's fields, for save, load and its check (FightMatch_State.cpp).
+    template <typename Match, typename Io>
+    static bool transfer(Match& match, Io& io);
     void serveCommands(const MatchInput& input, MatchStepResult& out);
     void runPhaseWork(bool paused, MatchStepResult& out);
     void runFightStep(bool clockAtZero, double matchTime, MatchStepResult& out);
@@ -235,6 +268,9 @@ class FightMatch {
     eng::Lcg48 ownRandom_;
     eng::Random* random_;
     FighterContext fighterContext_;
+    // Where checksum() saves the state to hash it (reused, so a checksum allocates nothing once
+    // grown; not for two threads checksumming one match at once).
+    mutable std::vector<std::uint8_t> scratch_;
     // The clock text as last formatted: it is formatted again only when the count shown changes.
     ClockCount shownCount_{-1, -1, -1};
     std::string shownText_;

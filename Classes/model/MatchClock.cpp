@@ -41,3 +41,8 @@ StepReadings HookedClockSource::readStep(bool withMatchTime) {
     const eng::WallTime count = hook->read(live);
     return {count, withMatchTime ? hook->read(live) : count};
 }
+
+eng::WallTime StepClockSource::now() {
+    const std::int64_t micros = startMicros_ + steps_ * 1000000 / 60;
+    return {static_cast<std::int32_t>(micros / 1000000), static_cast<std::int32_t>(micros % 1000000)};
+}

@@ -80,6 +80,24 @@ class HookedClockSource final : public MatchClockSource {
     long seedValue() override { return matchclock::seedValue(); }
 };
 
+// A clock that reads `start` plus 1/60 s for each step it has been moved on (the running total in
+// microseconds divided as eng::TickClock divides it, so it never drifts): the clock of a match that
+// is stepped by its driver (a test, a tool, a rollback). The driver advances it after each step
+// and sets it back with the match's state.
+class StepClockSource final : public MatchClockSource {
+  public:
+    explicit StepClockSource(eng::WallTime start)
+        : startMicros_(std::int64_t{start.sec} * 1000000 + start.usec) {}
+    eng::WallTime now() override;
+    void advance() { ++steps_; }
+    std::int64_t steps() const { return steps_; }
+    void setSteps(std::int64_t steps) { steps_ = steps; }
+
+  private:
+    std::int64_t startMicros_;
+    std::int64_t steps_ = 0;
+};
+
 // A clock of the match's own over an engine clock it does not own: a TickClock in tests and tools,
 // the system clock in benchmarks. No hook is consulted.
 class EngineClockSource final : public MatchClockSource {
