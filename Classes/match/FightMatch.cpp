@@ -401,7 +401,11 @@ void FightMatch::finishStage(MatchStepResult& out) {
 
 void FightMatch::runFightStep(bool clockAtZero, double matchTime, MatchStepResult& out) {
     GameManager& g = game_;
-    const RunCounters countersBefore = captureRunCounters(g);
+    // The run counters as they stood when the step began, taken just before the first change.
+    std::optional<RunCounters> countersBefore;
+    const auto keepCountersBefore = [&] {
+        if (!countersBefore) countersBefore = captureRunCounters(g);
+    };
     GestureChains::expire(*player, matchTime);
     if (opponentByPlayer) GestureChains::expire(*opponent, matchTime);
 
@@ -413,6 +417,7 @@ void FightMatch::runFightStep(bool clockAtZero, double matchTime, MatchStepResul
         g.winScore = playerWins ? 10 : 0;
         message(out, playerWins ? "TimeOut, you win." : "TimeOut, you lose.", 1.0f, 2.0f);
         if (playerWins) {
+            keepCountersBefore();
             g.countDecision += 1;
             decisionCounted = true;
         }
@@ -450,13 +455,18 @@ void FightMatch::runFightStep(bool clockAtZero, double matchTime, MatchStepResul
     if (pr.landed() && isHeadType(pr.type)) g.stageHeadShot += 1;
 
     if (!practice) {
-        if (pr.resolved() && opponent->hp < 0) knockOutByPlayer(p, out);
+        if (pr.resolved() && opponent->hp < 0) {
+            keepCountersBefore();
+            knockOutByPlayer(p, out);
+        }
         if (qr.resolved() && player->hp < 0) knockOutByOpponent(out);
         // A knock-out in the step in which the clock ran out ends the stage by knock-out: the
         // decision announced a moment earlier in this step does not count as well.
         if (decisionCounted && fightPhase == FightPhase::kKnockOutCalled) g.countDecision -= 1;
-        if (stageOutcome == StageOutcome::kPlayerWon && !countersBeforeWin)
+        if (stageOutcome == StageOutcome::kPlayerWon && !countersBeforeWin) {
+            keepCountersBefore();
             countersBeforeWin = countersBefore;
+        }
     } else if (pr.resolved() && opponent->hp < 0) {
         // Practice never ends: the opponent is refilled whenever it would go down.
         opponent->hp = opponent->hpMax;

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <map>
 #include <set>
+#include <unordered_map>
+#include <vector>
 
 #include "eng/Clock.h"
 #include "eng/Files.h"
@@ -27,7 +29,7 @@ class SilentAudio : public Audio {
   public:
     void preloadEffect(const std::string& path) override { resolve(path); }
     unsigned playEffect(const std::string& path, bool, float, float, float) override {
-        return resolve(path).empty() ? 0 : ++lastId_;
+        return effectFound(path) ? ++lastId_ : 0;
     }
     void stopAllEffects() override {}
     void setEffectsVolume(float v) override { effectsVolume_ = clamp01(v); }
@@ -79,6 +81,20 @@ class SilentAudio : public Audio {
   private:
     static constexpr double kMissing = -2.0;
 
+    // Whether an effect's file is there, looked up once per name for the search paths in use (a
+    // fight plays its few effects thousands of times).
+    bool effectFound(const std::string& path) {
+        if (files().searchPaths() != effectsLookedUpIn_) {
+            effectsLookedUpIn_ = files().searchPaths();
+            effectFound_.clear();
+        }
+        const auto it = effectFound_.find(path);
+        if (it != effectFound_.end()) return it->second;
+        const bool found = !resolve(path).empty();
+        effectFound_.emplace(path, found);
+        return found;
+    }
+
     std::string resolve(const std::string& path) {
         std::string full = files().fullPathFor(path);
         if (full.empty() && reported_.insert(path).second) {
@@ -107,6 +123,8 @@ class SilentAudio : public Audio {
     float musicVolume_ = 1.0f;
     unsigned lastId_ = 0;
     std::set<std::string> reported_;
+    std::vector<std::string> effectsLookedUpIn_;
+    std::unordered_map<std::string, bool> effectFound_;
     std::map<std::string, double> lengths_;
     std::string current_;
     bool playing_ = false;
