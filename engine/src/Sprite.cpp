@@ -222,9 +222,17 @@ void NineSlice::draw(Renderer& renderer, const Affine& nodeToWorld, std::uint8_t
     }
     // Column widths and row heights of the source (pixels; rows from the top of the picture).
     const float left = std::max(0.0f, centre_.minX() - source_.minX());
-    const float right = std::max(0.0f, source_.maxX() - centre_.maxX());
     const float top = std::max(0.0f, centre_.minY() - source_.minY());
-    const float bottom = std::max(0.0f, source_.maxY() - centre_.maxY());
+    // The boards' centre is given as (10, 10, 170, 50) on a 180 x 60 frame: it reaches the far
+    // edges, which would stretch the right and bottom borders with the centre (cut off in a
+    // narrower or wider frame). A frame is drawn symmetric, so a far side left without a border
+    // takes the near side's.
+    const float farRight = source_.maxX() - centre_.maxX();
+    const float farBottom = source_.maxY() - centre_.maxY();
+    const float right =
+        farRight > 0.0f ? farRight : std::min(left, std::max(0.0f, source_.size.width - left));
+    const float bottom =
+        farBottom > 0.0f ? farBottom : std::min(top, std::max(0.0f, source_.size.height - top));
     const float srcX[4] = {source_.minX(), source_.minX() + left, source_.maxX() - right, source_.maxX()};
     const float srcY[4] = {source_.minY(), source_.minY() + top, source_.maxY() - bottom, source_.maxY()};
     // A frame drawn smaller than its corners shrinks the corners evenly instead of overlapping them.

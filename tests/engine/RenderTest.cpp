@@ -143,6 +143,28 @@ TEST_F(RenderTest, NineSliceKeepsCornersAndStretchesEdgesAndCentre) {
     EXPECT_EQ(atDesign(shot, 245, 240), (Color4B{31, 31, 31, 255}));
 }
 
+// The boards give their centre as (10, 10, 170, 50) on a 180 x 60 frame, reaching its far edges:
+// drawn narrower or wider, the right and bottom borders still are the frame's, like the left and top.
+TEST_F(RenderTest, NineSliceWhoseCentreReachesTheFarEdgesKeepsBordersOnAllSides) {
+    auto texture = textureOf(30, 30, [](int x, int y) {
+        const bool edgeX = x < 10 || x >= 20;
+        const bool edgeY = y < 10 || y >= 20;
+        if (edgeX && edgeY) return Color4B{255, 0, 0, 255};
+        if (edgeX || edgeY) return Color4B{0, 0, 255, 255};
+        return Color4B{0, 255, 0, 255};
+    });
+    auto board = eng::make<eng::NineSlice>(texture, eng::Rect(0, 0, 30, 30), eng::Rect(10, 10, 20, 20));
+    board->setContentSize({300, 100});
+    board->setPosition(400, 240);  // spans x 250..550, y 190..290
+    scene->addChild(board);
+    const eng::Image shot = frame();
+    EXPECT_EQ(atDesign(shot, 545, 195), (Color4B{255, 0, 0, 255}));  // bottom-right corner
+    EXPECT_EQ(atDesign(shot, 545, 285), (Color4B{255, 0, 0, 255}));  // top-right corner
+    EXPECT_EQ(atDesign(shot, 545, 240), (Color4B{0, 0, 255, 255}));  // right edge
+    EXPECT_EQ(atDesign(shot, 400, 195), (Color4B{0, 0, 255, 255}));  // bottom edge
+    EXPECT_EQ(atDesign(shot, 500, 240), (Color4B{0, 255, 0, 255}));  // centre
+}
+
 TEST_F(RenderTest, WideOutputIsLetterBoxed) {
     // The fixture's host is 800 x 480; this case needs its own wider one.
     scene.reset();
