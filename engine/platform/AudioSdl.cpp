@@ -23,8 +23,8 @@ constexpr int kChannels = 32;
 // overlap before SDL_mixer's 16-bit sum saturates; the limiter on the mix makes the level up again
 // and keeps the peaks under the ceiling, where clipping would crackle.
 constexpr float kMixHeadroom = 0.25f;
-// Under -1 dB of full scale, so that the peaks between samples stay under it too.
-constexpr float kMixCeiling = 0.85f;
+// Two decibels under full scale, so that the peaks between samples stay under -1 dB too.
+constexpr float kMixCeiling = 0.80f;
 // A volume setting is heard as loudness, not as amplitude: the level is its square root, so that
 // the default music volume (40 %) plays the music near its full level and 25 % is still clearly
 // there. The music is mastered to sit under the effects' peaks at full volume.
