@@ -101,7 +101,16 @@ picojson::value parseReply(const std::string& text, const char* handler) {
         eng::logInfo("Assert failed: %s: a number is out of range", handler);
         return picojson::value();
     }
-    if (!error.empty()) eng::logInfo("Assert failed: %s: %s", handler, error.c_str());
+    if (!error.empty()) {
+        // The parser's message ends with the rest of the input: only its start goes to the log.
+        const std::size_t near = error.find("near: ");
+        const std::string what = near == std::string::npos ? std::string() : error.substr(0, near + 6);
+        const std::string rest = near == std::string::npos ? error : error.substr(near + 6);
+        eng::logInfo("Assert failed: %s: %s%s", handler, online::logExcerpt(what, 80).c_str(),
+                     online::logExcerpt(rest).c_str());
+        // A reply that is not JSON is a failed reply: nothing of what was parsed is read.
+        return picojson::value();
+    }
     return value;
 }
 
@@ -282,6 +291,37 @@ std::string runTitle(const GameManager& gm) {
 std::string bodyText(const eng::HttpResponse& response) {
     const auto nul = response.body.find('\0');
     return nul == std::string::npos ? response.body : response.body.substr(0, nul);
+}
+
+std::string logExcerpt(const std::string& text, std::size_t limit) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
+        const auto b = static_cast<unsigned char>(text[i]);
+        out += b >= 0x20 && b < 0x7f ? text[i] : '?';
+    }
+    if (text.size() > limit) out += "...";
+    return out;
+}
+
+ServiceOutcome classifyReply(const eng::HttpResponse& response, const char* handler) {
+    ServiceOutcome outcome;
+    if (response.succeeded) {
+        outcome.kind = ServiceOutcome::Kind::Answered;
+        return outcome;
+    }
+    eng::logInfo("%s: no answer (%s)", handler, logExcerpt(response.error).c_str());
+    // A refusal of the request itself (4xx) that says why, in the service's form.
+    if (response.status < 400 || response.status > 499) return outcome;
+    const picojson::value value = parseReply(bodyText(response), handler);
+    if (!value.is<picojson::object>()) return outcome;
+    const picojson::object& o = value.get<picojson::object>();
+    const std::string* error = stringMember(o, "error");
+    if (!error || error->empty()) return outcome;
+    outcome.kind = ServiceOutcome::Kind::Refused;
+    outcome.reason = *error;
+    const auto unknown = o.find("unknown_player");
+    outcome.unknownPlayer = unknown != o.end() && unknown->second.is<bool>() && unknown->second.get<bool>();
+    return outcome;
 }
 
 std::optional<RegisteredIdentity> readRegisterReply(const std::string& text, const char* handler) {

@@ -73,6 +73,20 @@ std::string runTitle(const GameManager& gm);
 // A reply's body as text: its bytes up to the first NUL.
 std::string bodyText(const eng::HttpResponse& response);
 
+// What became of a request, as the player is told of it. Only no reply, a server failure (5xx) or
+// a refusal that is not the service's JSON is "offline"; a refusal with the service's reason is an
+// answer the player can act on (a name to change, a key to update), and online stays on.
+struct ServiceOutcome {
+    enum class Kind { Answered, Refused, Offline } kind = Kind::Offline;
+    std::string reason;          // the service's "error" text of a refusal
+    bool unknownPlayer = false;  // the service does not know the identity sent (drop it)
+};
+ServiceOutcome classifyReply(const eng::HttpResponse& response, const char* handler);
+
+// A short excerpt of outside text for the log: at most `limit` bytes, every byte outside
+// printable ASCII shown as "?", "..." when cut.
+std::string logExcerpt(const std::string& text, std::size_t limit = 60);
+
 struct RegisteredIdentity {
     std::string nickname, id, secretId, entryDate;
 };
@@ -88,7 +102,7 @@ std::optional<std::string> readScoreReply(const std::string& text, const char* h
 std::optional<std::string> acceptedPlace(const std::string& text, const char* handler);
 // The rows of a ranking reply, ranked by their position in the array; an element that is not a
 // row of the listed shape is skipped with "JSON-Error.<position>" in the log. Nothing when the
-// reply is not an array.
+// reply is not an array, or is no JSON at all (a parse error fails every reply).
 std::optional<std::vector<RankingDataUnit>> readRankingReply(const std::string& text, const char* handler);
 
 }  // namespace online

@@ -84,6 +84,8 @@ class SceneFighting : public eng::Node, public FightTags {
     // Completion handler of the score request: the service's answer or the offline text.
     void callbackHttpRequest(const eng::HttpResponse& response);
     static const char* const kOfflineScoreText;
+    // The access board's first lines when the service refused the score; its reason follows.
+    static const char* const kRefusedScoreText;
     // For trying the online road (--finish-run): the shared state of a twelve-stage run won by
     // twelve knock-outs with a score of 960, and a scene that shows its summary at once.
     static void prepareFinishedRun(GameManager& g);

@@ -6,6 +6,7 @@
 #include "FightReplay.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
+#include "OnlineIdentity.h"
 #include "OnlineProtocol.h"
 #include "Roster.h"
 #include "eng/Files.h"
@@ -17,6 +18,7 @@ using namespace frontend;
 
 const char* const SceneFighting::kOfflineScoreText =
     "Sorry, \ncan't make your data of online. \nbacause of offline.";
+const char* const SceneFighting::kRefusedScoreText = "Sorry, \ncan't make your data of online. \n";
 
 void SceneFighting::sendScore() {
     GameManager& g = *GameManager::getInstance();
@@ -51,15 +53,22 @@ void SceneFighting::sendScore() {
 
 void SceneFighting::callbackHttpRequest(const eng::HttpResponse& response) {
     GameManager& g = *GameManager::getInstance();
+    const online::ServiceOutcome outcome =
+        online::classifyReply(response, "SceneFighting::callbackHttpRequest");
+    if (outcome.kind == online::ServiceOutcome::Kind::Refused) {
+        // The service answered and said why; online stays on. An identity it does not know (a
+        // new database, another service) is dropped, so the title asks for a name again.
+        if (outcome.unknownPlayer) onlineidentity::forget(g);
+        finishAccessBoard(std::string(kRefusedScoreText) + outcome.reason);
+        return;
+    }
     std::optional<std::string> answer;
-    if (response.succeeded) {
+    if (outcome.kind == online::ServiceOutcome::Kind::Answered) {
         answer = online::readScoreReply(online::bodyText(response), "SceneFighting::callbackHttpRequest");
         if (!answer) eng::logInfo("score: the reply is not of the expected shape");
-    } else {
-        eng::logInfo("score: no reply (%s)", response.error.c_str());
     }
     if (!answer) {
-        // A reply of the wrong shape counts as no reply.
+        // No reply, or a reply of the wrong shape (which counts as none).
         g.netAvailable = false;
         finishAccessBoard(kOfflineScoreText);
         return;

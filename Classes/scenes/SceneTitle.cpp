@@ -7,6 +7,7 @@
 #include "ChildLookup.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
+#include "OnlineIdentity.h"
 #include "MatchClock.h"
 #include "Roster.h"
 #include "RunRecord.h"
@@ -14,7 +15,6 @@
 #include "eng/Actions.h"
 #include "eng/Audio.h"
 #include "eng/Clock.h"
-#include "eng/Credentials.h"
 #include "eng/Director.h"
 #include "eng/EditBox.h"
 #include "eng/Label.h"
@@ -66,21 +66,6 @@ bool SceneTitle::isUsable(int entry) const {
     return menuEnabled[entry] > 0;
 }
 
-namespace {
-
-// The secret id from protected storage. One that an earlier version kept in the settings store is
-// moved into protected storage, and removed from the settings only once it is safely there.
-std::string loadSecretId() {
-    const char* const key = "secretId";
-    if (const auto stored = eng::credentials().read(key)) return *stored;
-    if (!eng::settings().has(key)) return "";
-    const std::string legacy = eng::settings().getString(key, "");
-    if (eng::credentials().write(key, legacy)) eng::settings().remove(key);
-    return legacy;
-}
-
-}  // namespace
-
 void SceneTitle::setUp() {
     auto& director = eng::Director::getInstance();
     GameManager* gm = GameManager::getInstance();
@@ -94,9 +79,7 @@ void SceneTitle::setUp() {
     setContentSize(visibleSize);
 
     // The identity: nickname and user id in the settings store, the secret id in protected storage.
-    gm->userName = eng::settings().getString("userName", "");
-    gm->userId = eng::settings().getString("userId", "");
-    gm->secretId = loadSecretId();
+    onlineidentity::load(*gm);
     gm->southpaw = eng::settings().getInt(kSouthpawKey, 0) == 1 ? 1 : 0;
     loadFromScoresOnSingle();
     // Only a run that can actually be fought again is offered: a stage or character outside 1-12

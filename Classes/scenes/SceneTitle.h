@@ -102,6 +102,8 @@ class SceneTitle : public eng::Node {
     void callbackHttpRequest(const eng::HttpResponse& response);
     static const char* const kOfflineEntryText;
     static const char* const kNotOnlineText;
+    // The failure board's first lines when the service refused the name; its reason follows.
+    static const char* const kRefusedEntryText;
 
     // The general tutorial page in a web view over the left two thirds of the screen.
     void makeTutorial();

@@ -17,6 +17,7 @@ using namespace frontend;
 const char* const SceneTitle::kOfflineEntryText =
     "Sorry, \ncan't make your data of online. \nbacause of offline.";
 const char* const SceneTitle::kNotOnlineText = "Not Online.Check your mobile.";
+const char* const SceneTitle::kRefusedEntryText = "Sorry, \ncan't make your data of online. \n";
 
 namespace {
 
@@ -52,15 +53,21 @@ void SceneTitle::sendRegistration(const std::string& nickname) {
 
 void SceneTitle::callbackHttpRequest(const eng::HttpResponse& response) {
     GameManager* gm = GameManager::getInstance();
+    const online::ServiceOutcome outcome = online::classifyReply(response, "SceneTitle::callbackHttpRequest");
+    if (outcome.kind == online::ServiceOutcome::Kind::Refused) {
+        // The service answered and said why (a nickname it does not take, say): online stays
+        // on, and the name board comes again at the title's next build.
+        showEntryBoard(kFailBoardTag, "", std::string(kRefusedEntryText) + outcome.reason);
+        entryFailShown = true;
+        return;
+    }
     std::optional<online::RegisteredIdentity> identity;
-    if (response.succeeded) {
+    if (outcome.kind == online::ServiceOutcome::Kind::Answered) {
         identity = online::readRegisterReply(online::bodyText(response), "SceneTitle::callbackHttpRequest");
         if (!identity) eng::logInfo("registration: the reply is not of the expected shape");
-    } else {
-        eng::logInfo("registration: no reply (%s)", response.error.c_str());
     }
     if (!identity) {
-        // A reply of the wrong shape counts as no reply: nothing of it is kept.
+        // No reply, or a reply of the wrong shape (which counts as none): nothing of it is kept.
         gm->netAvailable = false;
         gm->nameEntryDeclined = true;
         showEntryBoard(kFailBoardTag, "", kOfflineEntryText);

@@ -20,6 +20,7 @@
 using namespace frontend;
 
 const char* const WebRankingScene::kOfflineText = "Sorry, \ncan't show web ranking \nbacause of offline.";
+const char* const WebRankingScene::kRefusedText = "Sorry, \ncan't show web ranking \n";
 
 namespace {
 
@@ -117,19 +118,26 @@ void WebRankingScene::setUp() {
                                      static_cast<int>(h * 2 / 20 - 4));
 }
 
-void WebRankingScene::showOfflineBoard() {
+void WebRankingScene::showOfflineBoard(const std::string& body) {
     const eng::Size vs = eng::Director::getInstance().getVisibleSize();
     const int vw = static_cast<int>(vs.width), vh = static_cast<int>(vs.height);
     removeChildByTag(kOfflineTag);
     BoardBuilder::createScoreBoard(this, kFrameYellow, kFrameBlack, kFrameSource, kFrameCentre, kAmber, kFont,
-                                   kOfflineTag, kOfflineTag, 0, 0, vw, vh, "", 5, vh - 5, 32, kOfflineText, 5,
-                                   vh - 5, 32, "OK", vw - 180, 0, 28);
+                                   kOfflineTag, kOfflineTag, 0, 0, vw, vh, "", 5, vh - 5, 32, body, 5, vh - 5,
+                                   32, "OK", vw - 180, 0, 28);
     if (eng::Node* board = getChildByTag(kOfflineTag)) board->setVisible(true);
 }
 
 void WebRankingScene::callbackHttpRequest(const eng::HttpResponse& response) {
-    if (response.succeeded && makeRanking(online::bodyText(response))) return;
-    if (!response.succeeded) eng::logInfo("ranking: no reply (%s)", response.error.c_str());
+    const online::ServiceOutcome outcome =
+        online::classifyReply(response, "WebRankingScene::callbackHttpRequest");
+    if (outcome.kind == online::ServiceOutcome::Kind::Answered && makeRanking(online::bodyText(response)))
+        return;
+    if (outcome.kind == online::ServiceOutcome::Kind::Refused) {
+        // The service answered and said why (a key it no longer takes, say): online stays on.
+        showOfflineBoard(kRefusedText + outcome.reason);
+        return;
+    }
     // No reply, or a reply that is no ranking: the service is treated as unavailable.
     GameManager::getInstance()->netAvailable = false;
     showOfflineBoard();
@@ -234,10 +242,8 @@ bool WebRankingScene::onTouchBegan(const eng::Touch& touch) {
         backTitleScene();
         return true;
     }
-    GameManager* gm = GameManager::getInstance();
     eng::Node* offline = getChildByTag(kOfflineTag);
-    if (!gm->netAvailable && offline && offline->isVisible() &&
-        hits(offline->getChildByTag(2), touch.location)) {
+    if (offline && offline->isVisible() && hits(offline->getChildByTag(2), touch.location)) {
         leaveForTitle();
         return true;
     }

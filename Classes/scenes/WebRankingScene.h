@@ -42,6 +42,8 @@ class WebRankingScene : public eng::Node, public eng::TableViewDataSource, publi
     static constexpr int kVerifiedTag = 105;  // the mark of a verified run
     static constexpr float kFadeSeconds = 1.0f;
     static const char* const kOfflineText;
+    // The board's first lines when the service refused the request; its reason follows.
+    static const char* const kRefusedText;
 
     // Fields: the window size, the emblem's centre.
     eng::Size windowSize;
@@ -64,7 +66,7 @@ class WebRankingScene : public eng::Node, public eng::TableViewDataSource, publi
 
   private:
     void setUp();
-    void showOfflineBoard();
+    void showOfflineBoard(const std::string& body = kOfflineText);
     void leaveForTitle();
 
     frontend::SceneListeners listeners_;

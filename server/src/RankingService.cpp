@@ -11,7 +11,7 @@ namespace ranking {
 
 namespace {
 
-constexpr std::size_t minNicknameLength = 3;
+constexpr std::size_t minNicknameBytes = 3;
 constexpr std::size_t maxNicknameLength = 16;
 constexpr std::size_t secretBytes = 16;
 // The id the game is given: random, so that no other player, and no player of another service
@@ -116,10 +116,13 @@ Reply RankingService::registerPlayer(const Params& params, const std::string& ad
     if (!raw) return refuse(400, "nickname must be given once");
     if (!utf8Length(*raw)) return refuse(400, "nickname is not valid UTF-8");
     if (hasControlCharacter(*raw)) return refuse(400, "nickname holds a control character");
-    const std::string nickname(trimSpace(*raw));
-    const std::size_t length = *utf8Length(nickname);
-    if (length < minNicknameLength || length > maxNicknameLength)
-        return refuse(400, "nickname must be 3 to 16 characters");
+    // The game's own rule: more than 2 bytes of UTF-8 (one Japanese character is 3), at most 16
+    // characters (code points) as its name box holds. White space around the name is not kept,
+    // unless nothing else is left.
+    if (raw->size() < minNicknameBytes) return refuse(400, "nickname must be longer than 2 bytes");
+    if (*utf8Length(*raw) > maxNicknameLength) return refuse(400, "nickname must be at most 16 characters");
+    const std::string trimmed(trimSpace(*raw));
+    const std::string nickname = trimmed.empty() ? *raw : trimmed;
 
     const auto secret = randomHex(secretBytes);
     const auto digest = secret ? digestNewSecret(*secret) : std::nullopt;

@@ -153,6 +153,29 @@ TEST_P(RankingServiceTest, RegistrationAnswersTheIdentityWithTheListedTypes) {
     EXPECT_NE(second.secret, reply.get("secret_id").to_str());
 }
 
+// The service takes every name the game sends: more than 2 bytes, at most 16 characters.
+TEST_P(RankingServiceTest, EveryNicknameTheGameSendsIsTaken) {
+    start();
+    const std::pair<const char*, const char*> cases[] = {
+        {"%e5%b1%b1", "\xe5\xb1\xb1"},             // one Japanese character: 3 bytes
+        {"%20ab%20%20", "ab"},                     // trimmed to 2 characters
+        {"%20%20%20", "   "},                      // nothing but white space is kept as sent
+        {"abcdefghijklmnop", "abcdefghijklmnop"},  // 16 characters
+        {"%e5%b1%b1%e5%b1%b1%e5%b1%b1%e5%b1%b1%e5%b1%b1%e5%b1%b1%e5%b1%b1%e5%b1%b1%e5%b1%b1%e5%b1%b1%e5%"
+         "b1%b1"
+         "%e5%b1%b1%e5%b1%b1%e5%b1%b1%e5%b1%b1%e5%b1%b1",
+         "\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1\xb1"
+         "\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1\xb1\xe5\xb1"
+         "\xb1"},  // 16 of 3 bytes
+    };
+    for (const auto& [sent, stored] : cases) {
+        auto res = service_->get("/makeuser_zarvok02?app_key=" + appKey + "&nickname=" + sent);
+        ASSERT_TRUE(res);
+        EXPECT_EQ(res->status, 200) << sent << ": " << res->body;
+        EXPECT_EQ(parseJson(res->body).get("nickname").to_str(), stored) << sent;
+    }
+}
+
 // A replay names its player by the id the game was given: no player of a new database, nor of
 // another service, may be given the same one.
 TEST_P(RankingServiceTest, EachPlayerIsGivenAnIdNoOtherDatabaseGivesAgain) {
@@ -185,8 +208,8 @@ TEST_P(RankingServiceTest, RefusedRegistrationsAnswerAClearErrorAndStoreNothing)
         {"wrong key", "app_key=WRONGKEY1234&nickname=abc", 403},
         {"missing key", "nickname=abc", 403},
         {"repeated key", "app_key=" + appKey + "&app_key=" + appKey + "&nickname=abc", 403},
-        {"two characters", "app_key=" + appKey + "&nickname=ab", 400},
-        {"three after trimming", "app_key=" + appKey + "&nickname=%20ab%20%20", 400},
+        {"two bytes", "app_key=" + appKey + "&nickname=ab", 400},
+        {"one character of two bytes", "app_key=" + appKey + "&nickname=%c3%a9", 400},
         {"seventeen characters", "app_key=" + appKey + "&nickname=" + longName, 400},
         {"missing nickname", "app_key=" + appKey, 400},
         {"repeated nickname", "app_key=" + appKey + "&nickname=abc&nickname=def", 400},

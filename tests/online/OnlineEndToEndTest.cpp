@@ -25,6 +25,7 @@
 #include "eng/EditBox.h"
 #include "eng/Http.h"
 #include "eng/Label.h"
+#include "eng/Log.h"
 
 using namespace std::chrono_literals;
 
@@ -173,6 +174,65 @@ TEST_F(OnlineTest, AJapaneseNicknameTravelsPercentEncodedAndComesBackWhole) {
     registerAs(name);
     EXPECT_EQ(gm().userName, name);
     EXPECT_EQ(eng::settings().getString("userName"), name);
+}
+
+TEST_F(OnlineTest, AOneCharacterJapaneseNicknameOfThreeBytesIsRegistered) {
+    const std::string name = "\xE5\xB1\xB1";  // one character, three bytes: the game takes it
+    registerAs(name);
+    EXPECT_EQ(gm().userName, name);
+}
+
+// A refusal is an answer: its reason is shown, online stays on, and the player may try again.
+TEST_F(OnlineTest, ARefusalShowsTheServicesReasonAndKeepsOnlineOn) {
+    pointAt(service.base(), "WRONGKEY1234");
+    run(SceneTitle::createScene());
+    typeName("Keyless");
+    awaitReply();
+    ASSERT_TRUE(title()->entryFailShown);
+    EXPECT_EQ(text(title()->getChildByTag(SceneTitle::kFailBoardTag), 1),
+              "Sorry, \ncan't make your data of online. \nwrong or missing app_key");
+    EXPECT_TRUE(gm().netAvailable);
+    EXPECT_FALSE(eng::settings().has("userId"));
+    tap(kBoardOk.x, kBoardOk.y);
+
+    WebRankingScene* ranking = openRanking();
+    awaitReply();
+    eng::Node* board = ranking->getChildByTag(WebRankingScene::kOfflineTag);
+    ASSERT_NE(board, nullptr);
+    EXPECT_TRUE(board->isVisible());
+    EXPECT_EQ(text(board, 1), "Sorry, \ncan't show web ranking \nwrong or missing app_key");
+    EXPECT_TRUE(gm().netAvailable);
+    tap(kBoardOk.x, kBoardOk.y);  // its OK still leads back to the title
+    for (int i = 0; i < 120 && !title(); ++i) director().tick();
+    ASSERT_NE(title(), nullptr);
+    EXPECT_TRUE(title()->inputBoardShown) << "the next visit offers the name board again";
+}
+
+// A service that does not know the stored player (a new database, another service) says so:
+// the identity is dropped, and the title asks for a name again.
+TEST_F(OnlineTest, AScoreOfAPlayerTheServiceDoesNotKnowDropsTheIdentityAndTheTitleAsksAgain) {
+    eng::settings().setString("userName", "Ghost");
+    eng::settings().setString("userId", "1");
+    ASSERT_TRUE(eng::credentials().write("secretId", "0123456789abcdef0123456789abcdef"));
+    run(SceneTitle::createScene());
+    ASSERT_FALSE(title()->inputBoardShown);
+    gm().countKo = 12;
+    gm().scoreSum = 960;
+    SceneFighting* fight = finishedRun();
+    ASSERT_NE(fight, nullptr);
+    tap(kBoardOk.x, kBoardOk.y);
+    awaitReply();
+    EXPECT_EQ(text(accessBoard(fight), 1),
+              "Sorry, \ncan't make your data of online. \nunknown id or wrong secret_id");
+    EXPECT_TRUE(accessBoard(fight)->getChildByTag(2)->isVisible());
+    EXPECT_TRUE(gm().netAvailable);
+    EXPECT_FALSE(eng::settings().has("userId"));
+    EXPECT_FALSE(eng::settings().has("userName"));
+    EXPECT_FALSE(eng::credentials().read("secretId"));
+    run(SceneTitle::createScene());
+    EXPECT_TRUE(title()->inputBoardShown);
+    registerAs("Ghost");
+    EXPECT_EQ(gm().userId.size(), 32u) << "a new identity from this service";
 }
 
 TEST_F(OnlineTest, AFinishedRunIsSentWithItsTitleAndSignAndShowsInTheRankingInRed) {
@@ -433,6 +493,24 @@ std::string rankingRow(int i, bool withScore) {
            "\"count_head_shot\":0,\"count_free01\":0,\"count_free02\":0,\"count_free03\":0,"
            "\"count_free04\":0,\"entry_date\":\"" +
            (i == 0 ? std::string("2026-12-24 23:59:59") : std::string("2026-12-24")) + "\"}";
+}
+
+// A reply that does not parse (here nested far deeper than the parser goes) is a failed reply,
+// not an empty ranking, and the log gets a short excerpt of it, not the reply.
+TEST_F(RankingTableTest, AReplyThatDoesNotParseIsAFailedReplyLoggedByAnExcerpt) {
+    gm().netAvailable = false;
+    run(WebRankingScene::createScene());
+    WebRankingScene* ranking = WebRankingScene::from(running());
+    std::vector<std::string> lines;
+    const eng::LogSink previous =
+        eng::setLogSink([&](eng::LogLevel, const std::string& line) { lines.push_back(line); });
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const bool built = ranking->makeRanking(deep);
+    eng::setLogSink(previous);
+    EXPECT_FALSE(built);
+    EXPECT_EQ(ranking->getChildByTag(WebRankingScene::kTableTag), nullptr);
+    ASSERT_FALSE(lines.empty());
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 300u) << line.substr(0, 300);
 }
 
 TEST_F(RankingTableTest, RowsKeepTheirPlacesPastASkippedOneWithRanksZeroFilledAndDatesCut) {
