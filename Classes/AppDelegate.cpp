@@ -11,6 +11,7 @@
 #include "ReplayWatch.h"
 #include "RunRecord.h"
 #include "GameManager.h"
+#include "OnlineIdentity.h"
 #include "SceneFighting.h"
 #include "SceneRouter.h"
 #include "eng/Actions.h"
@@ -85,6 +86,9 @@ bool AppDelegate::applicationDidFinishLaunching() {
         SceneRouter::start(SceneRouter::Destination::Fight);
         return true;
     }
+    // The player's registered identity, for every scene that sends it or records it (a fight
+    // opened directly records it in its replay; --finish-run sends the score with it).
+    onlineidentity::load(*gm);
     // Every fight is recorded: the last fights and every finished run are kept among the saved
     // replays, and --record also writes this program run's fights to its file.
     FightRecorder::start().setSaving(true);

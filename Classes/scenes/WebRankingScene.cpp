@@ -106,6 +106,17 @@ void WebRankingScene::setUp() {
     header->setPosition(0, vh - h * 2 / 20);
     addChild(header, kHeaderTag, kHeaderTag);
 
+    // What the marks after the scores mean, in one line at the header's left.
+    auto legend = eng::Node::create();
+    legend->setPosition(8, vh - h / 20 - 8);
+    legend->addChild(verifiedMark({0, 4}));
+    auto legendText = eng::Label::createWithTTF(kLegendText, kFont, 14);
+    legendText->setAnchorPoint({0, 0});
+    legendText->setPosition(20, 0);
+    legendText->setTextColor({200, 200, 200, 255});
+    legend->addChild(legendText, 0, 1);
+    addChild(legend, kLegendTag, kLegendTag);
+
     auto title = eng::Label::createWithTTF("Web Ranking", kFont, 32);
     title->setTextColor({kAmber.r, kAmber.g, kAmber.b, 255});
     title->setOpacity(240);
@@ -213,27 +224,39 @@ std::shared_ptr<eng::TableViewCell> WebRankingScene::tableCellAtIndex(eng::Table
         label->setOpacity(kRowOpacity);
         cell->addChild(label, 2, t.tag);
     }
-    // A run the service checked by playing its replay again: a small green tick after its score,
-    // drawn from two strokes (no font needed for it).
+    // After the score: a small green tick for a run the service checked by playing its replay
+    // again, a grey "?" for one it did not (the header's legend says which is which).
+    const eng::Node* scoreLabel = cell->getChildByTag(kScoreTag);
+    const eng::Vec2 markAt{
+        w * 5.2f / 10 + (scoreLabel ? scoreLabel->getContentSize().width * scoreLabel->getScaleX() : 0) + 8,
+        4};
     if (row.verified) {
-        const eng::Node* scoreLabel = cell->getChildByTag(kScoreTag);
-        auto mark = eng::Node::create();
-        mark->setPosition(
-            w * 5.2f / 10 + (scoreLabel ? scoreLabel->getContentSize().width * scoreLabel->getScaleX() : 0) +
-                8,
-            4);
-        const eng::Color3B green{60, 200, 90};
-        auto shortStroke = solidRect(7, 3, green);
-        shortStroke->setPosition(0, 6);
-        shortStroke->setRotation(45);
-        auto longStroke = solidRect(13, 3, green);
-        longStroke->setPosition(4, 2);
-        longStroke->setRotation(-50);
-        mark->addChild(shortStroke);
-        mark->addChild(longStroke);
-        cell->addChild(mark, 2, kVerifiedTag);
+        cell->addChild(verifiedMark(markAt), 2, kVerifiedTag);
+    } else {
+        auto mark = eng::Label::createWithTTF(kUnverifiedMark, kFont, kRowTextSize);
+        mark->setAnchorPoint({0, 0});
+        mark->setPosition(markAt.x, 0);
+        mark->setTextColor({150, 150, 150, 255});
+        mark->setOpacity(kRowOpacity);
+        cell->addChild(mark, 2, kUnverifiedTag);
     }
     return cell;
+}
+
+// The tick, drawn from two strokes (no font needed for it), its lower left at `at`.
+std::shared_ptr<eng::Node> WebRankingScene::verifiedMark(const eng::Vec2& at) {
+    auto mark = eng::Node::create();
+    mark->setPosition(at.x, at.y);
+    const eng::Color3B green{60, 200, 90};
+    auto shortStroke = solidRect(7, 3, green);
+    shortStroke->setPosition(0, 6);
+    shortStroke->setRotation(45);
+    auto longStroke = solidRect(13, 3, green);
+    longStroke->setPosition(4, 2);
+    longStroke->setRotation(-50);
+    mark->addChild(shortStroke);
+    mark->addChild(longStroke);
+    return mark;
 }
 
 bool WebRankingScene::onTouchBegan(const eng::Touch& touch) {

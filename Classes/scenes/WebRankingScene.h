@@ -39,7 +39,11 @@ class WebRankingScene : public eng::Node, public eng::TableViewDataSource, publi
     static constexpr int kNameTag = 102;
     static constexpr int kScoreTag = 103;
     static constexpr int kDateTag = 104;
-    static constexpr int kVerifiedTag = 105;  // the mark of a verified run
+    static constexpr int kVerifiedTag = 105;    // the mark of a verified run
+    static constexpr int kUnverifiedTag = 106;  // the mark of a run whose replay was not verified
+    static constexpr int kLegendTag = 8;        // the header's line that says what the marks mean
+    static constexpr const char* kUnverifiedMark = "?";
+    static constexpr const char* kLegendText = "replay verified    ? not verified";
     static constexpr float kFadeSeconds = 1.0f;
     static const char* const kOfflineText;
     // The board's first lines when the service refused the request; its reason follows.
@@ -67,6 +71,7 @@ class WebRankingScene : public eng::Node, public eng::TableViewDataSource, publi
   private:
     void setUp();
     void showOfflineBoard(const std::string& body = kOfflineText);
+    static std::shared_ptr<eng::Node> verifiedMark(const eng::Vec2& at);
     void leaveForTitle();
 
     frontend::SceneListeners listeners_;

@@ -306,5 +306,49 @@ TEST_F(RankingGameVerifier, AnUnfinishedRunAndEveryForgeryAreRefusedWithTheirRea
         EXPECT_FALSE(row.get("verified").get<bool>()) << row.serialize();
 }
 
+// The game opened straight on a finished run's summary (--finish-run) or on a fight (--fight)
+// uses the identity stored in its configuration: the score reaches the service, the fight's replay
+// names the player.
+TEST_F(RankingGameVerifier, AFightOpenedDirectlyUsesTheStoredIdentity) {
+    auto service = startService("direct", ZARVOK_GAME_RESOURCES);
+    const Player dana = registerPlayer(*service, "dana");
+    const fs::path config = dir_->path() / "dana-config";
+    fs::create_directories(config);
+    std::ofstream(config / "settings.txt")
+        << "# zarvok settings 2\ns\tuserName\tdana\ns\tuserId\t" << dana.id << "\n";
+    std::ofstream(config / "credentials.txt") << "# zarvok settings 2\ns\tsecretId\t" << dana.secret << "\n";
+    fs::permissions(config / "credentials.txt", fs::perms::owner_read | fs::perms::owner_write);
+    const fs::path input = dir_->path() / "summary-ok.txt";
+    std::ofstream(input) << "30 down 710 30\n31 up 710 30\n";
+    const std::vector<std::string> common = {"--config-dir",
+                                             config.string(),
+                                             "--resources",
+                                             ZARVOK_GAME_RESOURCES,
+                                             "--headless",
+                                             "--service-base-address",
+                                             "http://127.0.0.1:" + std::to_string(service->port()) + "/",
+                                             "--app-key",
+                                             appKey};
+    std::vector<std::string> finish = common;
+    finish.insert(finish.end(), {"--frames", "600", "--finish-run", "--input", input.string()});
+    ASSERT_EQ(runGame(finish), 0);
+    bool sent = false;
+    for (int i = 0; i < 250 && !sent; ++i) {
+        for (const RankingRow& row : service->storage().topRuns(100))
+            sent |= row.publicId == dana.id && row.run.values[CountKo] == 12;
+        if (!sent) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(sent) << "the finished run's score did not reach the service";
+
+    const fs::path replay = dir_->path() / "dana.replay";
+    std::vector<std::string> fight = common;
+    fight.insert(fight.end(), {"--frames", "60", "--fight", "--record", replay.string()});
+    ASSERT_EQ(runGame(fight), 0);
+    std::istringstream player(lineOf(replayText(readFile(replay)), "player"));
+    std::string keyword, userId;
+    player >> keyword >> std::quoted(userId);
+    EXPECT_EQ(userId, dana.id);
+}
+
 }  // namespace
 }  // namespace ranking::test

@@ -564,9 +564,27 @@ TEST_F(RankingTableTest, OnlyRowsTheServiceVerifiedCarryTheMark) {
     ASSERT_TRUE(ranking->makeRanking(reply + "]"));
     auto* table = ranking->getChildByTag<eng::TableView>(WebRankingScene::kTableTag);
     ASSERT_NE(table, nullptr);
-    for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(table->cellAtIndex(i)->getChildByTag(WebRankingScene::kVerifiedTag) != nullptr, i == 1)
             << i;
+        // Every other row is marked as not verified.
+        const auto* unverified =
+            table->cellAtIndex(i)->getChildByTag<eng::Label>(WebRankingScene::kUnverifiedTag);
+        EXPECT_EQ(unverified != nullptr, i != 1) << i;
+        if (unverified) {
+            EXPECT_EQ(unverified->getString(), WebRankingScene::kUnverifiedMark);
+        }
+    }
+    // The header says what the marks mean.
+    const eng::Node* legend = ranking->getChildByTag(WebRankingScene::kLegendTag);
+    ASSERT_NE(legend, nullptr);
+    EXPECT_TRUE(legend->isVisible());
+    EXPECT_EQ(legend->getChildByTag<eng::Label>(1)->getString(), WebRankingScene::kLegendText);
+    // Left of the title, in the header.
+    const auto* text = legend->getChildByTag<eng::Label>(1);
+    const float right = legend->getPositionX() + text->getPositionX() + text->getContentSize().width;
+    EXPECT_LT(right, ranking->getChildByTag(WebRankingScene::kTitleTag)->getBoundingBox().minX());
+    EXPECT_GT(legend->getPositionY(), 480 - 48);
 }
 
 }  // namespace
