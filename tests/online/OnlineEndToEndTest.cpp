@@ -11,6 +11,7 @@
 #include <mutex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../frontend/FrontendTestSupport.h"
@@ -196,8 +197,13 @@ TEST_F(OnlineTest, ARefusalShowsTheServicesReasonAndKeepsOnlineOn) {
     tap(kBoardOk.x, kBoardOk.y);
 
     WebRankingScene* ranking = openRanking();
-    awaitReply();
-    eng::Node* board = ranking->getChildByTag(WebRankingScene::kOfflineTag);
+    // The refusal may already have been delivered by the ticks that opened the scene.
+    eng::Node* board = nullptr;
+    for (int i = 0; i < 1500 && !(board && board->isVisible()); ++i) {
+        std::this_thread::sleep_for(10ms);
+        director().tick();
+        board = ranking->getChildByTag(WebRankingScene::kOfflineTag);
+    }
     ASSERT_NE(board, nullptr);
     EXPECT_TRUE(board->isVisible());
     EXPECT_EQ(text(board, 1), "Sorry, \ncan't show web ranking \nwrong or missing app_key");
