@@ -61,9 +61,12 @@ class OnlineTest : public frontendtest::FrontendTest {
     std::uint64_t sent() {
         return eng::http().sentCount();
     }
-    // Waits for the reply in flight and delivers it with the next tick.
+    // Waits for the reply in flight and delivers it with the next tick. A reply that came so
+    // fast that the ticks before already delivered it needs no wait.
     void awaitReply() {
-        ASSERT_TRUE(eng::http().waitForFinished(15s)) << "no reply came";
+        if (eng::http().pendingCount() > 0) {
+            ASSERT_TRUE(eng::http().waitForFinished(15s)) << "no reply came";
+        }
         director().tick();
     }
 
