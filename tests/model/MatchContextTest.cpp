@@ -156,4 +156,24 @@ TEST_F(MatchContextTest, LoadingSeedsOncePerFighterAndBeginOnceMoreEachFromTheCl
     eng::files().clearSearchPaths();
 }
 
+#ifndef NDEBUG
+// The call orders that cannot work stop a debug build (the sanitizer build) with the fix in the
+// message.
+TEST_F(MatchContextTest, CallsOutOfOrderNameTheFixInADebugBuild) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    std::unique_ptr<GameManager> game = GameManager::createDetached();
+    StepClockSource clock(eng::WallTime{1767225600, 0});
+    MatchContext context;
+    context.game = game.get();
+    context.clock = &clock;
+    FightMatch match(context);
+    EXPECT_DEATH(match.step({}), "the match has no fighters: call loadFighters");
+    EXPECT_DEATH(match.begin(RingLimits{1600.0f, 600.0f}), "no fighters to place: call loadFighters");
+    EXPECT_DEATH(match.retry(), "no fighters to restart: call loadFighters");
+    MatchContext noClock;
+    noClock.game = game.get();
+    EXPECT_DEATH(FightMatch{noClock}, "needs a run state .game. and a clock source");
+}
+#endif
+
 }  // namespace
