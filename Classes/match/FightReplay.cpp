@@ -401,9 +401,11 @@ void FightRecorder::endFight() {
     open_ = false;
     if (!saving_) return;
     std::string error;
-    if (savedreplays::save(withFights({replay_.fights.back()}), savedreplays::Kind::Fight, error, folder_)
-            .empty())
-        eng::logInfo("replay: the fight could not be saved: %s", error.c_str());
+    const bool saved =
+        !savedreplays::save(withFights({replay_.fights.back()}), savedreplays::Kind::Fight, error, folder_)
+             .empty();
+    lastSaveFailure_ = saved ? "" : error;
+    if (!saved) eng::log(eng::LogLevel::Warning, "replay: the fight could not be saved: %s", error.c_str());
 }
 
 std::string FightRecorder::finishRun() {
@@ -415,7 +417,9 @@ std::string FightRecorder::finishRun() {
     std::string error;
     const std::string path =
         savedreplays::save(withFights(std::move(fights)), savedreplays::Kind::Run, error, folder_);
-    if (path.empty()) eng::logInfo("replay: the run could not be saved: %s", error.c_str());
+    lastSaveFailure_ = path.empty() ? error : "";
+    if (path.empty())
+        eng::log(eng::LogLevel::Warning, "replay: the run could not be saved: %s", error.c_str());
     lastRunFile_ = path;
     return path;
 }

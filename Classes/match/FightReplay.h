@@ -138,6 +138,8 @@ class FightRecorder : public matchclock::Source {
     std::string finishRun();
     // The path of the last run saved by finishRun ("" when none).
     const std::string& lastRunFile() const { return lastRunFile_; }
+    // Why the last fight or run could not be saved ("" when the last save succeeded).
+    const std::string& lastSaveFailure() const { return lastSaveFailure_; }
     // Whether ended fights and finished runs are written to the saved replays (off: only kept
     // in memory, for --record). The folder is the one of the settings store in use now: a fight
     // still open when the program ends is saved there after the host has closed its store.
@@ -171,6 +173,7 @@ class FightRecorder : public matchclock::Source {
     // The fights of the single-player run in progress (places in replay_.fights), in order.
     std::vector<std::size_t> runFights_;
     std::string lastRunFile_;
+    std::string lastSaveFailure_;
 };
 
 // Plays a replay back into the fight scenes it opens.

@@ -24,9 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// No real replay's text comes near this; a header claiming more is damaged (and is not inflated).
-constexpr unsigned long kMaxTextBytes = 64ul * 1024 * 1024;
-
 std::string header(int version, std::size_t textSize) {
     return "zarvok-replay " + std::to_string(version) + " zlib " + std::to_string(textSize) + "\n";
 }
@@ -44,7 +41,8 @@ std::string replayFileBytes(const Replay& replay) {
     return header(replay.formatVersion, text.size()) + packed;
 }
 
-std::optional<Replay> replayFromFileBytes(const std::string& bytes, std::string& error) {
+std::optional<Replay> replayFromFileBytes(const std::string& bytes, std::string& error,
+                                          std::size_t maxTextBytes) {
     const std::size_t lineEnd = bytes.find('\n');
     std::istringstream line(bytes.substr(0, std::min(lineEnd, std::size_t{200})));
     std::string magic, packing;
@@ -63,9 +61,14 @@ std::optional<Replay> replayFromFileBytes(const std::string& bytes, std::string&
         return std::nullopt;
     }
     if (!(line >> packing)) return Replay::parse(bytes, error);  // the plain text form
-    if (packing != "zlib" || !(line >> textSize) || textSize > kMaxTextBytes ||
+    if (packing != "zlib" || !(line >> textSize) || textSize > kMaxReplayTextBytes ||
         lineEnd == std::string::npos) {
         error = "damaged replay: bad header line";
+        return std::nullopt;
+    }
+    if (textSize > maxTextBytes) {
+        error = "the replay's text of " + std::to_string(textSize) + " bytes is larger than " +
+                std::to_string(maxTextBytes) + " bytes";
         return std::nullopt;
     }
     std::string text(textSize, '\0');
@@ -106,13 +109,13 @@ bool writeReplayFile(const std::string& path, const Replay& replay, std::string&
     return true;
 }
 
-std::optional<Replay> readReplayFile(const std::string& path, std::string& error) {
-    const eng::FileRead file = eng::readBoundedFile(path, eng::FileKind::Replay);
+std::optional<Replay> readReplayFile(const std::string& path, std::string& error, std::size_t maxTextBytes) {
+    const eng::FileRead file = eng::readBoundedFile(path, eng::FileKind::Replay, eng::RefusalLog::Quiet);
     if (!file.ok()) {
         error = "cannot read " + path + ": " + file.reason;
         return std::nullopt;
     }
-    return replayFromFileBytes(file.bytes, error);
+    return replayFromFileBytes(file.bytes, error, maxTextBytes);
 }
 
 std::string changedCharacterFiles(const Replay& replay) {
@@ -213,28 +216,13 @@ std::string save(const Replay& replay, Kind kind, std::string& error, const std:
     return path.string();
 }
 
-std::vector<Entry> list() {
+std::vector<Entry> listFiles(const std::string& dir) {
     std::vector<Entry> out;
     for (const Kind kind : {Kind::Fight, Kind::Run}) {
-        for (const fs::path& p : filesOf(kind == Kind::Run ? kRunSuffix : kFightSuffix, folder())) {
+        for (const fs::path& p : filesOf(kind == Kind::Run ? kRunSuffix : kFightSuffix, dir)) {
             Entry e;
             e.path = p.string();
             e.kind = kind;
-            std::string error;
-            const std::optional<Replay> replay = readReplayFile(e.path, error);
-            if (!replay || replay->fights.empty()) {
-                e.refusal = replay ? "the replay holds no fight" : error;
-            } else {
-                const ReplayFight& first = replay->fights.front();
-                const ReplayFight& last = replay->fights.back();
-                e.startedMicros = first.clock.empty() ? 0 : first.clock.front();
-                e.player = last.player;
-                e.enemy = last.enemy;
-                e.fights = static_cast<int>(replay->fights.size());
-                e.outcome = last.outcome;
-                e.runScore = last.runAfter.empty() ? 0 : last.runAfter.front();
-                e.refusal = changedCharacterFiles(*replay);
-            }
             out.push_back(std::move(e));
         }
     }
@@ -242,6 +230,31 @@ std::vector<Entry> list() {
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) {
         return fs::path(a.path).filename() > fs::path(b.path).filename();
     });
+    return out;
+}
+
+void describe(Entry& e, std::size_t maxTextBytes) {
+    std::string error;
+    const std::optional<Replay> replay = readReplayFile(e.path, error, maxTextBytes);
+    e.described = true;
+    if (!replay || replay->fights.empty()) {
+        e.refusal = replay ? "the replay holds no fight" : error;
+        return;
+    }
+    const ReplayFight& first = replay->fights.front();
+    const ReplayFight& last = replay->fights.back();
+    e.startedMicros = first.clock.empty() ? 0 : first.clock.front();
+    e.player = last.player;
+    e.enemy = last.enemy;
+    e.fights = static_cast<int>(replay->fights.size());
+    e.outcome = last.outcome;
+    e.runScore = last.runAfter.empty() ? 0 : last.runAfter.front();
+    e.refusal = changedCharacterFiles(*replay);
+}
+
+std::vector<Entry> list() {
+    std::vector<Entry> out = listFiles(folder());
+    for (Entry& e : out) describe(e);
     return out;
 }
 

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "BoardBuilder.h"
+#include "FightReplay.h"
 #include "FrontendStyle.h"
 #include "GameManager.h"
 #include "GameStates.h"
@@ -55,6 +56,7 @@ std::string SceneReplays::rowText(const savedreplays::Entry& e) {
 }
 
 std::string SceneReplays::rowDetail(const savedreplays::Entry& e) {
+    if (!e.described) return "Reading...";
     if (!e.refusal.empty()) return "cannot be played: " + e.refusal;
     const char* outcome = e.outcome == StageOutcome::kPlayerWon    ? "Win"
                           : e.outcome == StageOutcome::kPlayerLost ? "Lose"
@@ -70,7 +72,7 @@ void SceneReplays::setUp() {
     const float w = vs.width, h = vs.height;
     setContentSize(vs);
     addChild(eng::LayerColor::create(kBackground, w, h), 1, 1);
-    entries_ = savedreplays::list();
+    entries_ = savedreplays::listFiles(savedreplays::folder());
 
     auto header = solidRect(w, h / 10, {31, 31, 31});
     header->setPosition(0, h - h / 10);
@@ -101,6 +103,8 @@ void SceneReplays::setUp() {
         addChild(table, kTableTag, kTableTag);
         raw->reloadData();
     }
+    showSaveFailure();
+    startReading();
     // Without a mouse the focus moves over the rows in view and Back, and scrolls the table.
     listeners_.add(this, {[this](const eng::Touch& t) { return onTouchBegan(t); }, nullptr,
                           [this](eng::KeyCode k) { onKeyReleased(k); },
@@ -113,6 +117,60 @@ void SceneReplays::setUp() {
                               return items;
                           },
                           [this] { return getChildByTag(kTableTag); }});
+}
+
+SceneReplays::~SceneReplays() {
+    if (reader_) reader_->stop = true;
+    if (readerThread_.joinable()) readerThread_.join();
+}
+
+void SceneReplays::startReading() {
+    unread_ = entries_.size();
+    if (entries_.empty()) return;
+    reader_ = std::make_shared<Reader>();
+    readerThread_ = std::thread([reader = reader_, entries = entries_] {
+        for (std::size_t i = 0; i < entries.size() && !reader->stop; ++i) {
+            savedreplays::Entry e = entries[i];
+            savedreplays::describe(e, kMaxListedTextBytes);
+            const std::lock_guard<std::mutex> lock(reader->mutex);
+            reader->done.emplace_back(i, std::move(e));
+        }
+    });
+    scheduleUpdate();
+}
+
+bool SceneReplays::reading() const {
+    return unread_ > 0;
+}
+
+void SceneReplays::update(float) {
+    if (!reader_) return;
+    std::vector<std::pair<std::size_t, savedreplays::Entry>> done;
+    {
+        const std::lock_guard<std::mutex> lock(reader_->mutex);
+        done.swap(reader_->done);
+    }
+    if (done.empty()) return;
+    for (auto& [index, entry] : done) {
+        if (!entry.refusal.empty()) eng::logInfo("replay %s: %s", entry.path.c_str(), entry.refusal.c_str());
+        entries_[index] = std::move(entry);
+        --unread_;
+    }
+    if (auto* table = getChildByTag<eng::TableView>(kTableTag)) table->reloadData();
+    if (unread_ == 0) unscheduleUpdate();
+}
+
+// A fight or run of this session that could not be saved (a full disk, a folder that cannot be
+// written) is said at the top of the list, so the player knows why it is missing.
+void SceneReplays::showSaveFailure() {
+    const FightRecorder* recorder = FightRecorder::active();
+    if (recorder == nullptr || recorder->lastSaveFailure().empty()) return;
+    auto message = eng::Label::createWithTTF(
+        "The last replay could not be saved: " + recorder->lastSaveFailure(), kFont, 14);
+    message->setTextColor({255, 120, 120, 255});
+    const eng::Size vs = getContentSize();
+    message->setPosition(vs.width / 2, vs.height - vs.height / 10 - 30);
+    addChild(message, kSaveFailureTag, kSaveFailureTag);
 }
 
 eng::Size SceneReplays::cellSizeForTable(eng::TableView&) {
@@ -152,7 +210,7 @@ void SceneReplays::tableCellTouched(eng::TableView&, eng::TableViewCell& cell) {
 }
 
 bool SceneReplays::open(std::size_t index) {
-    if (leaving_ || index >= entries_.size()) return false;
+    if (leaving_ || index >= entries_.size() || !entries_[index].described) return false;
     std::string error = entries_[index].refusal;
     if (error.empty() && replaywatch::begin(entries_[index].path, error)) {
         leaving_ = true;

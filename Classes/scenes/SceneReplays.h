@@ -2,9 +2,17 @@
 // outcome, and a run's score); touching a row plays it in the fight scene, and the replay's Back
 // (or its end) returns here. Rows that cannot be played say why. Back and the back key return to
 // the title.
+//
+// The list opens at once with a row per file; a worker thread reads the files, newest first, and
+// each row fills in on the next frame after its file was read. A file whose text is larger than
+// kMaxListedTextBytes is listed as too large without being inflated, so no file can hold the
+// list up or fill the memory.
 #pragma once
 
+#include <atomic>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -27,7 +35,12 @@ class SceneReplays : public eng::Node, public eng::TableViewDataSource, public e
     static constexpr int kMessageTag = 8;  // why the touched replay cannot be played
     static constexpr int kRowTextTag = 101;
     static constexpr int kRowDetailTag = 102;
+    static constexpr int kSaveFailureTag = 9;  // the last replay could not be saved
     static constexpr float kRowHeight = 48;
+    // Far above a long run's replay text (about 1 MB for twelve fights).
+    static constexpr std::size_t kMaxListedTextBytes = 16u * 1024 * 1024;
+
+    ~SceneReplays() override;
 
     // The row's two lines: "2025-01-01 00:00  Boxing01 vs Muaythai02", then the outcome and score.
     static std::string rowText(const savedreplays::Entry& e);
@@ -39,6 +52,9 @@ class SceneReplays : public eng::Node, public eng::TableViewDataSource, public e
     bool open(std::size_t index);
 
     const std::vector<savedreplays::Entry>& entries() const { return entries_; }
+    // True while some rows are still being read.
+    bool reading() const;
+    void update(float dt) override;
 
     eng::Size cellSizeForTable(eng::TableView& table) override;
     std::shared_ptr<eng::TableViewCell> tableCellAtIndex(eng::TableView& table, std::size_t idx) override;
@@ -46,9 +62,21 @@ class SceneReplays : public eng::Node, public eng::TableViewDataSource, public e
     void tableCellTouched(eng::TableView& table, eng::TableViewCell& cell) override;
 
   private:
+    // What the reader thread hands to the main thread: the rows read since the last frame.
+    struct Reader {
+        std::mutex mutex;
+        std::vector<std::pair<std::size_t, savedreplays::Entry>> done;
+        std::atomic<bool> stop{false};
+    };
+
     void setUp();
+    void startReading();
+    void showSaveFailure();
     void backTitleScene();
     std::vector<savedreplays::Entry> entries_;
+    std::size_t unread_ = 0;
+    std::shared_ptr<Reader> reader_;
+    std::thread readerThread_;
     frontend::SceneListeners listeners_;
     bool leaving_ = false;
 };

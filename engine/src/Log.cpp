@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace eng {
 namespace {
@@ -12,6 +13,13 @@ namespace {
 LogSink& sinkRef() {
     static LogSink sink;
     return sink;
+}
+
+// Workers (the replay list's reader, the picture decoder) may log while the main thread does: one
+// line at a time reaches the sink. Recursive, so a sink that logs does not deadlock.
+std::recursive_mutex& sinkMutex() {
+    static std::recursive_mutex m;
+    return m;
 }
 
 LogLevel initialLevel() {
@@ -50,6 +58,7 @@ void emit(LogLevel level, const char* format, va_list args) {
     va_end(copy);
     std::string line(n > 0 ? static_cast<std::size_t>(n) : 0, '\0');
     if (n > 0) std::vsnprintf(line.data(), line.size() + 1, format, args);
+    const std::lock_guard<std::recursive_mutex> lock(sinkMutex());
     if (sinkRef()) {
         sinkRef()(level, line);
     } else {
@@ -74,6 +83,7 @@ void logInfo(const char* format, ...) {
 }
 
 LogSink setLogSink(LogSink sink) {
+    const std::lock_guard<std::recursive_mutex> lock(sinkMutex());
     LogSink old = std::move(sinkRef());
     sinkRef() = std::move(sink);
     return old;

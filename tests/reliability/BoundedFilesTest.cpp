@@ -40,8 +40,9 @@ struct Kind {
     // Reads the file as the game does; true when the game took it as missing or refused it
     // (defaults kept, nothing loaded).
     std::function<bool(const fs::path& folder, const fs::path& file)> readRefuses;
-    // The desktop program prints the refusal naming the file and stops (readRefuses checks the
-    // message) instead of logging it.
+    // The reader hands the refusal naming the file to its caller (readRefuses checks the message),
+    // which shows or prints it, instead of logging it: the desktop program stops with it, the
+    // replays list shows it on the row and logs it from the main thread.
     bool reportedToCaller = false;
 };
 
@@ -70,8 +71,10 @@ const std::vector<Kind>& kinds() {
         {"replay", "a-fight.replay", eng::FileKind::Replay,
          [](const fs::path&, const fs::path& file) {
              std::string error;
-             return !readReplayFile(file.string(), error).has_value() && !error.empty();
-         }},
+             return !readReplayFile(file.string(), error).has_value() &&
+                    error.find(file.string()) != std::string::npos;
+         },
+         true},
         {"character", "chara.xml", eng::FileKind::Character,
          [](const fs::path&, const fs::path& file) {
              return !GameManager::validateCharacterFile(file.string()).ok;
