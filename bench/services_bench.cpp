@@ -58,6 +58,21 @@ void BM_SettingsWrite(benchmark::State& state) {
 }
 BENCHMARK(BM_SettingsWrite)->Unit(benchmark::kMicrosecond);
 
+// One save of a file replaced whole, as a run's replay is saved (about 20 KB here): with the file
+// and folder synced around the rename (1), and without (0), in the temporary folder's file system.
+void BM_ReplaceFileWhole(benchmark::State& state) {
+    const auto dir = std::filesystem::temp_directory_path() / "zarvok-bench-replace";
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "run.replay").string();
+    const std::string bytes(20 * 1024, 'r');
+    std::string error;
+    for (auto _ : state)
+        if (!eng::replaceFileWhole(path, bytes, error, state.range(0) != 0))
+            state.SkipWithError(error.c_str());
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_ReplaceFileWhole)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
 // The silent engine's length of a music track (walks every MP3 frame header).
 void BM_TrackLength(benchmark::State& state) {
     useResources();

@@ -85,28 +85,8 @@ std::optional<Replay> replayFromFileBytes(const std::string& bytes, std::string&
 }
 
 bool writeReplayFile(const std::string& path, const Replay& replay, std::string& error) {
-    const std::string bytes = replayFileBytes(replay);
-    const std::string temporary = path + ".part";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (!file) {
-        error = "cannot write " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    const bool closed = std::fclose(file) == 0;
-    std::error_code ec;
-    if (!written || !closed) {
-        fs::remove(temporary, ec);
-        error = "writing " + path + " failed";
-        return false;
-    }
-    fs::rename(temporary, path, ec);
-    if (ec) {
-        fs::remove(temporary, ec);
-        error = "cannot write " + path + ": " + ec.message();
-        return false;
-    }
-    return true;
+    // Synced before and after the rename: a power cut leaves the old file or the new one.
+    return eng::replaceFileWhole(path, replayFileBytes(replay), error);
 }
 
 std::optional<Replay> readReplayFile(const std::string& path, std::string& error, std::size_t maxTextBytes) {

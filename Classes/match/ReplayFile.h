@@ -22,8 +22,8 @@ std::string replayFileBytes(const Replay& replay);
 std::optional<Replay> replayFromFileBytes(const std::string& bytes, std::string& error,
                                           std::size_t maxTextBytes = kMaxReplayTextBytes);
 
-// Writes the replay (replacing the file whole: a new file is renamed over the old one). False, with
-// the reason, when it cannot be written.
+// Writes the replay (replacing the file whole: a new file is synced and renamed over the old one,
+// and the folder synced). False, with the reason, when it cannot be written.
 bool writeReplayFile(const std::string& path, const Replay& replay, std::string& error);
 // Reads and parses a replay file; nullopt with the reason when it is missing, damaged, of another
 // format version or its text is longer than maxTextBytes. No log lines (a worker may read): the

@@ -143,6 +143,48 @@ std::string Files::locate(const std::string& name, bool regularOnly) const {
     return "";
 }
 
+namespace {
+
+bool writeAll(int fd, const std::string& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool replaceFileWhole(const std::string& path, const std::string& bytes, std::string& error, bool durable) {
+    const std::string temporary = path + ".part";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = "cannot write " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    const bool written = writeAll(fd, bytes) && (!durable || ::fsync(fd) == 0);
+    const int writeErrno = errno;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int err = written && closed ? errno : writeErrno;
+        ::unlink(temporary.c_str());
+        error = "writing " + path + " failed: " + std::strerror(err);
+        return false;
+    }
+    if (durable) {
+        const fs::path parent = fs::path(path).parent_path();
+        const int dfd = ::open(parent.empty() ? "." : parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (dfd >= 0) {
+            ::fsync(dfd);
+            ::close(dfd);
+        }
+    }
+    return true;
+}
+
 std::string Files::fullPathFor(const std::string& name) const {
     return locate(name, true);
 }

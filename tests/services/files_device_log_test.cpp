@@ -1,5 +1,7 @@
 // Asset files (search paths, names that would leave them, relative names), the device language
 // and the debug log.
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -54,6 +56,26 @@ TEST_F(FilesTest, NamesThatAreMissingOrLeaveTheSearchPathAreNotResolved) {
 TEST_F(FilesTest, AnAbsoluteNameIsUsedAsItStands) {
     EXPECT_EQ(files_.readAll(outside_.file("secret.txt")).value_or(""), "outside");
     EXPECT_EQ(files_.fullPathFor(outside_.file("none.txt")), "");
+}
+
+TEST(ReplaceFileWhole, ReplacesTheWholeFileOrLeavesItAsItWas) {
+    const auto dir =
+        std::filesystem::temp_directory_path() / ("zarvok-replace-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "run.replay").string();
+    std::string error;
+    ASSERT_TRUE(eng::replaceFileWhole(path, std::string(5000, 'a'), error)) << error;
+    ASSERT_TRUE(eng::replaceFileWhole(path, "short", error)) << error;
+    const eng::FileRead read = eng::readBoundedFile(path, eng::FileKind::Replay);
+    EXPECT_EQ(read.bytes, "short") << "nothing of the longer old contents is left";
+    // The temporary file's place is taken by a folder: the write fails, the old file stays.
+    std::filesystem::create_directories(path + ".part");
+    EXPECT_FALSE(eng::replaceFileWhole(path, "new", error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_EQ(eng::readBoundedFile(path, eng::FileKind::Replay).bytes, "short");
+    EXPECT_FALSE(eng::replaceFileWhole((dir / "missing" / "x.replay").string(), "x", error));
+    std::filesystem::remove_all(dir);
 }
 
 TEST(FilesResolveRelative, FoldsDotsAgainstTheBaseFolder) {

@@ -42,6 +42,14 @@ struct FileRead {
 enum class RefusalLog { Warn, Quiet };
 FileRead readBoundedFile(const std::string& path, FileKind kind, RefusalLog logging = RefusalLog::Warn);
 
+// Replaces the file at `path` whole with `bytes`: a temporary file beside it is written and synced,
+// renamed over it, and the folder synced, so that after a crash or a power cut the file holds the
+// old or the new bytes, never an empty or torn file. `durable` false skips the two syncs (for
+// measuring what they cost). False, with the reason, when it cannot be written; the old file is
+// then untouched and the temporary one removed.
+bool replaceFileWhole(const std::string& path, const std::string& bytes, std::string& error,
+                      bool durable = true);
+
 class Files {
   public:
     // Search paths are tried in the order added; an absolute name is used as it stands.
