@@ -9,7 +9,8 @@ cd "$(dirname "$0")/.."
 SECONDS_EACH=${1:-10}
 shift || true
 TARGETS=("$@")
-[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(character settings input web_page particles replies service_request http_request)
+[ ${#TARGETS[@]} -gt 0 ] || TARGETS=(character settings input web_page particles replies service_request http_request
+  replay_file replay_text controls online_conf upload_address)
 JOBS=${JOBS:-$(nproc)}
 
 cmake --preset fuzz >/dev/null
