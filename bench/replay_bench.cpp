@@ -58,7 +58,7 @@ struct Fight {
     void step(FightRecorder* recorder, std::int64_t n) {
         if (recorder) {
             recorder->tick();
-            if (n % 9 == 0) recorder->input(ReplayInput::TouchBegan, {500, 250});
+            if (n % 9 == 0) recorder->event({0, ReplayEvent::GesturePress, 0, 500, 250});
         }
         benchmark::DoNotOptimize(match.step({}).events.size());
         if (recorder) recorder->stepped(this, match, *game);

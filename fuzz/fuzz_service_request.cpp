@@ -176,9 +176,11 @@ void request(std::string_view target, MemoryStorage& storage, ranking::RankingSe
         check(error && !error->empty());
     } else if (registration) {
         const std::string& nickname = storage.players.back().nickname;
+        // The game's rule: sent as more than 2 bytes and at most 16 characters, kept without the
+        // white space around it unless nothing else is left.
         const auto length = ranking::utf8Length(nickname);
-        check(length && *length >= 3 && *length <= 16 && !ranking::hasControlCharacter(nickname));
-        check(ranking::trimSpace(nickname) == nickname);
+        check(length && *length >= 1 && *length <= 16 && !ranking::hasControlCharacter(nickname));
+        check(ranking::trimSpace(nickname) == nickname || ranking::trimSpace(nickname).empty());
         const std::string* secret = stringMember(o, "secret_id");
         check(secret && ranking::secretMatches(storage.players.back().secret, *secret));
     } else {
