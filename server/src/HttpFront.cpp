@@ -666,6 +666,10 @@ void HttpFront::Server::Loop::stepDrain(Connection& c) {
 void HttpFront::Server::Loop::closeNow(Connection& c) {
     if (c.closed) return;
     c.closed = true;
+    // Out of the loop's set before the close: a verifier forked meanwhile may still hold a copy of
+    // the descriptor until it runs its program, and the set would then go on reporting events for
+    // a connection that is freed after this batch.
+    epoll_ctl(epoll_, EPOLL_CTL_DEL, c.fd, nullptr);
     ::close(c.fd);
     server_.connections_.close(c.address);
     // The last connection takes the closed one's place in the list.

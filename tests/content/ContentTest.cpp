@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ContentSupport.h"
+#include "eng/Random.h"
 
 namespace contenttest {
 namespace {
@@ -399,9 +400,14 @@ TEST_F(TheBrawler, NoGestureScriptOrChainReachesAGuardStance) {
 
 TEST_F(TheBrawler, TheCpuNeverChoosesTheGuardWhereABoxerWhoGuardsWould) {
     // Tired, close to a fresh player, away from the ropes: the state in which the CPU guards most.
+    // The ring picture's width, and a generator in its first state, as a fight's would be.
+    eng::Lcg48 random;
+    const FighterContext ring{0.0f, 1600.0f, &random, nullptr};
     const auto choices = [&](int number) {
         auto cpu = load(number);
         auto player = load(3);
+        cpu->setContext(&ring);
+        player->setContext(&ring);
         cpu->initialize(2);
         player->initialize(1);
         std::multiset<int> seen;
