@@ -121,15 +121,19 @@ TEST_F(RenderTest, BlendFunctionsMixWithWhatIsBehind) {
     }
 }
 
-TEST_F(RenderTest, NineSliceKeepsCornersAndStretchesEdgesAndCentre) {
-    // A 30 x 30 frame: 10-pixel corners red, edges blue, centre green.
-    auto texture = textureOf(30, 30, [](int x, int y) {
+// A 30 x 30 frame: 10-pixel corners red, edges blue, centre green.
+std::shared_ptr<eng::Texture> threeColourFrame() {
+    return textureOf(30, 30, [](int x, int y) {
         const bool edgeX = x < 10 || x >= 20;
         const bool edgeY = y < 10 || y >= 20;
         if (edgeX && edgeY) return Color4B{255, 0, 0, 255};
         if (edgeX || edgeY) return Color4B{0, 0, 255, 255};
         return Color4B{0, 255, 0, 255};
     });
+}
+
+TEST_F(RenderTest, NineSliceKeepsCornersAndStretchesEdgesAndCentre) {
+    auto texture = threeColourFrame();
     auto board = eng::make<eng::NineSlice>(texture, eng::Rect(0, 0, 30, 30), eng::Rect(10, 10, 10, 10));
     board->setContentSize({300, 100});
     board->setPosition(400, 240);  // spans x 250..550, y 190..290
@@ -146,13 +150,7 @@ TEST_F(RenderTest, NineSliceKeepsCornersAndStretchesEdgesAndCentre) {
 // The boards give their centre as (10, 10, 170, 50) on a 180 x 60 frame, reaching its far edges:
 // drawn narrower or wider, the right and bottom borders still are the frame's, like the left and top.
 TEST_F(RenderTest, NineSliceWhoseCentreReachesTheFarEdgesKeepsBordersOnAllSides) {
-    auto texture = textureOf(30, 30, [](int x, int y) {
-        const bool edgeX = x < 10 || x >= 20;
-        const bool edgeY = y < 10 || y >= 20;
-        if (edgeX && edgeY) return Color4B{255, 0, 0, 255};
-        if (edgeX || edgeY) return Color4B{0, 0, 255, 255};
-        return Color4B{0, 255, 0, 255};
-    });
+    auto texture = threeColourFrame();
     auto board = eng::make<eng::NineSlice>(texture, eng::Rect(0, 0, 30, 30), eng::Rect(10, 10, 20, 20));
     board->setContentSize({300, 100});
     board->setPosition(400, 240);  // spans x 250..550, y 190..290
